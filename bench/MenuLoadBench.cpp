@@ -1,0 +1,78 @@
+// Loading a large menu file: global settings and 5,000 items in four languages.
+
+#include "menu/GlobalString.h"
+#include "menu/Scheme.h"
+#include "platform/RecordingUi.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QByteArray LargeMenu(int items, int serialEvery) {
+    QByteArray text = "[GlobalSettings]\nPrinterName=Quillory TX-300\nSettingCommand=A100\n";
+    const char* sections[] = {"BaseSection", "AdvanceSection", "MaintenanceSection", "SubGroup01", "SubGroup02"};
+    const char* patterns[] = {"BaseItem%02d", "AdvanceItem%02d", "MaintenanceItem%02d", "SubGroup01Item%02d",
+                              "SubGroup02Item%02d"};
+    const int perList = items / 5;
+    for (int list = 0; list < 5; ++list) {
+        text += QByteArray("[") + sections[list] + "]\nItemCount=" + QByteArray::number(perList) + "\n";
+        for (int i = 1; i <= perList; ++i) {
+            text += "[" + QString::asprintf(patterns[list], i).toLatin1() + "]\n";
+            text += "TaskIndex=" + QByteArray::number(i) + "\nName=Item" + QByteArray::number(i) + "\nIcon=01_LINE_SPACING\n";
+            for (const char* lang : {"CN", "CHT", "EN", "JP"}) {
+                text += QByteArray("Title.") + lang + "=行间距 line spacing " + QByteArray::number(i) + "\n";
+                text += QByteArray("Note.") + lang + "=设置行间距 the distance between lines\n";
+            }
+            text += "GetInstruction=24\nSetInstruction=1B 1D 1E 04 22\nParameterCount=1\n";
+            if (serialEvery == 0 || i % serialEvery != 0) {
+                text += "RuleType=ENUM\n";
+                for (const char* lang : {"CN", "CHT", "EN", "JP"})
+                    text += QByteArray("Rule.") + lang + "=0=1/6 inch\\r1=1/8 inch\\r2=7/72 inch\\r3=1/3 inch\n";
+            } else {
+                text += "RuleType=SERIAL\n";
+                for (const char* lang : {"CN", "CHT", "EN", "JP"})
+                    text += QByteArray("Rule.") + lang + "=Min=0\\rMax=255\\rStep=1\\rDisplayAdd=0\\rmmMultiply=0.1\\rTitle= dots\n";
+            }
+            text += "Default=1\nSubGroup=0\n";
+        }
+    }
+    return text;
+}
+
+// state.range(0): every n-th item has a SERIAL rule of 256 values (0: none).
+void BM_LoadMenu5000Items(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("menu.Dat"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot write the menu file");
+        return;
+    }
+    const QByteArray menu = LargeMenu(5000, static_cast<int>(state.range(0)));
+    file.write(menu);
+    file.close();
+    const ps::TGlobalString messages = ps::TGlobalString::BuiltIn(ps::TProgramLanguage::plEN);
+    for (auto _ : state) {
+        ps::RecordingUi ui;
+        ps::TSchemeOptions2 scheme(messages, ui);
+        scheme.LoadFromFile(path);
+        scheme.LoadPrinterMenu(path);
+        benchmark::DoNotOptimize(scheme.GetItemLength(100));
+    }
+    state.counters["file_MB"] = static_cast<double>(menu.size()) / 1e6;
+}
+BENCHMARK(BM_LoadMenu5000Items)->Arg(0)->Arg(10)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,59 @@
+// printer-menu-check: loads a menu file as the program does and lists what it holds, so that
+// people who write menu files see their pages, items and value titles, and every rule error.
+// Exit status: 0 clean, 1 rule errors reported, 2 the menu cannot be used.
+
+#include "checker/MenuReport.h"
+#include "menu/GlobalString.h"
+#include "menu/Scheme.h"
+#include "platform/ConsoleUi.h"
+#include "platform/linux/LinuxEnvironment.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+void Print(std::FILE* out, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 1 || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
+        Print(stdout, QStringLiteral(
+                          "Usage: printer-menu-check MENU_FILE\n"
+                          "Loads a printer menu file (global settings and items) as Printer Settings does and\n"
+                          "lists its pages, items and value titles. Rule errors are reported on stderr.\n"
+                          "The language of texts and rules: PRINTER_SETTINGS_LANG=CN|CHT|EN|JP (default: locale).\n"));
+        return args.size() == 1 ? 0 : 2;
+    }
+    const QString file = args[0];
+    if (!QFileInfo(file).isFile()) {
+        Print(stderr, QStringLiteral("error: %1: no such menu file\n").arg(file));
+        return 2;
+    }
+
+    ps::LinuxEnvironment env;
+    const ps::TGlobalString messages = ps::TGlobalString::Load(env.SystemLanguageId());
+    ps::ConsoleUi ui;
+    ps::TSchemeOptions2 menu(messages, ui);
+    try {
+        menu.LoadFromFile(file);
+        menu.LoadPrinterMenu(file);
+    } catch (const ps::MenuRuleError& e) {
+        Print(stderr, QStringLiteral("error: %1: %2\n").arg(file, e.Message()));
+        return 2;
+    }
+    Print(stdout, ps::MenuReport(menu));
+    if (ui.MessageCount() > 0) {
+        Print(stderr, QStringLiteral("%1: %2 rule error(s)\n").arg(file).arg(ui.MessageCount()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The process-wide state: who the program serves (printer, run mode), where it is (page and
+// item), the per-printer files, the menu model and the message table, and the services it
+// talks to the user and the system through. The program makes exactly one; tests make as many
+// as they like.
+
+#include "menu/GlobalString.h"
+#include "menu/Scheme.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+namespace ps {
+
+class Ui;
+class Environment;
+
+struct AppContext {
+    AppContext(TGlobalString messageTable, Ui& userInterface, Environment& environment)
+        : messages(std::move(messageTable)), ui(userInterface), env(environment) {}
+
+    QStringList arguments;  // the command-line arguments, without the program name
+    QString printerName;
+    std::uint8_t runMode = 100;
+    std::uint8_t currentPageId = 100;
+    std::int32_t currentItemIndex = 0;
+
+    QString printerFileStem;  // per-user folder + "Quillory Printer/" + printer name
+    QString programIniFile;   // stem + ".ini"
+    QString driverMenuFile;
+    QString menuFile;
+    bool menuFetched = false;
+
+    std::int32_t readCounter = 0;
+    bool lastReadResult = false;
+
+    QString currentPortName;
+    QString headSerialNumber;
+
+    TGlobalString messages;
+    std::unique_ptr<TSchemeOptions2> menu;
+
+    Ui& ui;
+    Environment& env;
+
+    // Makes a new, empty menu model (it replaces the one there was).
+    TSchemeOptions2& NewMenu() {
+        menu = std::make_unique<TSchemeOptions2>(messages, ui);
+        return *menu;
+    }
+};
+
+}  // namespace ps

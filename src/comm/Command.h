@@ -1,0 +1,80 @@
+#pragma once
+
+// Command strings and byte helpers. A command string is text of two-digit hexadecimal byte
+// values separated by blanks ("1B 1D 1E 05 01 1B 1D 1F"); printer commands are framed
+// 1B 1D 1E, class byte, further bytes, 1B 1D 1F. Everything here is pure: no I/O.
+//
+// Value reply layout, offsets from the reply origin (the first byte of ReturnPrefix):
+// prefix, entry count, entries of id / length L / L value bytes, tail 1B 1D 1F.
+
+#include "menu/HexText.h"
+#include "menu/Scheme.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+namespace ps {
+
+// The stride parser met a pair that is not two hexadecimal digits.
+class HexConversionError : public std::runtime_error {
+public:
+    explicit HexConversionError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The cleaning parser with zero fill (the worker's conversion): blanks and tabs removed; every
+// pair gives one byte, 0 for a pair that is not hexadecimal; a last odd digit ignored.
+QByteArray WorkerHexToBytes(QStringView text);
+
+// The stride parser: pairs at characters 3k and 3k+1 with exactly one separator after each;
+// the text is not cleaned. Throws HexConversionError for a pair that is not hexadecimal.
+QByteArray StrideHexToBytes(QStringView text);
+
+// Two upper-case digits per byte, no separators: 1B 1D 1E gives "1B1D1E".
+QString BytesToText(QByteArrayView bytes);
+
+// Item read: GetValueClass + " 01 " + GetInstruction + " " + Tail.
+QString BuildItemReadCommand(const TTagSections& globals, const TSettingItem& item);
+
+// Page read: GetValueClass, the count as " %.2x ", each GetInstruction and a blank, Tail.
+// A page of more than 255 items cannot be written in one count byte: nullopt.
+std::optional<QString> BuildPageReadCommand(const TTagSections& globals, const QList<TSettingItem>& items);
+
+// Item set: Enter + " " + SetInstruction (trimmed) + value bytes as " %.2X" + " " + Tail + " " + Save.
+QString BuildItemSetCommand(const TTagSections& globals, const TSettingItem& item, std::int32_t value);
+
+// Value bytes of a set command for width 1, 2 or 3 (empty for any other width).
+QByteArray EncodeValue(std::int32_t value, std::uint32_t width);
+
+// True when the value survives encoding and decoding in that width unchanged
+// (1 byte: -64 .. 191; 2 bytes: -32767 .. 32767; 3 bytes: 0 .. 0xFFFFFF).
+bool ValueFitsWidth(std::int32_t value, std::uint32_t width);
+
+// A value read from a reply: the value bytes (their count is the length byte) and the item's
+// width for the two-byte special case. nullopt for a length other than 1, 2 or 3.
+std::optional<std::int32_t> DecodeValue(QByteArrayView valueBytes, std::uint32_t nParameterByte);
+
+// Offset of the first ReturnPrefix in the reply (the reply origin), or -1: the reply is invalid.
+std::int32_t FindReplyOrigin(QByteArrayView reply, QByteArrayView returnPrefix);
+
+// Drops everything before the first 1B 1D 1E; a reply without it stays as it is.
+QByteArray AlignReplyHead(const QByteArray& reply);
+
+enum class SingleReply { Invalid, NoValue, Value };
+
+// Decodes a single-item reply: length at origin + 7, value bytes from origin + 8.
+// Invalid: no prefix, or the reply ends before its value. NoValue: a length other than 1, 2 or
+// 3 (the read still counts as done; value stays unchanged). Value: value holds the decoded value.
+SingleReply DecodeSingleItemReply(QByteArrayView reply, QByteArrayView returnPrefix, std::uint32_t nParameterByte,
+                                  std::int32_t& value);
+
+}  // namespace ps

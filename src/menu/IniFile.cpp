@@ -1,0 +1,216 @@
+#include "menu/IniFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cctype>
+
+namespace ps {
+
+std::optional<IniFile> IniFile::Open(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return FromBytes(file.readAll());
+}
+
+IniFile IniFile::FromBytes(const QByteArray& bytes) { return FromText(DecodeText(bytes)); }
+
+IniFile IniFile::FromText(const QString& text) {
+    IniFile ini;
+    ini.m_text = text;
+    ini.IndexSections();
+    return ini;
+}
+
+size_t qHash(const IniFile::Name& name, size_t seed) noexcept {
+    size_t h = seed ^ 0x9E3779B97F4A7C15ull;
+    for (QChar c : name.text) {
+        char16_t u = c.unicode();
+        if (u < 128) {
+            if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u + 32);
+        } else {
+            u = QChar::toCaseFolded(u);
+        }
+        h = (h ^ u) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+QString IniFile::DecodeText(const QByteArray& bytes) {
+    const auto startsWith = [&bytes](std::initializer_list<unsigned char> bom) {
+        if (bytes.size() < static_cast<qsizetype>(bom.size())) return false;
+        qsizetype i = 0;
+        for (unsigned char b : bom)
+            if (static_cast<unsigned char>(bytes[i++]) != b) return false;
+        return true;
+    };
+    if (startsWith({0xFF, 0xFE})) {
+        QStringDecoder d(QStringDecoder::Utf16LE);
+        return d.decode(QByteArrayView(bytes).sliced(2));
+    }
+    if (startsWith({0xFE, 0xFF})) {
+        QStringDecoder d(QStringDecoder::Utf16BE);
+        return d.decode(QByteArrayView(bytes).sliced(2));
+    }
+    if (startsWith({0xEF, 0xBB, 0xBF})) {
+        QStringDecoder d(QStringDecoder::Utf8);
+        return d.decode(QByteArrayView(bytes).sliced(3));
+    }
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError()) return text;
+    }
+    QByteArray codepage = qgetenv("PRINTER_SETTINGS_CODEPAGE");
+    if (codepage.isEmpty()) codepage = "GB18030";
+    QStringDecoder legacy(codepage.constData());
+    if (!legacy.isValid()) legacy = QStringDecoder(QStringDecoder::Latin1);
+    return legacy.decode(bytes);
+}
+
+namespace {
+
+// The next line of text from pos (without its line break), trimmed; pos moves past it.
+QStringView NextLine(QStringView text, qsizetype& pos) {
+    const qsizetype begin = pos;
+    qsizetype end = begin;
+    while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r')) ++end;
+    pos = end;
+    while (pos < text.size() && (text[pos] == QLatin1Char('\n') || text[pos] == QLatin1Char('\r'))) ++pos;
+    return text.sliced(begin, end - begin).trimmed();
+}
+
+}  // namespace
+
+void IniFile::IndexSections() {
+    const QStringView text(m_text);
+    Section* current = nullptr;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype lineStart = pos;
+        const QStringView line = NextLine(text, pos);
+        if (line.isEmpty() || line.front() != QLatin1Char('[')) continue;
+        if (current) current->ranges.back().second = lineStart;
+        qsizetype close = line.indexOf(QLatin1Char(']'));
+        if (close < 0) close = line.size();
+        current = &m_sections[Name{line.sliced(1, close - 1).trimmed()}];
+        current->ranges.append({pos, text.size()});
+    }
+}
+
+void IniFile::ParseSection(const Section& section) const {
+    section.parsed = true;
+    const QStringView text(m_text);
+    for (const auto& [begin, end] : section.ranges) {
+        const QStringView part = text.sliced(begin, end - begin);
+        qsizetype pos = 0;
+        while (pos < part.size()) {
+            const QStringView line = NextLine(part, pos);
+            if (line.isEmpty() || line.front() == QLatin1Char(';')) continue;
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq <= 0) continue;
+            const Name key{line.first(eq).trimmed()};
+            if (section.values.contains(key)) continue;  // first occurrence wins
+            QStringView value = line.sliced(eq + 1).trimmed();
+            if (value.size() >= 2 && value.front() == value.back() &&
+                (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))) {
+                value = value.sliced(1, value.size() - 2);
+            }
+            section.values.insert(key, value.left(kMaxIniValueLength));
+        }
+    }
+}
+
+std::optional<QStringView> IniFile::Find(const QString& section, const QString& key) const {
+    const auto s = m_sections.constFind(Name{section});
+    if (s == m_sections.cend()) return std::nullopt;
+    if (!s->parsed) ParseSection(*s);
+    const auto k = s->values.constFind(Name{key});
+    if (k == s->values.cend()) return std::nullopt;
+    return *k;
+}
+
+bool IniFile::SectionExists(const QString& section) const { return m_sections.contains(Name{section}); }
+
+bool IniFile::ValueExists(const QString& section, const QString& key) const {
+    return Find(section, key).has_value();
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    const std::optional<QStringView> v = Find(section, key);
+    return v ? v->toString() : def;
+}
+
+std::int32_t IniFile::ReadInteger(const QString& section, const QString& key, std::int32_t def) const {
+    const std::optional<QStringView> v = Find(section, key);
+    if (!v) return def;
+    return ParseInteger(*v).value_or(def);
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniFile::ReadDateTime(const QString& section, const QString& key, double def) const {
+    const std::optional<QStringView> v = Find(section, key);
+    if (!v) return def;
+    const QString text = v->toString();
+    static const char* const kFormats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy/MM/dd HH:mm:ss", "yyyy-MM-dd HH:mm",
+                                           "yyyy/MM/dd HH:mm",    "yyyy-MM-dd",          "yyyy/MM/dd",
+                                           "yyyy-MM-ddTHH:mm:ss"};
+    for (const char* format : kFormats) {
+        const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
+        if (dt.isValid()) return DateTimeToDays(dt);
+    }
+    return def;
+}
+
+std::optional<std::int32_t> ParseInteger(QStringView text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' ')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text[i] == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == QLatin1Char('0') &&
+               (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size()) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = text[i].isDigit() && text[i].unicode() < 128 ? text[i].digitValue()
+                          : base == 16 && text[i].unicode() < 128 && std::isxdigit(text[i].unicode())
+                              ? std::tolower(text[i].unicode()) - 'a' + 10
+                              : -1;
+        if (digit < 0 || digit >= base) return std::nullopt;
+        magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+        if (magnitude > 0xFFFFFFFFull) return std::nullopt;
+    }
+    std::int64_t value;
+    if (base == 16) {
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+    } else {
+        value = static_cast<std::int64_t>(magnitude);
+    }
+    if (negative) value = -value;
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+double DateTimeToDays(const QDateTime& dateTime) {
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    // Days count the local wall clock, as the file writes it.
+    QDateTime wall = dateTime;
+    wall.setTimeSpec(Qt::UTC);
+    return static_cast<double>(epoch.msecsTo(wall)) / 86400000.0;
+}
+
+}  // namespace ps

@@ -1,0 +1,79 @@
+#pragma once
+
+// Our INI reader. One pass over the file builds a table of sections and keys; every read is a
+// lookup in it. Reading rules:
+// - section and key names match without regard to case; the first occurrence of a key wins;
+// - a value is the text after the first '=', trimmed, without one pair of matching single or
+//   double quotes around it, and at most 2047 characters long;
+// - integers are decimal, or hexadecimal after "$", "0x" or "0X"; a missing key or a text that
+//   is not an integer gives the default;
+// - yes/no values are integers (non-zero is yes);
+// - lines starting with ';' are comments.
+// Text encodings: UTF-16 LE or BE with byte-order mark, UTF-8 with or without one, and
+// otherwise a legacy code page (GB18030 unless PRINTER_SETTINGS_CODEPAGE names another).
+
+#include <QByteArray>
+#include <QHash>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace ps {
+
+inline constexpr qsizetype kMaxIniValueLength = 2047;
+
+class IniFile {
+public:
+    // nullopt when the file cannot be read.
+    static std::optional<IniFile> Open(const QString& path);
+    static IniFile FromBytes(const QByteArray& bytes);
+    static IniFile FromText(const QString& text);
+
+    // Decodes file bytes by the rules above.
+    static QString DecodeText(const QByteArray& bytes);
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    std::int32_t ReadInteger(const QString& section, const QString& key, std::int32_t def) const;
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+    // Days since 1899-12-30 (the file's date and time in local time).
+    double ReadDateTime(const QString& section, const QString& key, double def) const;
+
+private:
+    // A name that hashes and compares without regard to case.
+    struct Name {
+        QStringView text;
+        friend bool operator==(const Name& a, const Name& b) {
+            return a.text.compare(b.text, Qt::CaseInsensitive) == 0;
+        }
+    };
+    friend size_t qHash(const Name& name, size_t seed) noexcept;
+
+    // One pass over the text records where each section's lines are; a section's keys are
+    // split into the table on its first use. Values point into the text.
+    struct Section {
+        QList<std::pair<qsizetype, qsizetype>> ranges;  // [begin, end) of its lines in the text
+        mutable bool parsed = false;
+        mutable QHash<Name, QStringView> values;
+    };
+
+    std::optional<QStringView> Find(const QString& section, const QString& key) const;
+    void IndexSections();
+    void ParseSection(const Section& section) const;
+
+    QString m_text;
+    QHash<Name, Section> m_sections;
+};
+
+// Integer text as the INI reader and the rule parser read it: optional leading blanks, an
+// optional sign, then decimal digits or hexadecimal digits after "$", "0x" or "0X". Hex texts
+// of up to eight digits give the 32-bit pattern they spell ("$FFFFFFFF" is -1).
+std::optional<std::int32_t> ParseInteger(QStringView text);
+
+// Local date and time <-> days since 1899-12-30.
+double DateTimeToDays(const QDateTime& dateTime);
+
+}  // namespace ps

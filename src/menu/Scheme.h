@@ -1,0 +1,172 @@
+#pragma once
+
+// The menu model: the driver's global settings, the menu items in their pages, each item's
+// parsed value list, and the page-switch descriptors. One instance serves the whole program;
+// it is filled by the global settings loader (LoadFromFile) and the menu loader
+// (LoadPrinterMenu) and afterwards only item current values and AffirmReadDisable change.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+namespace ps {
+
+class IniFile;
+class Ui;
+struct TGlobalString;
+
+// Page ids that name an item list.
+inline constexpr std::uint8_t kPageAdvance = 0;
+inline constexpr std::uint8_t kPageOptionDialog = 1;
+inline constexpr std::uint8_t kPageMaintenance = 99;
+inline constexpr std::uint8_t kPageBase = 100;
+inline constexpr std::uint8_t kPageExport = 101;
+inline constexpr std::uint8_t kPageSubGroup1 = 128;
+inline constexpr std::uint8_t kPageSubGroup2 = 129;
+inline constexpr std::uint8_t kPageSubGroup64 = 191;
+
+// The current value that marks an item for which the last page read gave no value.
+inline constexpr std::int32_t kNoValue = INT32_MIN;
+
+struct TTagItemRuleValues {
+    QList<std::int32_t> RuleValue;
+    QList<QString> RuleTitle;
+};
+
+struct TSettingItem {
+    std::int32_t TaskIndex = 0;
+    QString Name;
+    QString GetInstruction;
+    QString SetInstruction;
+    QString Icon;
+    std::uint32_t nParameterByte = 0;
+    QString RuleType;
+    QString RuleString;
+    QString Title;
+    QString Note;
+    QString Explain;
+    std::int32_t ValueDefault = 0;
+    std::int32_t ValueCurrent = 0;
+    std::uint32_t nRuleValueCount = 0;
+    TTagItemRuleValues RuleValues;
+    std::int32_t iSubGroup = 0;
+};
+
+using ArrSettingItems = QList<TSettingItem>;
+
+struct TSettingSection {
+    QString Title;
+    std::uint32_t nItemCount = 0;
+    ArrSettingItems Item;
+};
+
+struct TTagSections {
+    std::int32_t MenuVersion = 0;
+    QString PrinterName;
+    std::uint32_t nSectionCount = 0;
+    QList<TSettingSection> Section;
+    QString InstructionTail;
+    QString EnterInstruction;
+    QString SaveInstruction;
+    QString InstructionGetValueClass;
+    bool AffirmReadDisable = false;
+    std::int32_t ReadOnLastFail = 0;
+    std::int32_t TimeOutItem = 0;
+    std::int32_t TimeOutPage = 0;
+    QByteArray ReturnPrefix;
+    std::uint32_t WriteReadDelay = 0;
+    std::uint32_t ReadMenuDelay = 0;
+    std::uint32_t SleepBeforeRead = 0;
+    bool ClearBeforeReadMenu = false;
+    bool MultiReadRetry = false;
+    std::uint32_t CleanSleeptime = 0;
+    std::uint32_t DeepcleanSleeptime = 0;
+    std::uint32_t NewPrinterSleeptime = 0;
+    std::uint32_t RollercleanTime = 0;
+    std::uint32_t ChangeHeadTime = 0;
+    std::uint32_t ChangeBoxTime = 0;
+    std::uint32_t DeepcleanIntervaltime = 0;
+    double LastDeepcleantime = 0;  // days since 1899-12-30
+    QString DriverVersion;
+    QString WebAddress;
+    std::int32_t LenBM = 0;
+    std::int32_t LenLock = 0;
+    QString SettingCommand;
+    QString PrinterType;
+};
+
+// A menu that cannot be used: a SERIAL rule without a usable Min, Max, Step or DisplayAdd.
+// Loading stops; the message names the item.
+class MenuRuleError : public std::runtime_error {
+public:
+    explicit MenuRuleError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Largest value list a SERIAL rule may produce; a longer series is cut and reported.
+inline constexpr std::int64_t kMaxSerialValues = 65536;
+
+class TSchemeOptions2 {
+public:
+    // messages: the program's message table (language tail, the NO text);
+    // ui: where rule errors are reported while loading.
+    TSchemeOptions2(const TGlobalString& messages, Ui& ui);
+
+    // Global settings (section GlobalSettings and BaseItemME).
+    void LoadFromFile(const QString& fileName);
+    void LoadDriverSettings(const IniFile* ini);
+    // Menu items. Throw MenuRuleError on a fatal rule error.
+    void LoadPrinterMenu(const QString& fileName);
+    void LoadSettings(const IniFile* ini);
+
+    bool GetItem(std::uint8_t page, std::int32_t index, TSettingItem& item) const;
+    std::int32_t GetItemLength(std::uint8_t page) const;
+    void GetIndexItem(std::uint8_t index, TSettingItem& item) const;
+    void SetItem_ValueCurrent(std::uint8_t page, std::int32_t index, std::int32_t value);
+    void SetAffirmReadDisableStatus(bool bStatus);
+    const TTagSections& GlobalInfos() const { return m_Sections; }
+
+    void ParseItemRule(TSettingItem& item);
+    void GetTitleFromValue(std::uint8_t page, std::int32_t index, QString& title, std::int32_t value) const;
+
+    QByteArray HexString2AnsiString(const QString& strHexString, bool bVisibleConv) const;
+    static std::int32_t FindMem(const char* pSub, const char* pMem, std::int32_t size1, std::int32_t size2);
+
+    // The item list of a page, or nullptr for a page that names none. Used by the page value
+    // exchange, which stores the values it reads in place.
+    ArrSettingItems* ItemsOfPage(std::uint8_t page);
+    const ArrSettingItems* ItemsOfPage(std::uint8_t page) const;
+
+    const QString& LangStrTail() const { return m_strLangStrTail; }
+
+private:
+    void ReadIndexItem(const IniFile& ini, const QString& section, TSettingItem& entry) const;
+    void LoadItemList(const IniFile& ini, const QString& listSection, const char* itemPrefix,
+                      bool withExplain, ArrSettingItems& list);
+
+    const TGlobalString& m_messages;
+    Ui& m_ui;
+
+    TTagSections m_Sections;
+    QString m_strLangStrTail;
+    std::array<TSettingItem, 192> m_IndexItems;
+    ArrSettingItems m_BaseItems;
+    ArrSettingItems m_AdvanceItems;
+    ArrSettingItems m_Maintenance;
+    ArrSettingItems m_CustomItems;
+    ArrSettingItems m_CustomItems2;
+    ArrSettingItems m_CustomItems64;
+};
+
+// Rule helpers, shared with the dialogs.
+QString RestoreRuleSpaces(const QString& text);
+
+}  // namespace ps

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace ps {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+// What the program needs of the user interface: message boxes, processing of pending events,
+// opening a web address. The windows provide one on Qt Widgets, the windowless run modes one
+// that writes to stderr, and tests a recorder that answers as the test tells it.
+class Ui {
+public:
+    virtual ~Ui() = default;
+    virtual MsgResult MessageBox(const QString& text, const QString& caption, MsgIcon icon,
+                                 MsgButtons buttons = MsgButtons::Ok) = 0;
+    virtual void ProcessEvents() = 0;
+    virtual bool OpenUrl(const QString& url) = 0;
+};
+
+}  // namespace ps

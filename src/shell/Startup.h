@@ -1,0 +1,40 @@
+#pragma once
+
+// The first steps of start-up that need no printer: reading the command line into the
+// process-wide state and deriving the per-printer files.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace ps {
+
+struct AppContext;
+
+struct CommandLine {
+    bool hasArguments = false;
+    QString printerName;
+    std::uint8_t runMode = 100;        // low 8 bits of the 2nd argument; 100 when absent
+    std::int32_t currentItemIndex = 0;  // the 3rd argument; 0 when absent
+};
+
+// Arguments without the program name: printer name, run mode, item index (further ignored).
+// A run mode or item index that is not a number counts as 0.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The file name a printer name stands for inside the per-printer folder: path separators and
+// control characters replaced, "." and ".." made harmless, and long names shortened (with a
+// hash of the full name, so that different names stay different files).
+QString PrinterFileName(const QString& printerName);
+
+// Defaults, command line and per-printer files: sets printer name, run mode, current page id,
+// current item index and, when there are arguments, creates the per-printer folder and sets
+// printerFileStem and programIniFile. Returns false with a message in error when the folder
+// cannot be made.
+bool ApplyCommandLine(AppContext& context, const QStringList& arguments, QString& error);
+
+// Read counter and last read result from the program INI file (missing file: 0 and false).
+void ReadProgramIni(AppContext& context);
+
+}  // namespace ps

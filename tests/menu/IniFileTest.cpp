@@ -1,0 +1,155 @@
+#include "menu/IniFile.h"
+
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+#include "support/TempFiles.h"
+
+namespace ps {
+namespace {
+
+const QString kText = QStringLiteral(
+    "; a comment\n"
+    "[GlobalSettings]\n"
+    "  PrinterName =  Quillory TX-300  \n"
+    "Quoted=\"  keep inner blanks  \"\n"
+    "Single='x'\n"
+    "Mismatched=\"x'\n"
+    "Empty=\n"
+    "Dup=first\n"
+    "dup=second\n"
+    "NoEquals\n"
+    "Hex1=0x20\n"
+    "Hex2=$20\n"
+    "Hex3=0X1f\n"
+    "Neg=-17\n"
+    "Plus=+5\n"
+    "Bad=abc\n"
+    "Big=4294967296\n"
+    "HexAll=$FFFFFFFF\n"
+    "Yes=2\n"
+    "Word=true\n"
+    "Zero=0\n"
+    "When=2024-05-06 07:08:09\n"
+    "Chinese=打印机\n"
+    "[other]\r\n"
+    "Key=in other\r\n"
+    "[GLOBALSETTINGS]\n"
+    "Dup=third\n"
+    "Late=late\n");
+
+class IniFileTest : public testing::Test {
+protected:
+    IniFile ini = IniFile::FromText(kText);
+    const QString g = QStringLiteral("globalsettings");
+};
+
+TEST_F(IniFileTest, StringsAreTrimmedUnquotedAndFirstOccurrenceWins) {
+    struct Case {
+        const char* key;
+        const char16_t* expected;
+    } cases[] = {
+        {"printername", u"Quillory TX-300"},
+        {"Quoted", u"  keep inner blanks  "},
+        {"Single", u"x"},
+        {"Mismatched", u"\"x'"},
+        {"Empty", u""},
+        {"DUP", u"first"},
+        {"Chinese", u"打印机"},
+        {"Late", u"late"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.ReadString(g, QLatin1String(c.key), QStringLiteral("default")), QString::fromUtf16(c.expected))
+            << c.key;
+    EXPECT_EQ(ini.ReadString(g, QStringLiteral("NoEquals"), QStringLiteral("default")), QStringLiteral("default"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("OTHER"), QStringLiteral("key"), {}), QStringLiteral("in other"));
+    EXPECT_TRUE(ini.ValueExists(g, QStringLiteral("Empty")));
+    EXPECT_FALSE(ini.ValueExists(g, QStringLiteral("Missing")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("nowhere")));
+}
+
+TEST_F(IniFileTest, IntegersAndYesNo) {
+    struct Case {
+        const char* key;
+        std::int32_t expected;
+    } cases[] = {
+        {"Hex1", 32}, {"Hex2", 32},     {"Hex3", 31}, {"Neg", -17},    {"Plus", 5},
+        {"Bad", 99},  {"Big", 99},      {"HexAll", -1}, {"Missing", 99}, {"Empty", 99},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ini.ReadInteger(g, QLatin1String(c.key), 99), c.expected) << c.key;
+
+    EXPECT_TRUE(ini.ReadBool(g, QStringLiteral("Yes"), false));
+    EXPECT_FALSE(ini.ReadBool(g, QStringLiteral("Word"), false));  // a word is not an integer: default
+    EXPECT_TRUE(ini.ReadBool(g, QStringLiteral("Word"), true));
+    EXPECT_FALSE(ini.ReadBool(g, QStringLiteral("Zero"), true));
+}
+
+TEST_F(IniFileTest, DateTimeAsDaysSince1899) {
+    const double days = ini.ReadDateTime(g, QStringLiteral("When"), -1);
+    const QDateTime expected(QDate(2024, 5, 6), QTime(7, 8, 9));
+    EXPECT_NEAR(days, DateTimeToDays(expected), 1e-9);
+    EXPECT_NEAR(DateTimeToDays(QDateTime(QDate(1899, 12, 31), QTime(12, 0))), 1.5, 1e-9);
+    EXPECT_EQ(ini.ReadDateTime(g, QStringLiteral("Bad"), -1), -1);
+}
+
+TEST(IniFile, ValuesAreCutAt2047Characters) {
+    const QString longValue(5000, QLatin1Char('x'));
+    const IniFile ini = IniFile::FromText(QStringLiteral("[s]\nk=") + longValue + QStringLiteral("\n"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), {}).size(), 2047);
+}
+
+TEST(IniFile, DecodesEveryEncodingOfTheSameText) {
+    const QString text = QStringLiteral("[Infos]\nTitle=当前值：設定値\n");
+    QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE), gb("GB18030");
+    const QByteArray encodings[] = {
+        QByteArray("\xFF\xFE") + QByteArray(le.encode(text)),
+        QByteArray("\xFE\xFF") + QByteArray(be.encode(text)),
+        QByteArray("\xEF\xBB\xBF") + text.toUtf8(),
+        text.toUtf8(),
+        QByteArray(gb.encode(text)),
+    };
+    for (const QByteArray& bytes : encodings) {
+        const IniFile ini = IniFile::FromBytes(bytes);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("infos"), QStringLiteral("title"), {}),
+                  QStringLiteral("当前值：設定値"));
+    }
+}
+
+TEST(IniFile, BinaryAndTruncatedInputReadsWithoutCrashing) {
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i) binary.append(static_cast<char>((i * 7919) & 0xFF));
+    const IniFile fromBinary = IniFile::FromBytes(binary);
+    EXPECT_EQ(fromBinary.ReadInteger(QStringLiteral("BaseSection"), QStringLiteral("ItemCount"), 0), 0);
+
+    const IniFile truncated = IniFile::FromBytes(QByteArray("[BaseSection\nItemCount=3"));
+    EXPECT_EQ(truncated.ReadInteger(QStringLiteral("BaseSection"), QStringLiteral("ItemCount"), 0), 3);
+
+    const IniFile oddUtf16 = IniFile::FromBytes(QByteArray("\xFF\xFE[\0s\0]\0\n", 9));
+    EXPECT_TRUE(oddUtf16.SectionExists(QStringLiteral("s")));
+}
+
+TEST(IniFile, OpenReportsAMissingFile) {
+    test::TempFiles files;
+    EXPECT_FALSE(IniFile::Open(files.Path(QStringLiteral("missing.ini"))).has_value());
+    const QString path = files.WriteUtf8(QStringLiteral("a.ini"), QStringLiteral("[a]\nb=c\n"));
+    const std::optional<IniFile> ini = IniFile::Open(path);
+    ASSERT_TRUE(ini.has_value());
+    EXPECT_EQ(ini->ReadString(QStringLiteral("A"), QStringLiteral("B"), {}), QStringLiteral("c"));
+}
+
+TEST(ParseInteger, ReadsDecimalAndHexWithSignAndLeadingBlanks) {
+    EXPECT_EQ(ParseInteger(u"  42"), 42);
+    EXPECT_EQ(ParseInteger(u"-$10"), -16);
+    EXPECT_EQ(ParseInteger(u"0x7FFFFFFF"), INT32_MAX);
+    EXPECT_EQ(ParseInteger(u"-2147483648"), INT32_MIN);
+    EXPECT_FALSE(ParseInteger(u"2147483648").has_value());
+    EXPECT_FALSE(ParseInteger(u"").has_value());
+    EXPECT_FALSE(ParseInteger(u"$").has_value());
+    EXPECT_FALSE(ParseInteger(u"12 ").has_value());
+    EXPECT_FALSE(ParseInteger(u"1.5").has_value());
+    EXPECT_FALSE(ParseInteger(u"０").has_value());  // full-width digits are not digits here
+}
+
+}  // namespace
+}  // namespace ps
