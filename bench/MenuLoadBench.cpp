@@ -43,7 +43,8 @@ QByteArray LargeMenu(int items, int serialEvery) {
     return text;
 }
 
-// state.range(0): every n-th item has a SERIAL rule of 256 values (0: none).
+// state.range(0): every n-th item has a SERIAL rule of 256 values with millimetre titles (0: none;
+// 6 is about the share of SERIAL items in the sample menu, whose series are shorter).
 void BM_LoadMenu5000Items(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("menu.Dat"));
@@ -65,7 +66,7 @@ void BM_LoadMenu5000Items(benchmark::State& state) {
     }
     state.counters["file_MB"] = static_cast<double>(menu.size()) / 1e6;
 }
-BENCHMARK(BM_LoadMenu5000Items)->Arg(0)->Arg(10)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMenu5000Items)->Arg(0)->Arg(6)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -71,13 +71,13 @@ QString IniFile::DecodeText(const QByteArray& bytes) {
 
 namespace {
 
-// The next line of text from pos (without its line break), trimmed; pos moves past it.
+// The next line of text from pos (without its line break), trimmed; pos moves past it. Lines
+// end with LF or CR LF; the search for the LF is Qt's vectorised one.
 QStringView NextLine(QStringView text, qsizetype& pos) {
     const qsizetype begin = pos;
-    qsizetype end = begin;
-    while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r')) ++end;
-    pos = end;
-    while (pos < text.size() && (text[pos] == QLatin1Char('\n') || text[pos] == QLatin1Char('\r'))) ++pos;
+    qsizetype end = text.indexOf(QLatin1Char('\n'), begin);
+    if (end < 0) end = text.size();
+    pos = end + 1;
     return text.sliced(begin, end - begin).trimmed();
 }
 
@@ -99,6 +99,20 @@ void IniFile::IndexSections() {
     }
 }
 
+// Names are nearly always ASCII; those are compared here without a call into Qt.
+bool SameName(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 128 || y >= 128) return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
 void IniFile::ParseSection(const Section& section) const {
     section.parsed = true;
     const QStringView text(m_text);
@@ -110,14 +124,16 @@ void IniFile::ParseSection(const Section& section) const {
             if (line.isEmpty() || line.front() == QLatin1Char(';')) continue;
             const qsizetype eq = line.indexOf(QLatin1Char('='));
             if (eq <= 0) continue;
-            const Name key{line.first(eq).trimmed()};
-            if (section.values.contains(key)) continue;  // first occurrence wins
+            const QStringView key = line.first(eq).trimmed();
+            bool known = false;
+            for (const Entry& e : section.entries) known = known || SameName(e.key, key);
+            if (known) continue;  // first occurrence wins
             QStringView value = line.sliced(eq + 1).trimmed();
             if (value.size() >= 2 && value.front() == value.back() &&
                 (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))) {
                 value = value.sliced(1, value.size() - 2);
             }
-            section.values.insert(key, value.left(kMaxIniValueLength));
+            section.entries.append({key, value.left(kMaxIniValueLength)});
         }
     }
 }
@@ -126,9 +142,9 @@ std::optional<QStringView> IniFile::Find(const QString& section, const QString& 
     const auto s = m_sections.constFind(Name{section});
     if (s == m_sections.cend()) return std::nullopt;
     if (!s->parsed) ParseSection(*s);
-    const auto k = s->values.constFind(Name{key});
-    if (k == s->values.cend()) return std::nullopt;
-    return *k;
+    for (const Entry& e : s->entries)
+        if (SameName(e.key, key)) return e.value;
+    return std::nullopt;
 }
 
 bool IniFile::SectionExists(const QString& section) const { return m_sections.contains(Name{section}); }

@@ -24,6 +24,9 @@ namespace ps {
 
 inline constexpr qsizetype kMaxIniValueLength = 2047;
 
+// Names compare without regard to case (ASCII quickly, other letters by Unicode case folding).
+bool SameName(QStringView a, QStringView b);
+
 class IniFile {
 public:
     // nullopt when the file cannot be read.
@@ -46,18 +49,21 @@ private:
     // A name that hashes and compares without regard to case.
     struct Name {
         QStringView text;
-        friend bool operator==(const Name& a, const Name& b) {
-            return a.text.compare(b.text, Qt::CaseInsensitive) == 0;
-        }
+        friend bool operator==(const Name& a, const Name& b) { return SameName(a.text, b.text); }
     };
     friend size_t qHash(const Name& name, size_t seed) noexcept;
 
     // One pass over the text records where each section's lines are; a section's keys are
-    // split into the table on its first use. Values point into the text.
+    // split on its first use. Values point into the text. A section has a few dozen keys, so
+    // a list searched by length first is cheaper than a hash table per section.
+    struct Entry {
+        QStringView key;
+        QStringView value;
+    };
     struct Section {
         QList<std::pair<qsizetype, qsizetype>> ranges;  // [begin, end) of its lines in the text
         mutable bool parsed = false;
-        mutable QHash<Name, QStringView> values;
+        mutable QList<Entry> entries;  // first occurrence of each key only
     };
 
     std::optional<QStringView> Find(const QString& section, const QString& key) const;

@@ -2,6 +2,9 @@
 // into the item's value list when the menu is loaded.
 
 #include <QLocale>
+#include <QVarLengthArray>
+
+#include <charconv>
 
 #include "base/TextFormat.h"
 #include "menu/IniFile.h"
@@ -164,20 +167,29 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
     item.RuleValues.RuleValue = QList<std::int32_t>(n, 0);
     item.RuleValues.RuleTitle = QList<QString>(n);
     // Titles are "(v + DisplayAdd)Title", then "\t ( x.xxmm )" with v * mmMultiply. Long series
-    // make this the hot loop of menu loading, so the pieces are joined directly.
+    // make this the hot loop of menu loading, so each title is composed in a local buffer and
+    // becomes a string with one allocation.
+    QVarLengthArray<char16_t, 128> buffer;
+    const auto appendAscii = [&buffer](const char* from, const char* to) {
+        while (from < to) buffer.append(static_cast<char16_t>(*from++));
+    };
+    char digits[64];
     std::int64_t v = min;
     for (qsizetype j = 0; j < n; ++j, v += step) {
         item.RuleValues.RuleValue[j] = static_cast<std::int32_t>(v);
-        QString entryTitle;
-        entryTitle.reserve(title.size() + (withMillimetres ? 32 : 12));
-        entryTitle += QString::number(v + displayAdd);
-        entryTitle += title;
+        buffer.clear();
+        appendAscii(digits, std::to_chars(digits, digits + sizeof digits, v + displayAdd).ptr);
+        buffer.append(reinterpret_cast<const char16_t*>(title.constData()), title.size());
         if (withMillimetres) {
-            entryTitle += QLatin1String("\t ( ");
-            entryTitle += QString::number(static_cast<double>(v) * mmMultiply, 'f', 2);
-            entryTitle += QLatin1String("mm )");
+            static const char kOpen[] = "\t ( ";
+            static const char kClose[] = "mm )";
+            appendAscii(kOpen, kOpen + sizeof kOpen - 1);
+            appendAscii(digits, std::to_chars(digits, digits + sizeof digits, static_cast<double>(v) * mmMultiply,
+                                              std::chars_format::fixed, 2)
+                                    .ptr);
+            appendAscii(kClose, kClose + sizeof kClose - 1);
         }
-        item.RuleValues.RuleTitle[j] = std::move(entryTitle);
+        item.RuleValues.RuleTitle[j] = QString(reinterpret_cast<const QChar*>(buffer.constData()), buffer.size());
     }
 }
 
