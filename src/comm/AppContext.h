@@ -18,10 +18,14 @@ namespace ps {
 
 class Ui;
 class Environment;
+class Clock;
+class Spooler;
+class PortLibrary;
+class PrinterDriver;
 
 struct AppContext {
-    AppContext(TGlobalString messageTable, Ui& userInterface, Environment& environment)
-        : messages(std::move(messageTable)), ui(userInterface), env(environment) {}
+    AppContext(TGlobalString messageTable, Ui& userInterface, Environment& environment, Clock& clockService)
+        : messages(std::move(messageTable)), ui(userInterface), env(environment), clock(clockService) {}
 
     QStringList arguments;  // the command-line arguments, without the program name
     QString printerName;
@@ -46,6 +50,11 @@ struct AppContext {
 
     Ui& ui;
     Environment& env;
+    Clock& clock;
+    // The routes to printers; a missing one makes every exchange over it fail cleanly.
+    Spooler* spooler = nullptr;
+    PortLibrary* ports = nullptr;
+    PrinterDriver* driver = nullptr;
 
     // Makes a new, empty menu model (it replaces the one there was).
     TSchemeOptions2& NewMenu() {

@@ -18,6 +18,9 @@ public:
                                  MsgButtons buttons = MsgButtons::Ok) = 0;
     virtual void ProcessEvents() = 0;
     virtual bool OpenUrl(const QString& url) = 0;
+    // The please-wait window around long reads; nothing where there are no windows.
+    virtual void BeginWait() {}
+    virtual void EndWait() {}
 };
 
 }  // namespace ps

@@ -3,10 +3,17 @@
 #include "base/Diag.h"
 #include "comm/AppContext.h"
 #include "menu/IniFile.h"
+#include "comm/DriverChannel.h"
+#include "comm/SchemeDownload.h"
+#include "comm/SchemeExchange.h"
 #include "platform/Environment.h"
+#include "platform/InstanceLock.h"
+#include "platform/Spooler.h"
+#include "platform/Ui.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 
 namespace ps {
 namespace {
@@ -82,6 +89,93 @@ void ReadProgramIni(AppContext& context) {
     const QString section = QStringLiteral("ReadPrinter");
     context.readCounter = ini ? ini->ReadInteger(section, QStringLiteral("Count"), 0) : 0;
     context.lastReadResult = ini ? ini->ReadInteger(section, QStringLiteral("Last"), 0) != 0 : false;
+}
+
+namespace {
+
+StartupOutcome End(int exitCode) { return {StartupOutcome::Next::Exit, exitCode}; }
+
+bool MenuFileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+void ReportNoMenu(AppContext& context) {
+    context.ui.MessageBox(context.messages.ReadPrinterFailRetry, context.messages.ErrorTitle, MsgIcon::Error);
+}
+
+}  // namespace
+
+StartupOutcome RunStartup(AppContext& context, const QStringList& arguments, const MainViewLock& lock) {
+    if (lock.HeldByAnotherInstance()) {
+        DiagErrorFormat(QStringLiteral("（%d）程序已运行，byby！"), {arguments.size() + 1});
+        return End(1);
+    }
+    DiagFormat(QStringLiteral("程序啓動，命令行：%s"), {arguments.join(QLatin1Char(' '))});
+
+    QString error;
+    if (!ApplyCommandLine(context, arguments, error)) {
+        context.ui.MessageBox(error, context.messages.ErrorTitle, MsgIcon::Error);
+        return End(1);
+    }
+    if (!arguments.isEmpty()) {
+        TSchemeOptions2& menu = context.NewMenu();
+        GetDriverMenuFileName(context, context.printerName, context.driverMenuFile);
+        menu.LoadFromFile(context.driverMenuFile);
+        const std::int32_t version = menu.GlobalInfos().MenuVersion;
+        if (version == 0) {
+            context.menuFile = context.driverMenuFile;
+        } else if (version == 1) {
+            context.menuFile = PrinterMenuFile(context);
+        } else {
+            context.ui.MessageBox(FormatText(u"当前版本【%d】的菜单没有实现！", {version}), context.messages.ErrorTitle,
+                                  MsgIcon::Error);
+            return End(1);
+        }
+        if (!MenuFileExists(context.menuFile)) {
+            GetPrinterMenuResources(context);
+            context.menuFetched = true;
+            if (!MenuFileExists(context.menuFile)) {
+                ReportNoMenu(context);
+                return End(1);
+            }
+        }
+        try {
+            menu.LoadPrinterMenu(context.menuFile);
+        } catch (const MenuRuleError& e) {
+            context.ui.MessageBox(e.Message(), context.messages.ErrorTitle, MsgIcon::Error);
+            return End(1);
+        }
+        ReadProgramIni(context);
+    }
+
+    if (context.spooler == nullptr || !context.spooler->OpenPrinter(context.printerName)) {
+        DiagFormat(QStringLiteral("打开打印机失败 %s"), {context.printerName});
+        return End(1);
+    }
+    if (context.spooler->ActiveJobCount(context.printerName) > 0) {
+        context.ui.MessageBox(context.messages.mPrintQueue, context.messages.HintTitle, MsgIcon::Error);
+        return End(1);
+    }
+
+    switch (context.currentPageId) {
+        case 1:
+            return {StartupOutcome::Next::OptionDialog, 0};
+        case 101:
+            return End(CreatePrinterValuesIni_ForPage(context, 101) ? 0 : 1);
+        case 102: {
+            const std::int32_t version = context.menu ? context.menu->GlobalInfos().MenuVersion : 0;
+            if (version == 0) {
+                DiagErrorFormat(QStringLiteral("出現嚴重錯誤，2版菜單不需要從打印機讀取！"), {});
+                return End(0);
+            }
+            if (!context.menuFetched) GetPrinterMenuResources(context);
+            if (!MenuFileExists(context.menuFile)) {
+                ReportNoMenu(context);
+                return End(1);
+            }
+            return End(0);
+        }
+        default:
+            return {StartupOutcome::Next::MainView, 0};
+    }
 }
 
 }  // namespace ps

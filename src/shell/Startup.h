@@ -37,4 +37,19 @@ bool ApplyCommandLine(AppContext& context, const QStringList& arguments, QString
 // Read counter and last read result from the program INI file (missing file: 0 and false).
 void ReadProgramIni(AppContext& context);
 
+class MainViewLock;
+
+// What start-up decided: end the program (with an exit status), or open a window.
+struct StartupOutcome {
+    enum class Next { Exit, OptionDialog, MainView };
+    Next next = Next::Exit;
+    int exitCode = 0;
+};
+
+// The whole start-up after the message table is loaded: single instance, command line,
+// per-printer files, menu (from the driver's file or fetched from the printer), the queue
+// check, and the windowless run modes 101 (export of the current values) and 102 (a fresh
+// fetch of the menu).
+StartupOutcome RunStartup(AppContext& context, const QStringList& arguments, const MainViewLock& lock);
+
 }  // namespace ps

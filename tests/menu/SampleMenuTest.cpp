@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MenuFixture.h"
+#include "support/MenuFixture.h"
 
 namespace ps {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MenuFixture.h"
+#include "support/MenuFixture.h"
 
 namespace ps {
 namespace {

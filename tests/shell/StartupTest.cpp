@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "comm/AppContext.h"
+#include "platform/Clock.h"
 #include "platform/Environment.h"
 #include "platform/RecordingUi.h"
 
@@ -69,7 +70,8 @@ TEST(ApplyCommandLineTest, DerivesThePerPrinterFiles) {
     test::TempFiles files;
     FolderEnvironment env(files.Dir() + QLatin1Char('/'));
     RecordingUi ui;
-    AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env);
+    FakeClock clock;
+    AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env, clock);
     QString error;
     ASSERT_TRUE(ApplyCommandLine(context, {QStringLiteral("Bank/Printer"), QStringLiteral("99"), QStringLiteral("3")}, error));
     EXPECT_EQ(context.printerName, QStringLiteral("Bank/Printer"));
@@ -85,7 +87,8 @@ TEST(ApplyCommandLineTest, WithoutArgumentsNothingIsTouched) {
     test::TempFiles files;
     FolderEnvironment env(files.Dir() + QLatin1Char('/'));
     RecordingUi ui;
-    AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env);
+    FakeClock clock;
+    AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env, clock);
     QString error;
     ASSERT_TRUE(ApplyCommandLine(context, {}, error));
     EXPECT_EQ(context.runMode, 100);
@@ -97,7 +100,8 @@ TEST(ApplyCommandLineTest, WithoutArgumentsNothingIsTouched) {
 TEST(ApplyCommandLineTest, NoPrivateFolderIsAnError) {
     FolderEnvironment env{QString()};
     RecordingUi ui;
-    AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env);
+    FakeClock clock;
+    AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env, clock);
     QString error;
     EXPECT_FALSE(ApplyCommandLine(context, {QStringLiteral("P")}, error));
     EXPECT_FALSE(error.isEmpty());
@@ -107,7 +111,8 @@ TEST(ProgramIniTest, ReadCounterAndLastResult) {
     test::TempFiles files;
     FolderEnvironment env(files.Dir() + QLatin1Char('/'));
     RecordingUi ui;
-    AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env);
+    FakeClock clock;
+    AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env, clock);
     const struct {
         const char* content;  // nullptr: no file
         int count;

@@ -1,0 +1,238 @@
+#include "emulator/TcpServer.h"
+
+#include "emulator/PrinterConnection.h"
+#include "emulator/VirtualPrinter.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace ps::emu {
+
+struct TcpServer::Client {
+    int fd = -1;
+    std::unique_ptr<PrinterConnection> connection;
+    QByteArray sendBuffer;
+    bool inputClosed = false;  // the host shut its side; replies still go out
+    bool done = false;
+    QString reason;
+};
+
+namespace {
+
+bool SetNonBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+QString ErrnoText(const char* what) { return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno))); }
+
+// Sends what the socket takes now; false when the peer is gone.
+bool SendSome(int fd, QByteArray& buffer) {
+    while (!buffer.isEmpty()) {
+        const ssize_t n = ::send(fd, buffer.constData(), static_cast<std::size_t>(buffer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            buffer.remove(0, static_cast<qsizetype>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TcpServer::TcpServer(VirtualPrinter& printer) : m_printer(printer) {
+    int fds[2];
+    if (::pipe(fds) == 0) {
+        m_wakeRead = fds[0];
+        m_wakeWrite = fds[1];
+        SetNonBlocking(m_wakeRead);
+        SetNonBlocking(m_wakeWrite);
+        ::fcntl(m_wakeRead, F_SETFD, FD_CLOEXEC);
+        ::fcntl(m_wakeWrite, F_SETFD, FD_CLOEXEC);
+    }
+}
+
+TcpServer::~TcpServer() {
+    Stop();
+    if (m_listenFd >= 0) ::close(m_listenFd);
+    if (m_wakeRead >= 0) ::close(m_wakeRead);
+    if (m_wakeWrite >= 0) ::close(m_wakeWrite);
+}
+
+bool TcpServer::Listen(const QString& host, std::uint16_t port, QString* error) {
+    const auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (m_wakeRead < 0) return fail(QStringLiteral("cannot create the wake-up pipe"));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const QByteArray hostBytes = host.toUtf8();
+    const QByteArray portText = QByteArray::number(port);
+    const int rc = ::getaddrinfo(hostBytes.isEmpty() ? nullptr : hostBytes.constData(), portText.constData(), &hints, &found);
+    if (rc != 0) return fail(QStringLiteral("cannot resolve %1: %2").arg(host, QString::fromLocal8Bit(gai_strerror(rc))));
+    QString lastError = QStringLiteral("no address to listen on");
+    for (addrinfo* ai = found; ai; ai = ai->ai_next) {
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+        if (fd < 0) {
+            lastError = ErrnoText("socket");
+            continue;
+        }
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 16) != 0 || !SetNonBlocking(fd)) {
+            lastError = ErrnoText("bind/listen");
+            ::close(fd);
+            continue;
+        }
+        m_listenFd = fd;
+        break;
+    }
+    ::freeaddrinfo(found);
+    if (m_listenFd < 0) return fail(lastError);
+
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&bound), &length);
+    char text[INET6_ADDRSTRLEN] = {};
+    if (bound.ss_family == AF_INET6) {
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(&bound);
+        ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+        m_port = ntohs(a->sin6_port);
+    } else {
+        const auto* a = reinterpret_cast<const sockaddr_in*>(&bound);
+        ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
+        m_port = ntohs(a->sin_port);
+    }
+    m_host = QString::fromLatin1(text);
+    return true;
+}
+
+void TcpServer::Start() {
+    if (m_thread.joinable()) return;
+    m_stopping = false;
+    m_thread = std::thread([this] { Run(); });
+}
+
+void TcpServer::Stop() {
+    m_stopping = true;
+    if (m_wakeWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeWrite, &byte, 1);
+    }
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+}
+
+void TcpServer::Run() {
+    if (m_listenFd < 0) return;
+    std::vector<std::unique_ptr<Client>> clients;
+    Clock& clock = m_printer.GetClock();
+    const auto finish = [&](Client& c, const QString& reason) {
+        if (c.done) return;
+        c.done = true;
+        c.reason = reason;
+    };
+
+    while (!m_stopping) {
+        std::vector<pollfd> fds;
+        fds.push_back({m_wakeRead, POLLIN, 0});
+        fds.push_back({m_listenFd, POLLIN, 0});
+        int timeoutMs = 1000;
+        const std::int64_t now = clock.NowMs();
+        for (const auto& c : clients) {
+            short events = c->inputClosed ? 0 : POLLIN;
+            if (!c->sendBuffer.isEmpty() || c->connection->HasReadyOutput()) events |= POLLOUT;
+            fds.push_back({c->fd, events, 0});
+            if (const auto next = c->connection->NextReadyAt(); next && *next > now)
+                timeoutMs = static_cast<int>(std::clamp<std::int64_t>(*next - now, 1, timeoutMs));
+        }
+        const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
+        if (ready < 0 && errno != EINTR) break;
+
+        if (fds[0].revents & POLLIN) {
+            char drain[64];
+            while (::read(m_wakeRead, drain, sizeof drain) > 0) {}
+            m_stopping = true;  // a byte in the wake-up pipe is a stop request
+        }
+        if (m_stopping) break;
+
+        if (fds[1].revents & POLLIN) {
+            for (;;) {
+                const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd < 0) break;
+                if (static_cast<int>(clients.size()) >= kMaxClients) {
+                    ::close(fd);
+                    continue;
+                }
+                const int yes = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+                auto client = std::make_unique<Client>();
+                client->fd = fd;
+                client->connection = std::make_unique<PrinterConnection>(m_printer, QStringLiteral("tcp"));
+                clients.push_back(std::move(client));
+                ++m_accepted;
+            }
+        }
+
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            Client& c = *clients[i];
+            const short revents = i + 2 < fds.size() && fds[i + 2].fd == c.fd ? fds[i + 2].revents : 0;
+            if (revents & (POLLIN | POLLHUP | POLLERR)) {
+                QByteArray chunk(kReceiveChunk, Qt::Uninitialized);
+                const ssize_t n = ::recv(c.fd, chunk.data(), static_cast<std::size_t>(chunk.size()), MSG_DONTWAIT);
+                if (n > 0) {
+                    c.connection->Write(QByteArrayView(chunk.constData(), static_cast<qsizetype>(n)));
+                } else if (n == 0) {
+                    c.inputClosed = true;
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    finish(c, ErrnoText("recv"));
+                }
+            }
+            if (c.sendBuffer.size() < kMaxSendBuffer)
+                c.sendBuffer.append(c.connection->ReadStream(kMaxSendBuffer - c.sendBuffer.size()));
+            if (!c.done && !SendSome(c.fd, c.sendBuffer)) finish(c, ErrnoText("send"));
+            if (c.connection->Closed() && c.sendBuffer.isEmpty()) finish(c, QStringLiteral("dropped by printer"));
+            if (c.inputClosed && c.sendBuffer.isEmpty() && !c.connection->NextReadyAt()) finish(c, QStringLiteral("closed by host"));
+            if (revents & (POLLERR | POLLNVAL)) finish(c, QStringLiteral("socket error"));
+        }
+
+        for (auto it = clients.begin(); it != clients.end();) {
+            if ((*it)->done) {
+                (*it)->connection->SetCloseReason((*it)->reason);
+                ::shutdown((*it)->fd, SHUT_RDWR);
+                ::close((*it)->fd);
+                it = clients.erase(it);
+                ++m_closed;
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& c : clients) {
+        c->connection->SetCloseReason(QStringLiteral("server stopped"));
+        ::close(c->fd);
+        ++m_closed;
+    }
+}
+
+}  // namespace ps::emu

@@ -1,0 +1,41 @@
+#pragma once
+
+// Everything that goes through the spooler and the printer driver: the printer's port and
+// online state, the driver's menu file, the driver data channel, the "TimeData" value and RAW
+// jobs. Each call asks the spooler afresh; nothing is cached.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace ps {
+
+struct AppContext;
+
+// "Session\%d\QYPRW_APP1" for the session the program runs in.
+QString DriverChannelName(int sessionId);
+
+// Port name and online flag; false (outputs unchanged) for a printer the spooler does not know.
+bool GetPrinterPort(AppContext& context, const QString& printerName, QString& portName, bool& online);
+
+// Driver directory + "/3/" + model + "_Settings.Dat", where model is the driver name after its
+// first blank (the whole name when it has none). False (path unchanged) for an unknown printer.
+bool GetDriverMenuFileName(AppContext& context, const QString& printerName, QString& menuFile);
+
+// One exchange over the driver data channel. replyLength: bytes wanted in, delivered out; the
+// copy into reply is bounded by reply's size and the block's data area. reply may be the same
+// object as command.
+bool DriverWriteAndRead(AppContext& context, const QString& printerName, const QByteArray& command,
+                        std::int32_t& replyLength, QByteArray& reply);
+
+bool SetPrinterTimeData(AppContext& context, const QString& printerName, const QByteArray& data);
+// At most maxBytes of the stored value into data.
+bool GetPrinterTimeData(AppContext& context, const QString& printerName, QByteArray& data, qsizetype maxBytes);
+
+// One RAW job named "Print test"; false when the printer is unknown or the spooler refuses it.
+bool SendPrintTestJob(AppContext& context, const QString& printerName, const QByteArray& data);
+// One RAW job under the document name; the job's own success.
+bool SendRawJob(AppContext& context, const QString& printerName, const QByteArray& data, const QString& documentName);
+
+}  // namespace ps

@@ -1,0 +1,184 @@
+#include "comm/SchemeDownload.h"
+
+#include "base/Diag.h"
+#include "comm/AppContext.h"
+#include "comm/Command.h"
+#include "comm/SchemeExchange.h"
+#include "menu/IniWriter.h"
+#include "platform/Ui.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace ps {
+namespace {
+
+constexpr std::int32_t kReplyBuffer = 32768;
+const QByteArray kImageMagic("\x4A\x5A\x01\x00", 4);
+const QByteArray kFileFrame("\x1B\x1D\x1E\x06\x03", 5);
+
+// Shows the please-wait window for the whole download and always takes it down again.
+class WaitScope {
+public:
+    explicit WaitScope(Ui& ui) : m_ui(ui) { m_ui.BeginWait(); }
+    ~WaitScope() { m_ui.EndWait(); }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    Ui& m_ui;
+};
+
+bool Download(AppContext& context, const QByteArray& challenge, const QString& menuFile) {
+    const TTagSections& globals = context.menu->GlobalInfos();
+
+    // Model query: the reply holds the CRC-32 of the challenge, then 2 bytes, the name length
+    // and the name.
+    QByteArray reply(kReplyBuffer, '\0');
+    std::int32_t replyLength = kReplyBuffer;
+    const QString query = QStringLiteral("1B 1D 1E 04 0F 08 ") + BytesToText(challenge) + QStringLiteral(" 1B 1D 1F");
+    if (!DoWriteAndReadPrinterByName(context, context.printerName, query, reply, replyLength, true,
+                                     globals.ClearBeforeReadMenu, static_cast<std::int32_t>(globals.WriteReadDelay),
+                                     false)) {
+        DiagError(QStringLiteral("<0>不能從打印機獲取型號，直接退出函數！"));
+        return false;
+    }
+    QByteArrayView received(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(challenge.constData()), static_cast<uInt>(challenge.size())));
+    char crcBytes[4];
+    qToLittleEndian(crc, crcBytes);
+    const std::int32_t at = FindReplyOrigin(received, QByteArrayView(crcBytes, 4));
+    if (at < 0) {
+        DiagError(QStringLiteral("<0.2>從打印機返回的數據中找不到有效的CRC32值！"));
+        return false;
+    }
+    QByteArray name(32, '\0');
+    if (at + 6 < received.size()) {
+        const qsizetype length = static_cast<unsigned char>(received[at + 6]);
+        const qsizetype available = std::max<qsizetype>(received.size() - (at + 7), 0);
+        const qsizetype copy = std::min({length, available, qsizetype{32}});
+        std::memcpy(name.data(), received.data() + at + 7, static_cast<size_t>(copy));
+    }
+    const qsizetype zero = name.indexOf('\0');
+    const QString model = QString::fromLocal8Bit(zero < 0 ? name : name.left(zero));
+    WriteIniString(context.programIniFile, QStringLiteral("PrinterInfo"), QStringLiteral("PrinterName"), model);
+
+    // File request: a header frame with the file length, and the file in the same reply or
+    // in a following read.
+    reply.fill('\0');
+    replyLength = kReplyBuffer;
+    if (!DoWriteAndReadPrinterByName(context, context.printerName, QStringLiteral("1B 1D 1E 06 03 1B 1D 1F"), reply,
+                                     replyLength, true, false, static_cast<std::int32_t>(globals.ReadMenuDelay),
+                                     false)) {
+        DiagError(QStringLiteral("<1>從打印機讀取不到數據！"));
+        return false;
+    }
+    if (replyLength < 8) {
+        DiagError(QStringLiteral("<1>從打印機讀取的數據量不對！"));
+        return false;
+    }
+    received = QByteArrayView(reply.constData(), std::min<qsizetype>(replyLength, reply.size()));
+    const std::int32_t frame = FindReplyOrigin(received, kFileFrame);
+    if (frame < 0 || frame + 9 > received.size()) {
+        DiagError(QStringLiteral("<1>從打印機返回的數據中找不到指令頭！"));
+        return false;
+    }
+    const std::uint32_t fileLength = qFromLittleEndian<std::uint32_t>(received.data() + frame + 5);
+    if (fileLength > kMaxMenuFileBytes) {
+        DiagErrorFormat(QStringLiteral("<1>打印機報告的文件長度不合理：%d"), {fileLength});
+        return false;
+    }
+    QByteArray data;
+    if (received.size() < static_cast<qsizetype>(fileLength)) {
+        // The worker takes at most its 32 KB receive buffer; a longer file cannot arrive whole.
+        QByteArray file(std::max<qsizetype>(fileLength, 1), '\0');
+        std::int32_t fileRead = static_cast<std::int32_t>(fileLength);
+        if (!DoWriteAndReadPrinterByName(context, context.printerName, QString(), file, fileRead, true, false, 10,
+                                         false)) {
+            DiagError(QStringLiteral("<2>取得文件長度後讀取文件失敗！"));
+            return false;
+        }
+        if (fileRead != static_cast<std::int32_t>(fileLength)) {
+            DiagErrorFormat(QStringLiteral("<2>讀取的文件長度（%d）與打印機報告的長度（%d）不符！"),
+                            {fileRead, fileLength});
+            return false;
+        }
+        data = file.left(fileLength);
+    } else {
+        if (fileLength == 0) {
+            DiagError(QStringLiteral("<3>從打印機取得文件長度为零，可能是打印机没有烧录菜单文件，程序退出！"));
+            return false;
+        }
+        // Everything after the header frame except the reply's last byte.
+        const qsizetype length = received.size() - frame - 12;
+        if (length <= 0) return false;
+        data = received.sliced(frame + 11, length).toByteArray();
+    }
+    const qsizetype image = data.indexOf(kImageMagic);
+    if (image < 0) {
+        DiagErrorFormat(QStringLiteral("文件頭 4A 5A 01 00 不存在：%s"), {BytesToText(received.first(4))});
+        return false;
+    }
+    QString error;
+    const QByteArray menu = InflateMenuImage(QByteArrayView(data).sliced(image), &error);
+    if (menu.isEmpty()) {
+        DiagError(error);
+        return false;
+    }
+    QSaveFile file(menuFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(menu) != menu.size()) return false;
+    return file.commit();
+}
+
+}  // namespace
+
+QByteArray MakeModelChallenge() {
+    QByteArray challenge(8, '\0');
+    for (char& c : challenge) c = static_cast<char>(QRandomGenerator::system()->bounded(256));
+    return challenge;
+}
+
+QString PrinterMenuFile(const AppContext& context) { return context.printerFileStem + QStringLiteral(".DAT"); }
+
+QByteArray InflateMenuImage(QByteArrayView image, QString* error) {
+    const auto fail = [error](const QString& what) {
+        if (error) *error = what;
+        return QByteArray();
+    };
+    if (image.size() < 16 || image.first(4) != kImageMagic) return fail(QStringLiteral("not a menu image"));
+    const std::uint32_t size = qFromLittleEndian<std::uint32_t>(image.data() + 4);
+    if (size == 0 || size > kMaxMenuFileBytes)
+        return fail(QStringLiteral("the menu image declares %1 bytes, which cannot be right").arg(size));
+    QByteArray menu(size, '\0');
+    uLongf produced = size;
+    const QByteArrayView stream = image.sliced(16);
+    const int status = uncompress(reinterpret_cast<Bytef*>(menu.data()), &produced,
+                                  reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size()));
+    if (status != Z_OK) return fail(QStringLiteral("the menu image is damaged (zlib status %1)").arg(status));
+    if (produced != size)
+        return fail(QStringLiteral("the menu image holds %1 bytes, not the %2 it declares").arg(produced).arg(size));
+    return menu;
+}
+
+bool GetPrinterMenuResources(AppContext& context) { return GetPrinterMenuResources(context, MakeModelChallenge()); }
+
+bool GetPrinterMenuResources(AppContext& context, const QByteArray& challenge) {
+    DiagEnter(QStringLiteral("GetPrinterMenuResources() ++++++++++++++++++++++++++++++"));
+    const QString menuFile = PrinterMenuFile(context);
+    if (QFile::exists(menuFile) && QFile::remove(menuFile))
+        DiagFormat(QStringLiteral("已刪除舊的菜單文件：%s"), {menuFile});
+    bool result = false;
+    {
+        const WaitScope wait(context.ui);
+        result = !context.printerFileStem.isEmpty() && Download(context, challenge, menuFile);
+    }
+    DiagLeave(QStringLiteral("GetPrinterMenuResources() ----------------------------"));
+    return result;
+}
+
+}  // namespace ps

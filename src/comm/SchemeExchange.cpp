@@ -1,0 +1,232 @@
+#include "comm/SchemeExchange.h"
+
+#include "base/Diag.h"
+#include "comm/AppContext.h"
+#include "comm/Command.h"
+#include "comm/DriverChannel.h"
+#include "comm/ThreadRWPrinter.h"
+#include "comm/USBPrinterPort.h"
+#include "platform/Spooler.h"
+#include "platform/Ui.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace ps {
+namespace {
+
+constexpr std::int32_t kAffirmDisabledTimeoutMs = 1500;
+
+std::optional<SpoolerPrinter> PrinterOf(AppContext& context, const QString& printerName) {
+    if (context.spooler == nullptr) return std::nullopt;
+    return context.spooler->GetPrinter(printerName);
+}
+
+bool IsUsbPort(const QString& portName) { return portName.contains(QLatin1String("USB"), Qt::CaseSensitive); }
+
+}  // namespace
+
+bool DoWriteAndReadPrinter(AppContext& context, std::int32_t iUSBPrinter, const QString& hex, QByteArray& reply,
+                           std::int32_t& replyLength, bool readReply, bool resetFirst, std::int32_t extraTimeoutMs,
+                           bool findHead) {
+    DiagEnter(QStringLiteral("DoWriteAndReadPrinter"));
+    const TTagSections& globals = context.menu->GlobalInfos();
+    const std::int32_t timeout =
+        globals.AffirmReadDisable ? kAffirmDisabledTimeoutMs : globals.TimeOutPage + extraTimeoutMs;
+
+    TRWPrinter worker(context);
+    worker.SetParameters(iUSBPrinter, hex, readReply, timeout, 0, resetFirst, globals.SleepBeforeRead,
+                         static_cast<std::uint32_t>(std::max(replyLength, 0)));
+    {
+        // The user interface keeps running while the worker works, and the wait ends the moment
+        // the worker finishes.
+        QEventLoop loop;
+        QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        worker.start();
+        if (!worker.isFinished()) loop.exec();
+        worker.wait();
+    }
+    const bool result = worker.m_bResult;
+    if (result && readReply && replyLength > 0) {
+        const std::int32_t bufMax = static_cast<std::int32_t>(std::min<qsizetype>(reply.size(), INT32_MAX)) - 1;
+        worker.GetData(reply.data(), bufMax, findHead, replyLength);
+    }
+    DiagLeave(QStringLiteral("DoWriteAndReadPrinter"));
+    return result;
+}
+
+bool DoWriteAndReadPrinterByName(AppContext& context, const QString& printerName, const QString& hex,
+                                 QByteArray& reply, std::int32_t& replyLength, bool readReply, bool resetFirst,
+                                 std::int32_t extraTimeoutMs, bool findHead) {
+    const std::optional<SpoolerPrinter> printer = PrinterOf(context, printerName);
+    if (!printer || !printer->online || !IsUsbPort(printer->portName) || context.ports == nullptr) return false;
+    const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
+    return DoWriteAndReadPrinter(context, index, hex, reply, replyLength, readReply, resetFirst, extraTimeoutMs,
+                                 findHead);
+}
+
+bool WritePrinter(AppContext& context, const QByteArray& bytes) {
+    const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
+    if (!printer || !printer->online) {
+        context.ui.MessageBox(context.messages.PrinterNotFound, context.messages.HintTitle, MsgIcon::Error);
+        return false;
+    }
+    QByteArray reply(1024, '\0');
+    std::int32_t replyLength = 0;
+    return DoWriteAndReadPrinterByName(context, context.printerName, BytesToText(bytes), reply, replyLength, false,
+                                       false, 0, true);
+}
+
+bool WriteAndReadPrinter(AppContext& context, const QByteArray& bytes, QByteArray& reply, std::int32_t& replyLength,
+                         bool findHead) {
+    const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
+    if (!printer || !printer->online) {
+        context.ui.MessageBox(context.messages.PrinterNotFound, context.messages.HintTitle, MsgIcon::Error);
+        return false;
+    }
+    return DoWriteAndReadPrinterByName(context, context.printerName, BytesToText(bytes), reply, replyLength, true,
+                                       false, 10, findHead);
+}
+
+bool GetItemValueFromUSBPrinter(AppContext& context, std::int32_t iUSBPrinter, std::int32_t& iPrinterItemValue) {
+    TSettingItem item;
+    context.menu->GetItem(context.currentPageId, context.currentItemIndex, item);
+    const TTagSections& globals = context.menu->GlobalInfos();
+    QByteArray reply(1024, '\0');
+    std::int32_t replyLength = 1024;
+    if (!DoWriteAndReadPrinter(context, iUSBPrinter, BuildItemReadCommand(globals, item), reply, replyLength, true,
+                               false, static_cast<std::int32_t>(globals.WriteReadDelay), true))
+        return false;
+    const QByteArrayView delivered(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
+    const SingleReply outcome =
+        DecodeSingleItemReply(delivered, globals.ReturnPrefix, item.nParameterByte, iPrinterItemValue);
+    if (outcome == SingleReply::Invalid) {
+        DiagError(QStringLiteral("從打印機的返回數據頭部找不到正確的指令，返回不正確！"));
+        return false;
+    }
+    return true;
+}
+
+bool GetItemValueFromPrinter(AppContext& context, std::int32_t& iPrinterItemValue) {
+    TSettingItem item;
+    context.menu->GetItem(context.currentPageId, context.currentItemIndex, item);
+    const QString command = BuildItemReadCommand(context.menu->GlobalInfos(), item);
+    QByteArray buffer = StrideHexToBytes(command);  // a bad pair in the menu's instruction throws
+    std::int32_t replyLength = 64;
+    if (!DriverWriteAndRead(context, context.printerName, buffer, replyLength, buffer)) return false;
+    // This route takes the reply as starting at its first byte.
+    const QByteArrayView reply(buffer.constData(), std::clamp<qsizetype>(replyLength, 0, buffer.size()));
+    if (reply.size() > 7) {
+        const auto length = static_cast<unsigned char>(reply[7]);
+        if (length >= 1 && length <= 3 && 8 + length <= reply.size()) {
+            iPrinterItemValue = *DecodeValue(reply.sliced(8, length), item.nParameterByte);
+        }
+    }
+    return true;
+}
+
+bool GetPrinterValues_ForPage(AppContext& context, std::int32_t iUSBPrinter, std::uint8_t page) {
+    const ArrSettingItems* items = context.menu->ItemsOfPage(page);
+    const TTagSections& globals = context.menu->GlobalInfos();
+    const std::optional<QString> command = BuildPageReadCommand(globals, items ? *items : ArrSettingItems());
+    if (!command) {
+        DiagError(QStringLiteral("A page of more than 255 items cannot be read in one command."));
+        return false;
+    }
+    QByteArray reply(4096, '\0');
+    std::int32_t replyLength = 4096;
+    if (!DoWriteAndReadPrinter(context, iUSBPrinter, *command, reply, replyLength, true, false,
+                               static_cast<std::int32_t>(globals.WriteReadDelay), true))
+        return false;
+    const QByteArrayView delivered(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
+    const std::int32_t origin = FindReplyOrigin(delivered, globals.ReturnPrefix);
+    if (origin < 0) {
+        DiagError(QStringLiteral("從打印機的返回數據頭部找不到正確的指令，返回不正確！"));
+        return false;
+    }
+    SetAllCurrentValues_ForPage(*context.menu, delivered.sliced(origin), page);
+    return true;
+}
+
+void SetAllCurrentValues_ForPage(TSchemeOptions2& menu, QByteArrayView d, std::uint8_t page) {
+    const qsizetype n = d.size();
+    ArrSettingItems* items = menu.ItemsOfPage(page);
+    if (n <= 6 || items == nullptr) return;
+    DiagFormat(QStringLiteral("SetAllCurrentValues_ForPage: %d"), {page});
+    const auto byte = [&d](qsizetype i) { return static_cast<unsigned char>(d[i]); };
+
+    struct Entry {
+        QString id;
+        std::int32_t value;
+    };
+    QList<Entry> entries;
+    const int count = byte(5);
+    qsizetype p = 6;
+    for (int i = 0; i <= count && p + 1 < n; ++i) {
+        const unsigned char id = byte(p);
+        const unsigned char length = byte(p + 1);
+        // An entry of another length cannot be stepped over: the rest of the reply is unreadable.
+        if (length < 1 || length > 3 || p + 2 + length > n) break;
+        const std::uint32_t width = i < items->size() ? (*items)[i].nParameterByte : 0;
+        const std::int32_t value = *DecodeValue(d.sliced(p + 2, length), width);
+        p += 2 + length;
+        entries.append({FormatText(u"%.2X", {id}), value});
+        DiagTagged(FormatText(u"0x%.2X = %d", {id, value}), QStringLiteral("参数分解"));
+        if (p >= n - 5) break;
+    }
+    for (TSettingItem& item : *items) {
+        item.ValueCurrent = kNoValue;
+        const QString id = item.GetInstruction.trimmed();
+        for (const Entry& e : entries) {
+            if (e.id.compare(id, Qt::CaseInsensitive) == 0) {
+                item.ValueCurrent = e.value;
+                break;
+            }
+        }
+    }
+    DiagLeave(QStringLiteral("SetAllCurrentValues_ForPage"));
+}
+
+QString CutTitleRemark(const QString& title) {
+    const qsizetype cut = title.indexOf(QLatin1String(" ("));
+    return cut < 0 ? title : title.left(cut + 1);
+}
+
+bool CreatePrinterValuesIni_ForPage(AppContext& context, std::uint8_t page) {
+    const QString path = context.printerFileStem;
+    if (path.isEmpty()) return false;
+    QFile::remove(path);
+    const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
+    if (!printer || !printer->online || !IsUsbPort(printer->portName) || context.ports == nullptr) return false;
+    // The printer's own USB device, not whichever device comes first.
+    const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
+    if (index < 0 || !GetPrinterValues_ForPage(context, index, page)) return false;
+
+    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
+    QString text = QStringLiteral("[CurrentValues]\r\nTime = ") + locale.toString(now.date(), QLocale::ShortFormat) +
+                   QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat) + QStringLiteral("\r\n");
+    const std::int32_t count = context.menu->GetItemLength(page);
+    for (std::int32_t i = 0; i < count; ++i) {
+        TSettingItem item;
+        context.menu->GetItem(page, i, item);
+        text += QStringLiteral("%1 = ").arg(i);
+        if (item.ValueCurrent != kNoValue) {
+            QString title;
+            context.menu->GetTitleFromValue(page, i, title, item.ValueCurrent);
+            text += context.messages.CurrentValue + CutTitleRemark(title);
+        }
+        text += QStringLiteral("\r\n");
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(text.toUtf8());
+    if (!file.commit()) return false;
+    DiagFormat(QStringLiteral("已寫入當前值文件：%s"), {path});
+    return true;
+}
+
+}  // namespace ps

@@ -1,0 +1,54 @@
+#pragma once
+
+// Moving item values between the printer and the menu model: one item, a whole page, raw
+// command bytes, and the export of a page's current values for the printer driver. USB
+// printers are reached through the read/write worker, others through the driver data channel.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace ps {
+
+struct AppContext;
+class TSchemeOptions2;
+
+// One exchange with the USB printer of that zero-based number. reply: the reply buffer (its
+// size is the buffer size); replyLength: bytes wanted in, bytes delivered out. The wait keeps
+// the user interface alive and ends as soon as the worker finishes.
+bool DoWriteAndReadPrinter(AppContext& context, std::int32_t iUSBPrinter, const QString& hex, QByteArray& reply,
+                           std::int32_t& replyLength, bool readReply, bool resetFirst, std::int32_t extraTimeoutMs,
+                           bool findHead);
+
+// The same for a printer named in the spooler: only for a printer that is online on a USB port,
+// with the number of its own USB device.
+bool DoWriteAndReadPrinterByName(AppContext& context, const QString& printerName, const QString& hex,
+                                 QByteArray& reply, std::int32_t& replyLength, bool readReply, bool resetFirst,
+                                 std::int32_t extraTimeoutMs, bool findHead);
+
+// Raw bytes to the command-line printer, no reply. An offline printer gets message PrinterNotFound.
+bool WritePrinter(AppContext& context, const QByteArray& bytes);
+// Raw bytes to the command-line printer, and its reply.
+bool WriteAndReadPrinter(AppContext& context, const QByteArray& bytes, QByteArray& reply, std::int32_t& replyLength,
+                         bool findHead);
+
+// The current item's value through a USB port, or through the driver data channel.
+bool GetItemValueFromUSBPrinter(AppContext& context, std::int32_t iUSBPrinter, std::int32_t& iPrinterItemValue);
+bool GetItemValueFromPrinter(AppContext& context, std::int32_t& iPrinterItemValue);
+
+// Reads every item of the page in one command and stores the values.
+bool GetPrinterValues_ForPage(AppContext& context, std::int32_t iUSBPrinter, std::uint8_t page);
+// Decodes a page reply (from its origin on) into the current values of the page's items; an
+// item the reply has no value for gets the no-value marker.
+void SetAllCurrentValues_ForPage(TSchemeOptions2& menu, QByteArrayView reply, std::uint8_t page);
+
+// Writes the current-values file (printer file stem, no extension) from a fresh page read of
+// the command-line printer's own USB device; deletes an old file first. False when nothing
+// was written.
+bool CreatePrinterValuesIni_ForPage(AppContext& context, std::uint8_t page);
+
+// A value title without its bracketed remark: cut before the first " (", keeping the blank.
+QString CutTitleRemark(const QString& title);
+
+}  // namespace ps

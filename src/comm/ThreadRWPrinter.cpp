@@ -1,0 +1,138 @@
+#include "comm/ThreadRWPrinter.h"
+
+#include "base/Diag.h"
+#include "comm/AppContext.h"
+#include "comm/Command.h"
+#include "menu/IniFile.h"
+#include "menu/IniWriter.h"
+#include "platform/Clock.h"
+#include "platform/PortLibrary.h"
+
+#include <cstring>
+
+namespace ps {
+
+TRWPrinter::TRWPrinter(AppContext& context) : m_context(context) {}
+
+void TRWPrinter::SetParameters(std::int32_t iUSBPrinter, const QString& strWriteHex, bool bReadData,
+                               std::int32_t iTimeOut, std::int32_t iLeastByte, bool bResetFirst,
+                               std::uint32_t dwReadWait, std::uint32_t dwReadData) {
+    m_iUSBPrinter = iUSBPrinter;
+    m_strWriteHex = strWriteHex;
+    m_bReadData = bReadData;
+    m_iTimeOut = iTimeOut;
+    m_iLeastByte = iLeastByte;
+    m_bResetFirst = bResetFirst;
+    m_bMultiReadRetry = bResetFirst;  // continued reading goes with the reset
+    m_dwReadWait = dwReadWait;
+    m_dwReadData = dwReadData;
+    m_pBuf = WorkerHexToBytes(strWriteHex);
+}
+
+TRWPrinter::ReadOutcome TRWPrinter::ReadInto(int handle, std::int32_t offset, std::uint32_t wanted, int timeoutMs) {
+    const std::int64_t room = kBufferSize - static_cast<std::int64_t>(offset);
+    const auto ask = static_cast<int>(std::min<std::int64_t>(wanted, std::max<std::int64_t>(room, 0)));
+    if (ask <= 0) return {0, kErrorFailed};  // the buffer is full: nothing more can be taken
+    const PortRead r = m_context.ports->ReadPort(handle, m_Buf.data() + offset, ask, timeoutMs);
+    return {r.error == kErrorSuccess ? std::clamp(r.count, 0, ask) : 0, r.error};
+}
+
+void TRWPrinter::Execute() {
+    DiagEnter(QStringLiteral("TRWPrinter.Execute"));
+    m_bResult = false;
+    m_nRet = 0;
+    std::int32_t readCounter = 0;
+    {
+        // The counter lives in the INI file so that it survives the program.
+        const std::optional<IniFile> ini = IniFile::Open(m_context.programIniFile);
+        readCounter = ini ? ini->ReadInteger(QStringLiteral("ReadPrinter"), QStringLiteral("Count"), 0) : 0;
+    }
+    m_context.readCounter = readCounter;
+    m_context.lastReadResult = true;
+
+    PortLibrary* ports = m_context.ports;
+    const int handle = ports ? ports->OpenPrinterUSBPort(m_iUSBPrinter + 1) : -1;
+    if (handle < 0) {
+        DiagErrorFormat(QStringLiteral("OpenPrinterUSBPort(%d) Fail !"), {m_iUSBPrinter + 1});
+    } else {
+        if (m_bResetFirst) {
+            DiagText(QStringLiteral("指定了操作之前多次讀取！"));
+            m_bResult = ports->CancelIo(handle);
+            for (int i = 0; i < 6; ++i) m_nRet = ReadInto(handle, 0, kBufferSize - 1, i < 5 ? 10 : 20).count;
+            m_context.clock.SleepMs(20);
+        }
+        if (!m_pBuf.isEmpty()) {
+            DiagText(QStringLiteral("準備寫入打印機的數據：") + m_strWriteHex);
+            m_nRet = ports->WritePort(handle, m_pBuf, 2000);
+        } else {
+            m_nRet = 0;
+        }
+        if (m_nRet == -2) {
+            m_bResult = false;
+        } else if (m_nRet == m_pBuf.size()) {
+            if (!m_bReadData) {
+                m_bResult = true;
+            } else {
+                DiagText(QStringLiteral("準備讀取打印機數據。"));
+                ++readCounter;
+                m_context.clock.SleepMs(m_dwReadWait);
+                const std::int64_t start = m_context.clock.NowMs();
+                const ReadOutcome first = ReadInto(handle, 0, m_dwReadData, m_iTimeOut);
+                m_iLastRead = first.count;
+                m_nRet = first.count;
+                const std::int64_t elapsed = m_context.clock.NowMs() - start;
+                if (first.error == kErrorSuccess) {
+                    DiagFormat(QStringLiteral("程序讀取打印機數據成功，返回%d字節。"), {m_nRet});
+                    if (m_bMultiReadRetry) {
+                        int error = kErrorSuccess;
+                        do {
+                            DiagText(QStringLiteral("程序指定了讀取打印機所有數據，準備繼續讀取。"));
+                            const ReadOutcome more = ReadInto(handle, m_nRet, m_dwReadData, 100);
+                            m_nRet += more.count;
+                            error = more.error;
+                            if (error == kErrorSuccess) m_iLastRead = more.count;
+                        } while (error == kErrorSuccess);
+                    }
+                    m_bResult = m_nRet >= m_iLeastByte;
+                } else {
+                    m_bResult = false;
+                    if (first.error == kErrorTimeout || elapsed >= m_iTimeOut || m_iTimeOut < 0) {
+                        DiagErrorFormat(QStringLiteral("出錯了，讀取打印機超時！（%d ms），Wait = %d"),
+                                        {static_cast<qlonglong>(elapsed), m_iTimeOut});
+                    }
+                }
+            }
+        }
+        // A short or failed write keeps the result it had.
+        m_strWriteHex.clear();
+        ports->CloseUSBPort(handle);  // repeated opens of the same port keep working
+        const QString section = QStringLiteral("ReadPrinter");
+        WriteIniString(m_context.programIniFile, section, QStringLiteral("Count"), QString::number(readCounter));
+        WriteIniString(m_context.programIniFile, section, QStringLiteral("Last"),
+                       m_bResult ? QStringLiteral("-1") : QStringLiteral("0"));
+        m_context.readCounter = readCounter;
+    }
+    m_context.lastReadResult = m_bResult;
+    if (!m_bResult && m_context.menu && m_context.menu->GlobalInfos().ReadOnLastFail == 0 && readCounter >= 1)
+        m_context.menu->SetAffirmReadDisableStatus(true);
+    DiagLeave(QStringLiteral("TRWPrinter.Execute"));
+}
+
+bool TRWPrinter::GetData(char* pBuf, std::int32_t nBufMax, bool bFindHead, std::int32_t& nRead) const {
+    const std::int32_t received = std::clamp(m_nRet, 0, kBufferSize);
+    std::int32_t from = 0;
+    if (bFindHead) {
+        from = FindMem("\x1B\x1D\x1E", m_Buf.data(), 3, received);
+        if (from < 0) return false;
+    }
+    const std::int32_t count = received - from;
+    if (static_cast<std::int64_t>(nBufMax) + 1 < count) {
+        nRead = 0;
+        return false;
+    }
+    nRead = count;
+    if (count > 0) std::memcpy(pBuf, m_Buf.data() + from, static_cast<size_t>(count));
+    return true;
+}
+
+}  // namespace ps

@@ -1,0 +1,92 @@
+#include "platform/StandInDriver.h"
+
+#include "platform/DeviceTransport.h"
+#include "platform/SharedBlock.h"
+#include "platform/Spooler.h"
+#include "platform/UsbBus.h"
+
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace ps {
+
+StandInDriver::StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, Timing timing)
+    : m_spooler(spooler), m_devices(devices), m_usb(usb), m_timing(timing) {}
+
+std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerName, const QString& valueName) {
+    namespace b = driver_block;
+    // Only the channel's own value name is answered; it names our session's block.
+    static const QRegularExpression channelName(QStringLiteral("^Session\\\\(\\d+)\\\\QYPRW_APP1$"));
+    const QRegularExpressionMatch match = channelName.match(valueName);
+    if (!match.hasMatch() || match.captured(1).toInt() != CurrentSessionId()) return std::nullopt;
+    const std::optional<SpoolerPrinter> printer = m_spooler.GetPrinter(printerName);
+    if (!printer) return std::nullopt;
+    const std::unique_ptr<SharedBlock> block = OpenSharedBlock(valueName, b::kSize, nullptr);
+    if (!block) return std::nullopt;
+
+    char* data = block->Data();
+    const auto writeLength = std::min<qsizetype>(qFromLittleEndian<std::uint32_t>(data + b::kWriteLength), b::kDataSize);
+    const auto wanted = std::min<qsizetype>(qFromLittleEndian<std::uint32_t>(data + b::kReplyLength), b::kDataSize);
+    const QByteArray command(data + b::kData, writeLength);
+
+    const bool usb = printer->portName.contains(QLatin1String("USB"));
+    const std::optional<QByteArray> reply = usb ? ExchangeUsb(printer->portName, command, wanted)
+                                                : ExchangeDevice(printer->portName, command, wanted);
+    const QByteArray bytes = reply.value_or(QByteArray()).left(wanted);
+    if (!bytes.isEmpty()) std::memcpy(data + b::kData, bytes.constData(), static_cast<size_t>(bytes.size()));
+    qToLittleEndian(static_cast<std::uint32_t>(bytes.size()), data + b::kReplyLength);
+    // A command that wanted a reply and got none has failed.
+    const bool success = reply.has_value() && (wanted == 0 || !bytes.isEmpty());
+    return success ? 1u : 0u;
+}
+
+std::optional<QByteArray> StandInDriver::ExchangeUsb(const QString& portName, const QByteArray& command,
+                                                     qsizetype wanted) {
+    if (m_usb == nullptr) return std::nullopt;
+    const std::vector<UsbDeviceInfo> devices = m_usb->Refresh();
+    int index = -1;
+    for (int i = 0; i < static_cast<int>(devices.size()); ++i)
+        if (devices[static_cast<size_t>(i)].portName == portName) index = i;
+    if (index < 0) return std::nullopt;
+    const std::unique_ptr<UsbDevice> device = m_usb->Open(index, nullptr);
+    if (!device) return std::nullopt;
+    if (!command.isEmpty()) {
+        const UsbTransfer written = device->Write(command, m_timing.writeTimeoutMs);
+        if (written.status != UsbStatus::Ok || written.count != command.size()) return std::nullopt;
+    }
+    QByteArray reply;
+    int timeout = m_timing.replyTimeoutMs;
+    while (reply.size() < wanted) {
+        QByteArray chunk(wanted - reply.size(), '\0');
+        const UsbTransfer read = device->Read(chunk.data(), chunk.size(), timeout);
+        if (read.status == UsbStatus::Failed) return reply.isEmpty() ? std::nullopt : std::optional(reply);
+        if (read.count <= 0) break;
+        reply += chunk.left(read.count);
+        timeout = m_timing.quietMs;
+    }
+    return reply;
+}
+
+std::optional<QByteArray> StandInDriver::ExchangeDevice(const QString& portName, const QByteArray& command,
+                                                        qsizetype wanted) {
+    if (m_devices == nullptr) return std::nullopt;
+    const std::unique_ptr<DeviceConnection> connection = m_devices->Connect(portName, nullptr);
+    if (!connection) return std::nullopt;
+    if (!command.isEmpty() && connection->Write(command, m_timing.writeTimeoutMs) != command.size()) return std::nullopt;
+    QByteArray reply;
+    if (wanted == 0 || !connection->CanRead()) return reply;
+    int timeout = m_timing.replyTimeoutMs;
+    while (reply.size() < wanted) {
+        bool ok = true;
+        const QByteArray chunk = connection->Read(wanted - reply.size(), timeout, &ok);
+        if (!ok) return reply.isEmpty() ? std::nullopt : std::optional(reply);
+        if (chunk.isEmpty()) break;
+        reply += chunk;
+        timeout = m_timing.quietMs;
+    }
+    return reply;
+}
+
+}  // namespace ps

@@ -1,0 +1,41 @@
+#pragma once
+
+// Our stand-in for the maker's printer driver on the driver data channel: it reads the command
+// from the channel's block, sends it to the device that the printer's port names (a USB
+// printer, a TCP socket, a serial tty, or a write-only device or file), waits a bounded time for
+// the reply, and puts the reply back into the block.
+
+#include "platform/PrinterDriver.h"
+
+namespace ps {
+
+class Spooler;
+class DeviceTransport;
+class UsbBus;
+
+class StandInDriver final : public PrinterDriver {
+public:
+    struct Timing {
+        int writeTimeoutMs = 2000;
+        int replyTimeoutMs = 3000;  // for the first reply bytes
+        int quietMs = 100;          // the reply is complete when nothing more comes for this long
+    };
+
+    StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, Timing timing);
+    StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb)
+        : StandInDriver(spooler, devices, usb, Timing{}) {}
+
+    std::optional<std::uint32_t> QueryValue(const QString& printerName, const QString& valueName) override;
+
+private:
+    // Sends the command and collects at most wanted reply bytes; nullopt when the device failed.
+    std::optional<QByteArray> ExchangeUsb(const QString& portName, const QByteArray& command, qsizetype wanted);
+    std::optional<QByteArray> ExchangeDevice(const QString& portName, const QByteArray& command, qsizetype wanted);
+
+    Spooler& m_spooler;
+    DeviceTransport* m_devices;
+    UsbBus* m_usb;
+    Timing m_timing;
+};
+
+}  // namespace ps

@@ -1,0 +1,158 @@
+#include "platform/linux/CupsSpooler.h"
+
+#include "base/Diag.h"
+#include "platform/linux/CupsPortName.h"
+#include "platform/linux/SpoolerFolders.h"
+
+#include <utility>
+
+namespace ps {
+
+namespace {
+
+constexpr const char* kStoppedState = "5";
+
+// The queue's attributes as cupsGetDests2 reports them, or nullopt for an unknown queue.
+std::optional<SpoolerPrinter> FindQueue(http_t* http, const QString& printerName) {
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(http, &dests);
+    const QByteArray name = printerName.toUtf8();
+    const cups_dest_t* dest = cupsGetDest(name.constData(), nullptr, count, dests);
+    std::optional<SpoolerPrinter> printer;
+    if (dest) {
+        const auto option = [dest](const char* key) {
+            return QString::fromUtf8(cupsGetOption(key, dest->num_options, dest->options));
+        };
+        // A queue shared from another server may not show its device; its own URI stands in.
+        QString uri = option("device-uri");
+        if (uri.isEmpty())
+            uri = option("printer-uri-supported");
+        printer = SpoolerPrinter{PortNameFromDeviceUri(uri), option("printer-make-and-model"),
+                                 option("printer-state") != QLatin1String(kStoppedState)};
+    }
+    cupsFreeDests(count, dests);
+    return printer;
+}
+
+// A Create-Job request on our own connection. (libcups' cupsCreateJob looks the queue up again
+// and, on a connection to any server but its per-thread default, sends the request to the
+// queue's device URI, which the server does not know.) Returns the job id, or 0.
+int CreateJob(http_t* http, const QByteArray& printerName, const QByteArray& title) {
+    char uri[HTTP_MAX_URI];
+    if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                         "/printers/%s", printerName.constData()) < HTTP_URI_STATUS_OK)
+        return 0;
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    const QByteArray resource = "/printers/" + printerName;
+    ipp_t* response = cupsDoRequest(http, request, resource.constData());  // takes the request
+    int job = 0;
+    if (response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+        if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
+            job = ippGetInteger(id, 0);
+    }
+    ippDelete(response);
+    return job;
+}
+
+void Warn(const char* what) {
+    DiagWarning(QStringLiteral("CUPS: %1 failed: %2")
+                    .arg(QLatin1String(what), QString::fromUtf8(cupsLastErrorString())));
+}
+
+}  // namespace
+
+CupsSpooler::CupsSpooler(CupsSpoolerOptions options)
+    : m_server(ParseCupsServer(options.server)),
+      m_driverDirectory(options.driverDirectory.isEmpty() ? DefaultDriverDirectory()
+                                                          : std::move(options.driverDirectory)),
+      m_timeData(options.stateDirectory.isEmpty() ? DefaultSpoolerStateDirectory()
+                                                  : std::move(options.stateDirectory)),
+      m_timeoutMs(options.timeoutMs) {}
+
+bool CupsSpooler::OpenPrinter(const QString& printerName) {
+    if (printerName.isEmpty())
+        return true;  // the local server itself
+    return GetPrinter(printerName).has_value();
+}
+
+std::optional<SpoolerPrinter> CupsSpooler::GetPrinter(const QString& printerName) {
+    if (printerName.isEmpty())
+        return std::nullopt;  // the server has no printer facts
+    CupsConnection connection(m_server, m_timeoutMs);
+    if (!connection.Get())
+        return std::nullopt;
+    return FindQueue(connection.Get(), printerName);
+}
+
+int CupsSpooler::ActiveJobCount(const QString& printerName) {
+    if (printerName.isEmpty())
+        return 0;
+    CupsConnection connection(m_server, m_timeoutMs);
+    if (!connection.Get())
+        return 0;
+    cups_job_t* jobs = nullptr;
+    const QByteArray name = printerName.toUtf8();
+    const int count =
+        cupsGetJobs2(connection.Get(), &jobs, name.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(count, jobs);
+    if (count < 0)
+        Warn("listing jobs");
+    // Like the queue listing that cannot be read: no jobs known.
+    return count > 0 ? count : 0;
+}
+
+bool CupsSpooler::SendRawJob(const QString& printerName, const QByteArray& data,
+                             const QString& documentName) {
+    if (printerName.isEmpty())
+        return false;
+    CupsConnection connection(m_server, m_timeoutMs);
+    http_t* http = connection.Get();
+    if (!http)
+        return false;
+    const QByteArray name = printerName.toUtf8();
+    // The server wants a job name; an unnamed document still gets one.
+    const QByteArray title =
+        documentName.isEmpty() ? QByteArrayLiteral("Printer Settings") : documentName.toUtf8();
+    const int job = CreateJob(http, name, title);
+    if (job <= 0) {
+        Warn("creating a job");
+        return false;
+    }
+    bool sent = cupsStartDocument(http, name.constData(), job, title.constData(), CUPS_FORMAT_RAW,
+                                  1) == HTTP_STATUS_CONTINUE;
+    if (sent) {
+        sent = cupsWriteRequestData(http, data.constData(), static_cast<size_t>(data.size())) ==
+               HTTP_STATUS_CONTINUE;
+        // The answer to the document request is read also after a failed write, so that the
+        // connection is clean for the cancel below.
+        if (cupsFinishDocument(http, name.constData()) != IPP_STATUS_OK)
+            sent = false;
+    }
+    if (!sent) {
+        Warn("sending a document");
+        cupsCancelJob2(http, name.constData(), job, 0);
+    }
+    return sent;
+}
+
+QString CupsSpooler::DriverDirectory() {
+    return m_driverDirectory;
+}
+
+std::optional<QByteArray> CupsSpooler::GetTimeData(const QString& printerName) {
+    if (!OpenPrinter(printerName))
+        return std::nullopt;
+    return m_timeData.Get(printerName);
+}
+
+bool CupsSpooler::SetTimeData(const QString& printerName, const QByteArray& data) {
+    if (!OpenPrinter(printerName))
+        return false;
+    return m_timeData.Set(printerName, data);
+}
+
+}  // namespace ps

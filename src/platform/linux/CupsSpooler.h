@@ -1,0 +1,43 @@
+#pragma once
+
+// The spooler on a CUPS server through libcups. Each call connects, asks and disconnects;
+// nothing is cached, so a queue paused a moment ago reads as offline now.
+
+#include "platform/Spooler.h"
+#include "platform/linux/CupsConnection.h"
+#include "platform/linux/TimeDataStore.h"
+
+namespace ps {
+
+struct CupsSpoolerOptions {
+    // "host:port", a domain socket path, or empty for CUPS_SERVER / the client configuration.
+    QString server;
+    // Empty: DefaultDriverDirectory().
+    QString driverDirectory;
+    // Where "TimeData" files are kept. Empty: DefaultSpoolerStateDirectory().
+    QString stateDirectory;
+    // Bounds connecting to the server and every wait for its answer.
+    int timeoutMs = 10000;
+};
+
+class CupsSpooler : public Spooler {
+public:
+    explicit CupsSpooler(CupsSpoolerOptions options = {});
+
+    bool OpenPrinter(const QString& printerName) override;
+    std::optional<SpoolerPrinter> GetPrinter(const QString& printerName) override;
+    int ActiveJobCount(const QString& printerName) override;
+    bool SendRawJob(const QString& printerName, const QByteArray& data,
+                    const QString& documentName) override;
+    QString DriverDirectory() override;
+    std::optional<QByteArray> GetTimeData(const QString& printerName) override;
+    bool SetTimeData(const QString& printerName, const QByteArray& data) override;
+
+private:
+    CupsServerAddress m_server;
+    QString m_driverDirectory;
+    TimeDataStore m_timeData;
+    int m_timeoutMs;
+};
+
+}  // namespace ps

@@ -1,0 +1,57 @@
+#pragma once
+
+// The USB printer-class devices of this machine through libusb (reached through LibusbApi, so
+// tests can put a fake bus underneath). Refresh lists every printer-class interface (class 7,
+// subclass 1, protocol 1 or 2, with a bulk OUT endpoint) of each device's first configuration,
+// reads its IEEE 1284 device id once per plug-in, and names it as CUPS names it. Open and
+// PortStatus share one claim of an interface while any device object for it is alive.
+
+#include "platform/UsbBus.h"
+#include "platform/linux/LibusbApi.h"
+#include "platform/linux/LibusbPrinterInterface.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace ps {
+
+class LibusbPrinterSession;
+
+class LibusbBus final : public UsbBus {
+public:
+    static constexpr std::uint8_t kPrinterClass = 7;
+    static constexpr std::uint8_t kPrinterSubClass = 1;
+
+    explicit LibusbBus(std::unique_ptr<LibusbApi> api);
+    ~LibusbBus() override;
+
+    std::vector<UsbDeviceInfo> Refresh() override;
+    std::unique_ptr<UsbDevice> Open(int index, QString* error) override;
+    std::optional<std::uint8_t> PortStatus(int index) override;
+
+private:
+    using Key = decltype(std::declval<LibusbPrinterInterface>().Key());
+    struct Identity {
+        QByteArray deviceId;  // the id text, without the length prefix
+        QByteArray serial;    // what CUPS takes as the serial number
+    };
+
+    std::vector<LibusbPrinterInterface> PrinterInterfaces(const std::shared_ptr<LibusbDevice>& device) const;
+    Identity IdentityOf(const LibusbPrinterInterface& printer);
+    // The live session of the interface, or a new one (registered for sharing).
+    std::shared_ptr<LibusbPrinterSession> SessionFor(const LibusbPrinterInterface& printer, QString* error);
+
+    std::unique_ptr<LibusbApi> m_api;
+    std::mutex m_mutex;
+    std::vector<LibusbPrinterInterface> m_printers;  // the last Refresh, by index
+    std::map<Key, Identity> m_identities;            // read once per plug-in
+    std::map<Key, std::weak_ptr<LibusbPrinterSession>> m_sessions;
+};
+
+}  // namespace ps

@@ -1,0 +1,24 @@
+#pragma once
+
+// The devices behind port names, reached with POSIX calls: TCP for SOCKET://host:port, a raw
+// tty for SERIAL:/dev/...?baud=..., and write-only paths for PARALLEL:/dev/lp0, FILE: and plain
+// paths (a file is created when missing and written at its end, like a device that keeps all
+// it received; a path under /dev/ must exist).
+
+#include "platform/DeviceTransport.h"
+
+namespace ps {
+
+class LinuxDeviceTransport : public DeviceTransport {
+public:
+    // connectTimeoutMs bounds the TCP connection set-up.
+    explicit LinuxDeviceTransport(int connectTimeoutMs = 5000)
+        : m_connectTimeoutMs(connectTimeoutMs) {}
+
+    std::unique_ptr<DeviceConnection> Connect(const QString& portName, QString* error) override;
+
+private:
+    int m_connectTimeoutMs;
+};
+
+}  // namespace ps

@@ -1,0 +1,57 @@
+// WritePortFile: bytes straight to the device or file that a port path names.
+
+#include "platform/DeviceTransport.h"
+#include "platform/linux/LinuxDeviceTransport.h"
+#include "platform/linux/LinuxDeviceTransportFd.h"
+#include "platform/linux/LinuxDeviceTransportOpen.h"
+#include "platform/linux/LinuxDeviceTransportPort.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ps {
+
+namespace {
+
+// A device that does not take the bytes within this time is treated as failed.
+constexpr int kPortWriteTimeoutMs = 10000;
+
+bool WriteWhole(DeviceConnection& connection, const QByteArray& data) {
+    return connection.Write(data, kPortWriteTimeoutMs) == data.size();
+}
+
+// A regular file (or a new one) is replaced whole, so that a failure leaves the old contents.
+bool ReplaceFile(const QString& path, const QByteArray& data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace
+
+bool WritePortFile(const QByteArray& data, const QString& portPath) {
+    const auto port = ParseDevicePort(portPath, nullptr);
+    if (!port)
+        return false;
+    if (port->kind != DevicePort::Kind::WriteOnly) {
+        // Network and serial ports (COMn among them, set to raw mode so bytes pass unchanged).
+        LinuxDeviceTransport transport;
+        const auto connection = transport.Connect(portPath, nullptr);
+        return connection && WriteWhole(*connection, data);
+    }
+    const QFileInfo info(port->path);
+    const bool device = !DosDeviceToPath(portPath).isEmpty() ||
+                        port->path.startsWith(QLatin1String("/dev/")) ||
+                        (info.exists() && !info.isFile());
+    if (!device)
+        return ReplaceFile(port->path, data);
+    UniqueFd fd = OpenOutputPath(port->path, OutputOpen::ExistingOnly, nullptr);
+    return fd.Valid() && WriteWithin(fd.Get(), data, kPortWriteTimeoutMs, false) == data.size();
+}
+
+}  // namespace ps

@@ -1,0 +1,67 @@
+#include "platform/SharedBlock.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ps {
+namespace {
+
+class PosixSharedBlock final : public SharedBlock {
+public:
+    PosixSharedBlock(void* data, qsizetype size) : m_data(data), m_size(size) {}
+    ~PosixSharedBlock() override { ::munmap(m_data, static_cast<size_t>(m_size)); }
+    char* Data() override { return static_cast<char*>(m_data); }
+    qsizetype Size() const override { return m_size; }
+
+private:
+    void* m_data;
+    qsizetype m_size;
+};
+
+// POSIX names are one component starting with '/': the block name (which holds backslashes)
+// is hashed, and the user id keeps users apart in the shared /dev/shm.
+QByteArray PosixName(const QString& name) {
+    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(24);
+    return "/printer-settings-" + QByteArray::number(::getuid()) + "-" + hash;
+}
+
+}  // namespace
+
+std::unique_ptr<SharedBlock> OpenSharedBlock(const QString& name, qsizetype size, QString* error) {
+    const auto fail = [error](const QString& what) {
+        if (error) *error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return nullptr;
+    };
+    if (size <= 0) return fail(QStringLiteral("invalid block size"));
+    const QByteArray posixName = PosixName(name);
+    const int fd = ::shm_open(posixName.constData(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    if (fd < 0) return fail(QStringLiteral("cannot open the shared block"));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        errno = EPERM;
+        return fail(QStringLiteral("the shared block belongs to somebody else"));
+    }
+    if (st.st_size < size && ::ftruncate(fd, size) != 0) {
+        ::close(fd);
+        return fail(QStringLiteral("cannot size the shared block"));
+    }
+    void* data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (data == MAP_FAILED) return fail(QStringLiteral("cannot map the shared block"));
+    return std::make_unique<PosixSharedBlock>(data, size);
+}
+
+int CurrentSessionId() {
+    const pid_t sid = ::getsid(0);
+    return sid < 0 ? -1 : static_cast<int>(sid);
+}
+
+}  // namespace ps

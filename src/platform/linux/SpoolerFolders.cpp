@@ -1,0 +1,29 @@
+#include "platform/linux/SpoolerFolders.h"
+
+#include <QDir>
+
+namespace ps {
+
+namespace {
+
+// The XDG rules ignore a relative value, as if the variable were not set.
+QString XdgFolder(const char* variable, const QString& underHome) {
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + underHome);
+}
+
+}  // namespace
+
+QString DefaultDriverDirectory() {
+    return XdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) +
+           QStringLiteral("/printer-settings/drivers");
+}
+
+QString DefaultSpoolerStateDirectory() {
+    return XdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) +
+           QStringLiteral("/printer-settings");
+}
+
+}  // namespace ps

@@ -1,0 +1,122 @@
+#include "shell/Backends.h"
+
+#include "emulator/Clock.h"
+#include "emulator/MenuProfile.h"
+#include "emulator/VirtualPrinter.h"
+#include "platform/StandInDriver.h"
+#include "platform/UsbPortLibrary.h"
+#include "platform/emulated/EmulatedUsbBus.h"
+#include "platform/emulated/IniSpooler.h"
+#include "platform/linux/CupsSpooler.h"
+#include "platform/linux/LibusbApi.h"
+#include "platform/linux/LibusbBus.h"
+#include "platform/linux/LinuxDeviceTransport.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace ps {
+
+struct Backends::EmulatorParts {
+    emu::SystemClock clock;
+    std::unique_ptr<emu::VirtualPrinter> printer;
+};
+
+Backends::Backends() = default;
+Backends::~Backends() = default;
+
+namespace {
+
+QString Setting(const char* name, const QString& fallback) {
+    const QString value = qEnvironmentVariable(name).trimmed();
+    return value.isEmpty() ? fallback : value;
+}
+
+// A USB job goes to the device behind the port name.
+UsbJobSink UsbSink(UsbBus& bus) {
+    return [&bus](const QString& port, const QByteArray& data) {
+        const std::vector<UsbDeviceInfo> devices = bus.Refresh();
+        for (int i = static_cast<int>(devices.size()) - 1; i >= 0; --i) {
+            if (devices[static_cast<size_t>(i)].portName != port) continue;
+            const std::unique_ptr<UsbDevice> device = bus.Open(i, nullptr);
+            return device && device->Write(data, 10000).count == data.size();
+        }
+        return false;
+    };
+}
+
+bool AddEmulatedPrinter(Backends& b, const QString& programFolder, EmulatedUsbBus& bus, QString* error) {
+    const QString menu =
+        Setting("PRINTER_SETTINGS_EMULATOR_MENU", QDir(programFolder).filePath(QStringLiteral("Scheme/TX-300_Settings_v1.Dat")));
+    emu::PrinterProfile profile;
+    QString why;
+    if (!emu::MenuProfile::Load(menu, profile, nullptr, &why)) {
+        if (error) *error = QStringLiteral("The emulated printer cannot load the menu %1: %2").arg(menu, why);
+        return false;
+    }
+    profile.AddBuiltInItems();
+    b.emulator = std::make_unique<Backends::EmulatorParts>();
+    b.emulator->printer = std::make_unique<emu::VirtualPrinter>(profile, b.emulator->clock);
+    bus.AddPrinter(*b.emulator->printer);
+    return true;
+}
+
+// The built-in spooler's default printers file: the emulated printer as "TX-300".
+QString DefaultPrintersFile(const QString& portName) {
+    const QString folder = QDir::temp().filePath(QStringLiteral("printer-settings-emulator"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("printers.ini"));
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QStringLiteral("[Printer TX-300]\nPort=%1\nDriver=Quillory TX-300\nOffline=0\n").arg(portName).toUtf8());
+        file.commit();
+    }
+    return path;
+}
+
+}  // namespace
+
+std::unique_ptr<Backends> MakeBackends(const QString& programFolder, QString* error) {
+    auto b = std::make_unique<Backends>();
+    const QString backend = Setting("PRINTER_SETTINGS_BACKEND", QStringLiteral("cups")).toLower();
+    if (backend != QLatin1String("cups") && backend != QLatin1String("emulator")) {
+        if (error) *error = QStringLiteral("PRINTER_SETTINGS_BACKEND must be cups or emulator, not %1.").arg(backend);
+        return nullptr;
+    }
+    const bool emulated = backend == QLatin1String("emulator");
+    const QString usbChoice = Setting("PRINTER_SETTINGS_USB", emulated ? QStringLiteral("emulator") : QStringLiteral("libusb")).toLower();
+    if (usbChoice == QLatin1String("emulator")) {
+        auto bus = std::make_unique<EmulatedUsbBus>();
+        if (!AddEmulatedPrinter(*b, programFolder, *bus, error)) return nullptr;
+        b->usb = std::move(bus);
+    } else if (usbChoice == QLatin1String("libusb")) {
+        b->usb = std::make_unique<LibusbBus>(CreateRealLibusbApi());
+    } else {
+        if (error) *error = QStringLiteral("PRINTER_SETTINGS_USB must be libusb or emulator, not %1.").arg(usbChoice);
+        return nullptr;
+    }
+    b->ports = std::make_unique<UsbPortLibrary>(*b->usb);
+    b->devices = std::make_shared<LinuxDeviceTransport>();
+    const QString drivers = Setting("PRINTER_SETTINGS_DRIVERS", QDir(programFolder).filePath(QStringLiteral("drivers")));
+
+    if (emulated) {
+        IniSpoolerOptions options;
+        const std::vector<UsbDeviceInfo> devices = b->usb->Refresh();
+        options.iniPath = Setting("PRINTER_SETTINGS_PRINTERS",
+                                  devices.empty() ? QString() : DefaultPrintersFile(devices.front().portName));
+        options.transport = b->devices;
+        options.usbJobSink = UsbSink(*b->usb);
+        options.driverDirectory = drivers;
+        b->spooler = std::make_unique<IniSpooler>(options);
+        b->description = QStringLiteral("built-in spooler (%1) with an emulated USB printer").arg(options.iniPath);
+    } else {
+        CupsSpoolerOptions options;
+        options.driverDirectory = drivers;
+        b->spooler = std::make_unique<CupsSpooler>(options);
+        b->description = QStringLiteral("CUPS with %1 USB printers").arg(usbChoice);
+    }
+    b->driver = std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get());
+    return b;
+}
+
+}  // namespace ps

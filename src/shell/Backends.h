@@ -1,0 +1,53 @@
+#pragma once
+
+// The platform services the program runs on, chosen at start by environment variables and
+// listed here in one place:
+//
+//   PRINTER_SETTINGS_BACKEND   cups (default): the CUPS spooler, real USB printers (libusb),
+//                              sockets, serial and parallel ports;
+//                              emulator: the built-in spooler and one in-process emulated USB
+//                              printer, with no hardware, no CUPS server and no root.
+//   PRINTER_SETTINGS_USB       libusb (default with cups) or emulator: where USB printers come
+//                              from (the emulated printer is only used when asked for).
+//   PRINTER_SETTINGS_PRINTERS  the built-in spooler's printers file (emulator backend);
+//                              default: one printer "TX-300" on the emulated USB port.
+//   PRINTER_SETTINGS_EMULATOR_MENU  the menu file the emulated printer serves (default: the
+//                              bundled sample menu of version 1).
+//   PRINTER_SETTINGS_DRIVERS   the folder whose "3" subfolder holds the drivers' menu files.
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace ps {
+
+class Spooler;
+class UsbBus;
+class PortLibrary;
+class DeviceTransport;
+class PrinterDriver;
+
+struct Backends {
+    Backends();
+    ~Backends();
+    Backends(const Backends&) = delete;
+    Backends& operator=(const Backends&) = delete;
+
+    // The emulated printer outlives the bus that serves it (members go in reverse order).
+    struct EmulatorParts;
+    std::unique_ptr<EmulatorParts> emulator;
+
+    std::unique_ptr<UsbBus> usb;
+    std::unique_ptr<PortLibrary> ports;
+    std::shared_ptr<DeviceTransport> devices;
+    std::unique_ptr<Spooler> spooler;
+    std::unique_ptr<PrinterDriver> driver;
+    QString description;  // what was chosen, for --help and error messages
+};
+
+// nullptr with a message in error when the choice cannot be made (an unknown name, a menu
+// file the emulator cannot load).
+std::unique_ptr<Backends> MakeBackends(const QString& programFolder, QString* error);
+
+}  // namespace ps

@@ -1,0 +1,229 @@
+// End to end: a private cupsd on loopback, the printer emulator as a network printer (TCP) and
+// as an in-process USB printer, and the printer-settings program itself.
+
+#include "comm/AppContext.h"
+#include "comm/Command.h"
+#include "comm/DriverChannel.h"
+#include "comm/SchemeExchange.h"
+#include "menu/GlobalString.h"
+#include "platform/Clock.h"
+#include "platform/RecordingUi.h"
+#include "platform/StandInDriver.h"
+#include "platform/linux/CupsSpooler.h"
+#include "platform/linux/LinuxDeviceTransport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "support/CupsServer.h"
+#include "support/EmulatorRig.h"
+
+namespace ps {
+namespace {
+
+const QString kBin = QStringLiteral(PS_BIN_DIR);
+const QString kMenuV0 = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
+const QString kMenuV1 = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings_v1.Dat");
+// The emulated USB printer's port, as CUPS spells its device URI.
+const QString kUsbUri = QStringLiteral("usb://Quillory/TX-300?serial=QY20240001");
+
+// printer-emulator on a free loopback port, stopped when the object goes.
+class EmulatorProcess {
+public:
+    bool Start(const QStringList& extra = {}) {
+        m_process.setProgram(kBin + QStringLiteral("/printer-emulator"));
+        m_process.setArguments(QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--menu"),
+                                           kMenuV0, QStringLiteral("--log"), m_dir.filePath(QStringLiteral("log.jsonl"))} +
+                               extra);
+        m_process.start();
+        if (!m_process.waitForStarted(5000)) return false;
+        for (int i = 0; i < 100 && !m_process.canReadLine(); ++i) m_process.waitForReadyRead(100);
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        if (!line.startsWith(QStringLiteral("listening "))) return false;
+        m_address = line.mid(10);
+        return true;
+    }
+    ~EmulatorProcess() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+    }
+    QString Address() const { return m_address; }
+    QString Log() const {
+        QFile file(m_dir.filePath(QStringLiteral("log.jsonl")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_address;
+};
+
+class EndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const QString why = test::CupsServer::UnavailableReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+        QString error;
+        cups = test::CupsServer::Start(&error);
+        ASSERT_TRUE(cups) << error.toStdString();
+    }
+
+    // Runs printer-settings with the CUPS backend and the emulated USB printer.
+    int RunProgram(const QStringList& arguments, const QString& emulatorMenu, QString* output = nullptr) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"), QStringLiteral("cups"));
+        env.insert(QStringLiteral("PRINTER_SETTINGS_USB"), QStringLiteral("emulator"));
+        env.insert(QStringLiteral("PRINTER_SETTINGS_EMULATOR_MENU"), emulatorMenu);
+        env.insert(QStringLiteral("PRINTER_SETTINGS_DRIVERS"), drivers.path());
+        env.insert(QStringLiteral("PRINTER_SETTINGS_LANG"), QStringLiteral("EN"));
+        env.insert(QStringLiteral("CUPS_SERVER"), cups->Address());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), runtime.filePath(QStringLiteral("state")));
+        program.setProcessEnvironment(env);
+        program.start(kBin + QStringLiteral("/printer-settings"), arguments);
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            return -1;
+        }
+        if (output) *output = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        return program.exitCode();
+    }
+
+    void InstallDriverMenu(const QString& menu) {
+        QDir().mkpath(drivers.filePath(QStringLiteral("3")));
+        const QString target = drivers.filePath(QStringLiteral("3/TX-300_Settings.Dat"));
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(menu, target));
+    }
+
+    QString StateFile(const QString& name) const {
+        return runtime.filePath(QStringLiteral("Quillory Printer/") + name);
+    }
+
+    std::unique_ptr<test::CupsServer> cups;
+    QTemporaryDir drivers;
+    QTemporaryDir runtime;
+};
+
+TEST_F(EndToEnd, SocketQueueServesTheDriverChannelRoute) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start());
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Net"), QStringLiteral("socket://") + emulator.Address(), &error,
+                               QStringLiteral("Quillory TX-300")))
+        << error.toStdString();
+
+    CupsSpoolerOptions options;
+    options.server = cups->Address();
+    options.stateDirectory = runtime.filePath(QStringLiteral("state"));
+    CupsSpooler spooler(options);
+    LinuxDeviceTransport devices;
+    StandInDriver driver(spooler, &devices, nullptr);
+    test::FolderEnvironment env(runtime.path() + QLatin1Char('/'));
+    RecordingUi ui;
+    SystemClock clock;
+    AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env, clock);
+    context.spooler = &spooler;
+    context.driver = &driver;
+    context.printerName = QStringLiteral("Net");
+    TSchemeOptions2& menu = context.NewMenu();
+    menu.LoadFromFile(kMenuV0);
+    menu.LoadPrinterMenu(kMenuV0);
+
+    QString port;
+    bool online = false;
+    ASSERT_TRUE(GetPrinterPort(context, QStringLiteral("Net"), port, online));
+    EXPECT_EQ(port, QStringLiteral("SOCKET://") + emulator.Address());
+    EXPECT_TRUE(online);
+
+    // set the second base item to its last value, then read it back over the channel
+    context.currentPageId = 100;
+    context.currentItemIndex = 1;
+    TSettingItem item;
+    menu.GetItem(100, 1, item);
+    const std::int32_t newValue = item.RuleValues.RuleValue.back();
+    QByteArray command = StrideHexToBytes(BuildItemSetCommand(menu.GlobalInfos(), item, newValue));
+    std::int32_t length = 0;
+    ASSERT_TRUE(DriverWriteAndRead(context, QStringLiteral("Net"), command, length, command));
+    std::int32_t value = -1;
+    ASSERT_TRUE(GetItemValueFromPrinter(context, value));
+    EXPECT_EQ(value, newValue);
+
+    // a RAW job reaches the printer unchanged
+    ASSERT_TRUE(SendRawJob(context, QStringLiteral("Net"), QByteArray("\x1B@E2E-JOB\x00\xFF\x0C", 11),
+                           QStringLiteral("Printer setting job")));
+    bool printed = false;
+    for (int i = 0; i < 100 && !printed; ++i) {
+        printed = emulator.Log().contains(QStringLiteral("45 32 45 2D 4A 4F 42 00 FF"));  // "E2E-JOB", 00, FF
+        if (!printed) QThread::msleep(100);
+    }
+    EXPECT_TRUE(printed) << emulator.Log().right(2000).toStdString();
+}
+
+TEST_F(EndToEnd, PausedQueueIsOfflineAndUnknownQueueFails) {
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Paused"), QStringLiteral("socket://127.0.0.1:9"), &error)) << error.toStdString();
+    ASSERT_TRUE(cups->Disable(QStringLiteral("Paused"), &error)) << error.toStdString();
+    CupsSpoolerOptions options;
+    options.server = cups->Address();
+    CupsSpooler spooler(options);
+    const std::optional<SpoolerPrinter> printer = spooler.GetPrinter(QStringLiteral("Paused"));
+    ASSERT_TRUE(printer.has_value());
+    EXPECT_FALSE(printer->online);
+    EXPECT_FALSE(spooler.GetPrinter(QStringLiteral("Nobody")).has_value());
+}
+
+TEST_F(EndToEnd, RunMode101ExportsTheValuesOfTheUsbPrinter) {
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("TX-300"), kUsbUri, &error, QStringLiteral("Quillory TX-300")))
+        << error.toStdString();
+    InstallDriverMenu(kMenuV0);
+    QString output;
+    ASSERT_EQ(RunProgram({QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output), 0) << output.toStdString();
+    QFile file(StateFile(QStringLiteral("TX-300")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << output.toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(0), QStringLiteral("[CurrentValues]"));
+    EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("Time = ")));
+    EXPECT_EQ(lines.value(2), QStringLiteral("0 = Current :1/6 inch "));
+    EXPECT_EQ(lines.size(), 2 + 15 + 1);  // header lines, 15 items, the empty text after the last line end
+}
+
+TEST_F(EndToEnd, RunMode102StoresThePrintersMenu) {
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("TX-300"), kUsbUri, &error, QStringLiteral("Quillory TX-300")))
+        << error.toStdString();
+    InstallDriverMenu(kMenuV1);
+    QString output;
+    ASSERT_EQ(RunProgram({QStringLiteral("TX-300"), QStringLiteral("102")}, kMenuV1, &output), 0) << output.toStdString();
+    QFile stored(StateFile(QStringLiteral("TX-300.DAT"))), original(kMenuV1);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), original.readAll());
+}
+
+TEST_F(EndToEnd, QueueHoldingJobsRefusesToStart) {
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("TX-300"), kUsbUri, &error, QStringLiteral("Quillory TX-300")))
+        << error.toStdString();
+    ASSERT_TRUE(cups->Disable(QStringLiteral("TX-300"), &error));
+    CupsSpoolerOptions options;
+    options.server = cups->Address();
+    CupsSpooler spooler(options);
+    ASSERT_TRUE(spooler.SendRawJob(QStringLiteral("TX-300"), QByteArray("held"), QStringLiteral("held job")));
+    InstallDriverMenu(kMenuV0);
+    QString output;
+    EXPECT_EQ(RunProgram({QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("There are some print task in driver"))) << output.toStdString();
+    EXPECT_FALSE(QFile::exists(StateFile(QStringLiteral("TX-300"))));
+}
+
+}  // namespace
+}  // namespace ps

@@ -1,0 +1,61 @@
+#pragma once
+
+// A private CUPS scheduler for tests: cupsd in a temporary root, listening on a free loopback
+// port and on a domain socket in that root, stopped (SIGTERM, then waited for) when the object
+// goes. Queues are administered with lpadmin over the domain socket.
+//
+//   if (const QString why = CupsServer::UnavailableReason(); !why.isEmpty()) GTEST_SKIP() << why;
+//   QString error;
+//   auto server = CupsServer::Start(&error);
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace ps::test {
+
+class CupsServer {
+public:
+    // Empty when a private cupsd can run here; otherwise the reason it cannot (cupsd or the
+    // CUPS tools missing, not running as root).
+    static QString UnavailableReason();
+
+    // nullptr with a message (including the scheduler's error log) when it did not come up.
+    static std::unique_ptr<CupsServer> Start(QString* error);
+
+    ~CupsServer();
+    CupsServer(const CupsServer&) = delete;
+    CupsServer& operator=(const CupsServer&) = delete;
+
+    // "127.0.0.1:PORT", as CUPS_SERVER or CupsSpoolerOptions::server take it.
+    QString Address() const;
+    QString SocketPath() const;
+
+    // A raw queue (no driver) for the device URI, enabled and accepting jobs. With a make and
+    // model, the queue gets a minimal driver description that names it, because a raw queue
+    // always reports "Local Raw Printer"; RAW jobs still pass unfiltered.
+    bool AddQueue(const QString& name, const QString& deviceUri, QString* error,
+                  const QString& makeAndModel = {});
+    // cupsdisable (the queue stops: jobs stay pending), cupsenable, cupsreject.
+    bool Disable(const QString& name, QString* error);
+    bool Enable(const QString& name, QString* error);
+    bool Reject(const QString& name, QString* error);
+
+    QString ErrorLog() const;
+
+private:
+    CupsServer() = default;
+    bool Launch(quint16 port, QString* error);
+    bool WaitUntilRunning();
+    bool RunTool(const QString& tool, const QStringList& arguments, QString* error) const;
+    QString Root(const QString& relative) const;
+
+    QTemporaryDir m_root;
+    QProcess m_cupsd;
+    quint16 m_port = 0;
+};
+
+}  // namespace ps::test
