@@ -106,10 +106,9 @@ void TRWPrinter::Execute() {
         // A short or failed write keeps the result it had.
         m_strWriteHex.clear();
         ports->CloseUSBPort(handle);  // repeated opens of the same port keep working
-        const QString section = QStringLiteral("ReadPrinter");
-        WriteIniString(m_context.programIniFile, section, QStringLiteral("Count"), QString::number(readCounter));
-        WriteIniString(m_context.programIniFile, section, QStringLiteral("Last"),
-                       m_bResult ? QStringLiteral("-1") : QStringLiteral("0"));
+        WriteIniStrings(m_context.programIniFile, QStringLiteral("ReadPrinter"),
+                        {{QStringLiteral("Count"), QString::number(readCounter)},
+                         {QStringLiteral("Last"), m_bResult ? QStringLiteral("-1") : QStringLiteral("0")}});
         m_context.readCounter = readCounter;
     }
     m_context.lastReadResult = m_bResult;

@@ -3,22 +3,17 @@
 #include "menu/IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace ps {
 
-bool WriteIniString(const QString& path, const QString& section, const QString& key, const QString& value) {
-    QStringList lines;
-    {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            QString text = IniFile::DecodeText(file.readAll());
-            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            lines = text.split(QLatin1Char('\n'));
-            if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-        }
-    }
+namespace {
+
+// Replaces or adds one key in the lines of an INI file.
+void SetKey(QStringList& lines, const QString& section, const QString& key, const QString& value) {
     const QString entry = key + QLatin1Char('=') + value;
     qsizetype sectionStart = -1;  // line after the header
     qsizetype sectionEnd = lines.size();
@@ -38,24 +33,50 @@ bool WriteIniString(const QString& path, const QString& section, const QString& 
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && SameName(line.first(eq).trimmed(), key)) {
             lines[i] = entry;
-            sectionStart = -2;  // done
-            break;
+            return;
         }
     }
-    if (sectionStart == -1) {
+    if (sectionStart < 0) {
         lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
         lines.append(entry);
-    } else if (sectionStart >= 0) {
-        // after the section's last non-empty line
-        qsizetype at = sectionEnd;
-        while (at > sectionStart && lines[at - 1].trimmed().isEmpty()) --at;
-        lines.insert(at, entry);
+        return;
     }
+    // after the section's last non-empty line
+    qsizetype at = sectionEnd;
+    while (at > sectionStart && lines[at - 1].trimmed().isEmpty()) --at;
+    lines.insert(at, entry);
+}
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return file.commit();
+}  // namespace
+
+bool WriteIniStrings(const QString& path, const QString& section, const QList<std::pair<QString, QString>>& values) {
+    QStringList lines;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            QString text = IniFile::DecodeText(file.readAll());
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            lines = text.split(QLatin1Char('\n'));
+            if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+        }
+    }
+    for (const auto& [key, value] : values) SetKey(lines, section, key, value);
+
+    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
+    temporary.setAutoRemove(true);
+    if (!temporary.open()) return false;
+    const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    if (temporary.write(bytes) != bytes.size() || !temporary.flush()) return false;
+    temporary.close();
+    // std::rename replaces the old file in one step.
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+bool WriteIniString(const QString& path, const QString& section, const QString& key, const QString& value) {
+    return WriteIniStrings(path, section, {{key, value}});
 }
 
 }  // namespace ps

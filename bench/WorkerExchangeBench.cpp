@@ -1,0 +1,39 @@
+// One worker exchange (an item read) against the in-process emulated printer with no device
+// delay: thread start, write, read, the wait that wakes when the worker finishes, and the
+// INI record of the read.
+
+#include "comm/SchemeExchange.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include "support/EmulatorRig.h"
+
+namespace {
+
+void BM_WorkerItemRead(benchmark::State& state) {
+    ps::test::EmulatorRig rig;
+    ps::AppContext& context = *rig.context;
+    context.currentPageId = 100;
+    context.currentItemIndex = 0;
+    std::int32_t value = 0;
+    for (auto _ : state) {
+        if (!ps::GetItemValueFromUSBPrinter(context, 0, value)) {
+            state.SkipWithError("the emulated printer did not answer");
+            return;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_WorkerItemRead)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
