@@ -25,17 +25,6 @@
 
 namespace ps::test {
 
-// The program's clock and the printer's clock are one.
-class SharedFakeClock final : public Clock {
-public:
-    explicit SharedFakeClock(emu::FakeClock& clock) : m_clock(clock) {}
-    std::int64_t NowMs() const override { return m_clock.NowMs(); }
-    void SleepMs(std::int64_t ms) override { m_clock.SleepMs(ms); }
-
-private:
-    emu::FakeClock& m_clock;
-};
-
 class FolderEnvironment final : public Environment {
 public:
     explicit FolderEnvironment(QString folder) : m_folder(std::move(folder)) {}
@@ -107,8 +96,8 @@ public:
     }
 
     QTemporaryDir dir;
-    emu::FakeClock printerClock;
-    SharedFakeClock clock{printerClock};
+    FakeClock clock;  // the program's and the printer's
+    FakeClock& printerClock = clock;
     emu::PrinterProfile profile;
     bool loaded = false;
     std::unique_ptr<emu::VirtualPrinter> printer;
