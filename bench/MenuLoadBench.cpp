@@ -68,6 +68,68 @@ void BM_LoadMenu5000Items(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadMenu5000Items)->Arg(0)->Arg(6)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// 5,000 items made of the sample menu's own items, taken in turn: its mix of ENUM and SERIAL
+// rules, texts in four languages and value counts.
+QByteArray SampleShapedMenu(int items) {
+    QFile sample(QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"));
+    if (!sample.open(QIODevice::ReadOnly)) return {};
+    QList<QByteArray> bodies;
+    QByteArray globals;
+    QByteArray* current = nullptr;
+    QByteArray scratch;
+    for (const QByteArray& line : sample.readAll().split('\n')) {
+        if (line.startsWith('[')) {
+            const QByteArray name = line.mid(1, line.indexOf(']') - 1);
+            const bool item = name.contains("Item") && !name.startsWith("BaseItem00") && !name.startsWith("BaseItem99");
+            if (item) {
+                bodies.append(QByteArray());
+                current = &bodies.last();
+            } else {
+                current = name == "GlobalSettings" ? &globals : &scratch;
+                if (current == &globals) globals += line + '\n';
+            }
+            continue;
+        }
+        if (current) *current += line + '\n';
+    }
+    QByteArray text = globals;
+    const char* sections[] = {"BaseSection", "AdvanceSection", "MaintenanceSection", "SubGroup01", "SubGroup02"};
+    const char* prefixes[] = {"BaseItem", "AdvanceItem", "MaintenanceItem", "SubGroup01Item", "SubGroup02Item"};
+    const int perList = items / 5;
+    int next = 0;
+    for (int list = 0; list < 5 && !bodies.isEmpty(); ++list) {
+        text += QByteArray("[") + sections[list] + "]\nItemCount=" + QByteArray::number(perList) + "\n";
+        for (int i = 1; i <= perList; ++i) {
+            text += QByteArray("[") + prefixes[list] + (i < 10 ? "0" : "") + QByteArray::number(i) + "]\n";
+            text += bodies[next++ % bodies.size()];
+        }
+    }
+    return text;
+}
+
+void BM_LoadSampleShapedMenu5000Items(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("menu.Dat"));
+    QFile file(path);
+    const QByteArray menu = SampleShapedMenu(5000);
+    if (menu.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot make the menu file");
+        return;
+    }
+    file.write(menu);
+    file.close();
+    const ps::TGlobalString messages = ps::TGlobalString::BuiltIn(ps::TProgramLanguage::plEN);
+    for (auto _ : state) {
+        ps::RecordingUi ui;
+        ps::TSchemeOptions2 scheme(messages, ui);
+        scheme.LoadFromFile(path);
+        scheme.LoadPrinterMenu(path);
+        benchmark::DoNotOptimize(scheme.GetItemLength(100));
+    }
+    state.counters["file_MB"] = static_cast<double>(menu.size()) / 1e6;
+}
+BENCHMARK(BM_LoadSampleShapedMenu5000Items)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
