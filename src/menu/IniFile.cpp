@@ -139,8 +139,15 @@ void IniFile::ParseSection(const Section& section) const {
 }
 
 std::optional<QStringView> IniFile::Find(const QString& section, const QString& key) const {
-    const auto s = m_sections.constFind(Name{section});
-    if (s == m_sections.cend()) return std::nullopt;
+    const Section* s = m_last.section;
+    if (s == nullptr || !SameName(m_last.name, section)) {
+        const auto found = m_sections.constFind(Name{section});
+        if (found == m_sections.cend()) return std::nullopt;
+        // The table does not change after indexing, so the element stays where it is.
+        s = &*found;
+        m_last.section = s;
+        m_last.name = section;
+    }
     if (!s->parsed) ParseSection(*s);
     for (const Entry& e : s->entries)
         if (SameName(e.key, key)) return e.value;

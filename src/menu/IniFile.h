@@ -72,6 +72,20 @@ private:
 
     QString m_text;
     QHash<Name, Section> m_sections;
+    // Keys of one section are read one after another: the last section found is remembered.
+    // A copy of the reader starts without it (it points into this reader's table).
+    struct LastSection {
+        QString name;
+        const Section* section = nullptr;
+        LastSection() = default;
+        LastSection(const LastSection&) {}
+        LastSection& operator=(const LastSection&) {
+            name.clear();
+            section = nullptr;
+            return *this;
+        }
+    };
+    mutable LastSection m_last;
 };
 
 // Integer text as the INI reader and the rule parser read it: optional leading blanks, an

@@ -9,8 +9,11 @@
 #include <QList>
 #include <QString>
 
+#include <QDateTime>
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 namespace ps {
@@ -149,11 +152,21 @@ public:
 
 private:
     void ReadIndexItem(const IniFile& ini, const QString& section, TSettingItem& entry) const;
+    // The menu file, read once for both loaders when they are given the same unchanged file.
+    std::shared_ptr<const IniFile> OpenMenuFile(const QString& fileName);
     void LoadItemList(const IniFile& ini, const QString& listSection, const char* itemPrefix,
                       bool withExplain, ArrSettingItems& list);
 
     const TGlobalString& m_messages;
     Ui& m_ui;
+
+    struct CachedFile {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        std::shared_ptr<const IniFile> ini;
+    };
+    CachedFile m_lastFile;
 
     TTagSections m_Sections;
     QString m_strLangStrTail;

@@ -19,16 +19,25 @@ constexpr std::int32_t kMaxItemsPerList = 100000;
 
 const QString kDefaultWebAddress = QStringLiteral("https://shop.quillory.example/");
 
-std::optional<IniFile> OpenExisting(const QString& fileName) {
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return std::nullopt;
-    return IniFile::Open(fileName);
-}
-
 }  // namespace
 
+std::shared_ptr<const IniFile> TSchemeOptions2::OpenMenuFile(const QString& fileName) {
+    if (fileName.isEmpty()) return nullptr;
+    const QFileInfo info(fileName);
+    if (!info.isFile()) return nullptr;
+    // Start-up reads the global settings and then the items of a version-0 menu from one file.
+    if (m_lastFile.ini && m_lastFile.path == info.absoluteFilePath() && m_lastFile.modified == info.lastModified() &&
+        m_lastFile.size == info.size())
+        return m_lastFile.ini;
+    std::optional<IniFile> ini = IniFile::Open(fileName);
+    if (!ini) return nullptr;
+    m_lastFile = {info.absoluteFilePath(), info.lastModified(), info.size(), std::make_shared<const IniFile>(std::move(*ini))};
+    return m_lastFile.ini;
+}
+
 void TSchemeOptions2::LoadFromFile(const QString& fileName) {
-    const std::optional<IniFile> ini = OpenExisting(fileName);
-    if (ini) LoadDriverSettings(&*ini);
+    const std::shared_ptr<const IniFile> ini = OpenMenuFile(fileName);
+    if (ini) LoadDriverSettings(ini.get());
 }
 
 void TSchemeOptions2::LoadDriverSettings(const IniFile* ini) {
@@ -86,8 +95,9 @@ void TSchemeOptions2::ReadIndexItem(const IniFile& ini, const QString& section, 
 }
 
 void TSchemeOptions2::LoadPrinterMenu(const QString& fileName) {
-    const std::optional<IniFile> ini = OpenExisting(fileName);
-    if (ini) LoadSettings(&*ini);
+    const std::shared_ptr<const IniFile> ini = OpenMenuFile(fileName);
+    m_lastFile = {};  // the items are the last thing read from a menu file
+    if (ini) LoadSettings(ini.get());
 }
 
 void TSchemeOptions2::LoadSettings(const IniFile* ini) {

@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 
 #include <charconv>
+#include <cmath>
 
 #include "base/TextFormat.h"
 #include "menu/IniFile.h"
@@ -70,6 +71,26 @@ std::optional<QString> EntryValue(const QStringList& entries, QStringView name) 
             return entry.mid(eq + 1);
     }
     return std::nullopt;
+}
+
+// x with two decimals, exactly as "%.2f" writes it. Only a value that lies (nearly) half way
+// between two results needs the exact formatter; any other value is rounded directly, which is
+// much cheaper in the long series of millimetre titles.
+const char* FormatTwoDecimals(double x, char* out, size_t size) {
+    const double hundredths = x * 100.0;
+    const double fraction = hundredths - std::floor(hundredths);
+    if (!std::isfinite(hundredths) || std::fabs(hundredths) > 1e15 || std::fabs(fraction - 0.5) < 1e-6)
+        return std::to_chars(out, out + size, x, std::chars_format::fixed, 2).ptr;
+    const long long rounded = std::llround(hundredths);
+    char* p = out;
+    if (rounded < 0 || (rounded == 0 && std::signbit(x))) *p++ = '-';
+    const unsigned long long magnitude = rounded < 0 ? 0ULL - static_cast<unsigned long long>(rounded)
+                                                     : static_cast<unsigned long long>(rounded);
+    p = std::to_chars(p, out + size, magnitude / 100).ptr;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + (magnitude % 100) / 10);
+    *p++ = static_cast<char>('0' + magnitude % 10);
+    return p;
 }
 
 double ParseDecimal(const QString& text) {
@@ -184,9 +205,7 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
             static const char kOpen[] = "\t ( ";
             static const char kClose[] = "mm )";
             appendAscii(kOpen, kOpen + sizeof kOpen - 1);
-            appendAscii(digits, std::to_chars(digits, digits + sizeof digits, static_cast<double>(v) * mmMultiply,
-                                              std::chars_format::fixed, 2)
-                                    .ptr);
+            appendAscii(digits, FormatTwoDecimals(static_cast<double>(v) * mmMultiply, digits, sizeof digits));
             appendAscii(kClose, kClose + sizeof kClose - 1);
         }
         item.RuleValues.RuleTitle[j] = QString(reinterpret_cast<const QChar*>(buffer.constData()), buffer.size());

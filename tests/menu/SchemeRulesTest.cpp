@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/MenuFixture.h"
 
 namespace ps {
@@ -200,6 +202,31 @@ TEST(TitleFromValueFlags, TwentyFourFlagsAtMost) {
     f.menu->GetTitleFromValue(100, 0, title, 0xFFFFFF);
     EXPECT_EQ(title.count(QLatin1Char(',')), 23);
     EXPECT_TRUE(title.endsWith(QStringLiteral("24")));
+}
+
+}  // namespace
+}  // namespace ps
+
+namespace ps {
+namespace {
+
+// Millimetre titles are written like "%.2f" for every value of a long series, ties included.
+TEST(SerialRule, MillimetreTextMatchesPrintf) {
+    for (const double mm : {0.1, 0.125, 0.1411, 0.42333, 2.54, -0.005, 0.005, 1e-3 + 1e-9}) {
+        const QString rule = QStringLiteral("Min=-400\\rMax=400\\rStep=1\\rDisplayAdd=0\\rmmMultiply=%1").arg(mm, 0, 'g', 17);
+        test::MenuFixture f;
+        TSettingItem item;
+        item.RuleType = QStringLiteral("SERIAL");
+        item.RuleString = rule;
+        f.menu->ParseItemRule(item);
+        ASSERT_EQ(item.RuleValues.RuleTitle.size(), 801);
+        for (qsizetype j = 0; j < item.RuleValues.RuleTitle.size(); ++j) {
+            const int v = item.RuleValues.RuleValue[j];
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%d\t ( %.2fmm )", v, v * mm);
+            ASSERT_EQ(item.RuleValues.RuleTitle[j], QString::fromLatin1(expected)) << "mm " << mm << " v " << v;
+        }
+    }
 }
 
 }  // namespace
