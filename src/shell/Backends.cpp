@@ -61,11 +61,11 @@ bool AddEmulatedPrinter(Backends& b, const QString& programFolder, EmulatedUsbBu
     return true;
 }
 
-// The built-in spooler's default printers file: the emulated printer as "TX-300".
-QString DefaultPrintersFile(const QString& portName) {
-    const QString folder = QDir::temp().filePath(QStringLiteral("printer-settings-emulator"));
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("printers.ini"));
+// The built-in spooler's default printers file, in the user's private folder: the emulated
+// printer as "TX-300".
+QString DefaultPrintersFile(const QString& privateFolder, const QString& portName) {
+    if (privateFolder.isEmpty()) return {};
+    const QString path = QDir(privateFolder).filePath(QStringLiteral("emulated-printers.ini"));
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QStringLiteral("[Printer TX-300]\nPort=%1\nDriver=Quillory TX-300\nOffline=0\n").arg(portName).toUtf8());
@@ -76,7 +76,7 @@ QString DefaultPrintersFile(const QString& portName) {
 
 }  // namespace
 
-std::unique_ptr<Backends> MakeBackends(const QString& programFolder, QString* error) {
+std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QString& privateFolder, QString* error) {
     auto b = std::make_unique<Backends>();
     const QString backend = Setting("PRINTER_SETTINGS_BACKEND", QStringLiteral("cups")).toLower();
     if (backend != QLatin1String("cups") && backend != QLatin1String("emulator")) {
@@ -103,7 +103,7 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, QString* er
         IniSpoolerOptions options;
         const std::vector<UsbDeviceInfo> devices = b->usb->Refresh();
         options.iniPath = Setting("PRINTER_SETTINGS_PRINTERS",
-                                  devices.empty() ? QString() : DefaultPrintersFile(devices.front().portName));
+                                  devices.empty() ? QString() : DefaultPrintersFile(privateFolder, devices.front().portName));
         options.transport = b->devices;
         options.usbJobSink = UsbSink(*b->usb);
         options.driverDirectory = drivers;

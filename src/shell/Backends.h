@@ -10,7 +10,8 @@
 //   PRINTER_SETTINGS_USB       libusb (default with cups) or emulator: where USB printers come
 //                              from (the emulated printer is only used when asked for).
 //   PRINTER_SETTINGS_PRINTERS  the built-in spooler's printers file (emulator backend);
-//                              default: one printer "TX-300" on the emulated USB port.
+//                              default: one printer "TX-300" on the emulated USB port, declared
+//                              in a file in the user's private folder.
 //   PRINTER_SETTINGS_EMULATOR_MENU  the menu file the emulated printer serves (default: the
 //                              bundled sample menu of version 1).
 //   PRINTER_SETTINGS_DRIVERS   the folder whose "3" subfolder holds the drivers' menu files.
@@ -46,8 +47,10 @@ struct Backends {
     QString description;  // what was chosen, for --help and error messages
 };
 
-// nullptr with a message in error when the choice cannot be made (an unknown name, a menu
-// file the emulator cannot load).
-std::unique_ptr<Backends> MakeBackends(const QString& programFolder, QString* error);
+// programFolder: where the program's data lies (Scheme/, drivers/); privateFolder: the user's
+// own temporary folder (the built-in spooler's default printers file goes there). nullptr with
+// a message in error when the choice cannot be made (an unknown name, a menu file the emulator
+// cannot load).
+std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QString& privateFolder, QString* error);
 
 }  // namespace ps

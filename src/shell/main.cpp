@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     ps::ConsoleUi ui;
     ps::SystemClock clock;
     QString error;
-    const std::unique_ptr<ps::Backends> backends = ps::MakeBackends(QCoreApplication::applicationDirPath(), &error);
+    const std::unique_ptr<ps::Backends> backends = ps::MakeBackends(QCoreApplication::applicationDirPath(), env.TempPath(), &error);
     if (!backends) {
         Print(stderr, QStringLiteral("printer-settings: %1\n").arg(error));
         return 2;
