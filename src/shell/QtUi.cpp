@@ -1,0 +1,92 @@
+#include "shell/QtUi.h"
+
+#include "shell/uWaiting.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace ps {
+
+namespace {
+
+QMessageBox::Icon BoxIcon(MsgIcon icon) {
+    switch (icon) {
+        case MsgIcon::Information: return QMessageBox::Information;
+        case MsgIcon::Warning: return QMessageBox::Warning;
+        case MsgIcon::Error: return QMessageBox::Critical;
+        case MsgIcon::Question: return QMessageBox::Question;
+        case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons BoxButtons(MsgButtons buttons) {
+    switch (buttons) {
+        case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+        case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+        case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case MsgButtons::Ok: break;
+    }
+    return QMessageBox::Ok;
+}
+
+// A box closed without a button (Escape, the window's close button) answers with its escape
+// button: Cancel where there is one, No for a yes/no box, Ok for a box with Ok alone.
+MsgResult Answer(int pressed, MsgButtons buttons) {
+    switch (pressed) {
+        case QMessageBox::Ok: return MsgResult::Ok;
+        case QMessageBox::Cancel: return MsgResult::Cancel;
+        case QMessageBox::Yes: return MsgResult::Yes;
+        case QMessageBox::No: return MsgResult::No;
+        default: break;
+    }
+    switch (buttons) {
+        case MsgButtons::Ok: return MsgResult::Ok;
+        case MsgButtons::YesNo: return MsgResult::No;
+        case MsgButtons::OkCancel:
+        case MsgButtons::YesNoCancel: break;
+    }
+    return MsgResult::Cancel;
+}
+
+}  // namespace
+
+QtUi::QtUi() = default;
+QtUi::~QtUi() = default;
+
+MsgResult QtUi::MessageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) {
+    if (answerBoxes) {
+        answeredBoxes.append({text, caption, icon, buttons});
+        return answerBoxes(answeredBoxes.back());
+    }
+    QMessageBox box(BoxIcon(icon), caption, text, BoxButtons(buttons), m_owner.data());
+    if (buttons == MsgButtons::YesNo) box.setEscapeButton(QMessageBox::No);
+    return Answer(box.exec(), buttons);
+}
+
+void QtUi::ProcessEvents() { QCoreApplication::processEvents(); }
+
+bool QtUi::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl::fromUserInput(url)); }
+
+void QtUi::SetWaitingSource(const TGlobalString* messages, const QString* printerName) {
+    m_messages = messages;
+    m_printerName = printerName;
+}
+
+void QtUi::BeginWait() {
+    if (m_waitDepth++ > 0) return;
+    const TGlobalString messages = m_messages ? *m_messages : TGlobalString::BuiltIn(TProgramLanguage::plEN);
+    m_waiting = std::make_unique<TfrmWaiting>(messages, m_printerName ? *m_printerName : QString());
+    m_waiting->show();
+}
+
+void QtUi::EndWait() {
+    if (m_waitDepth == 0) return;
+    if (--m_waitDepth > 0) return;
+    if (m_waiting) m_waiting->hide();
+    m_waiting.reset();
+}
+
+}  // namespace ps

@@ -1,0 +1,69 @@
+#pragma once
+
+// The Ui service of the windows: message boxes (QMessageBox), processing of pending events,
+// opening a web address, and the please-wait window around long reads.
+
+#include "menu/GlobalString.h"
+#include "platform/Ui.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace ps {
+
+class TfrmWaiting;
+
+class QtUi : public Ui {
+public:
+    // One message box as the program asked for it.
+    struct Box {
+        QString text;
+        QString caption;
+        MsgIcon icon;
+        MsgButtons buttons;
+    };
+
+    QtUi();
+    ~QtUi() override;
+    QtUi(const QtUi&) = delete;
+    QtUi& operator=(const QtUi&) = delete;
+
+    MsgResult MessageBox(const QString& text, const QString& caption, MsgIcon icon,
+                         MsgButtons buttons = MsgButtons::Ok) override;
+    void ProcessEvents() override;
+    bool OpenUrl(const QString& url) override;
+    // Nested calls count: the first BeginWait shows the please-wait window, the matching last
+    // EndWait hides and destroys it.
+    void BeginWait() override;
+    void EndWait() override;
+
+    // Where the please-wait window takes its texts and the printer name from; both must outlive
+    // this object (the process-wide state's fields). Until set, built-in English texts and no
+    // printer name.
+    void SetWaitingSource(const TGlobalString* messages, const QString* printerName);
+    // The window message boxes belong to (none: the boxes are top-level).
+    void SetOwner(QWidget* owner) { m_owner = owner; }
+
+    // The open please-wait window, or nullptr.
+    TfrmWaiting* WaitingForm() const { return m_waiting.get(); }
+    int WaitDepth() const { return m_waitDepth; }
+
+    // For tests: when set, MessageBox shows nothing, appends the box to answeredBoxes and
+    // returns what the hook answers.
+    std::function<MsgResult(const Box&)> answerBoxes;
+    QList<Box> answeredBoxes;
+
+private:
+    const TGlobalString* m_messages = nullptr;
+    const QString* m_printerName = nullptr;
+    QPointer<QWidget> m_owner;
+    std::unique_ptr<TfrmWaiting> m_waiting;
+    int m_waitDepth = 0;
+};
+
+}  // namespace ps
