@@ -4,7 +4,6 @@
 #include "menu/Scheme.h"
 #include "platform/RecordingUi.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -43,17 +42,15 @@ QByteArray LargeMenu(int items, int serialEvery) {
     return text;
 }
 
-// state.range(0): every n-th item has a SERIAL rule of 256 values with millimetre titles (0: none;
-// 6 is about the share of SERIAL items in the sample menu, whose series are shorter).
-void BM_LoadMenu5000Items(benchmark::State& state) {
+// Writes the menu to a file and loads it as start-up does: global settings, then the items.
+void RunLoad(benchmark::State& state, const QByteArray& menu) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("menu.Dat"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        state.SkipWithError("cannot write the menu file");
+    if (menu.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot make the menu file");
         return;
     }
-    const QByteArray menu = LargeMenu(5000, static_cast<int>(state.range(0)));
     file.write(menu);
     file.close();
     const ps::TGlobalString messages = ps::TGlobalString::BuiltIn(ps::TProgramLanguage::plEN);
@@ -66,6 +63,10 @@ void BM_LoadMenu5000Items(benchmark::State& state) {
     }
     state.counters["file_MB"] = static_cast<double>(menu.size()) / 1e6;
 }
+
+// state.range(0): every n-th item has a SERIAL rule of 256 values with millimetre titles (0: none;
+// 6 is about the share of SERIAL items in the sample menu, whose series are shorter).
+void BM_LoadMenu5000Items(benchmark::State& state) { RunLoad(state, LargeMenu(5000, static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_LoadMenu5000Items)->Arg(0)->Arg(6)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // 5,000 items made of the sample menu's own items, taken in turn: its mix of ENUM and SERIAL
@@ -107,35 +108,7 @@ QByteArray SampleShapedMenu(int items) {
     return text;
 }
 
-void BM_LoadSampleShapedMenu5000Items(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("menu.Dat"));
-    QFile file(path);
-    const QByteArray menu = SampleShapedMenu(5000);
-    if (menu.isEmpty() || !file.open(QIODevice::WriteOnly)) {
-        state.SkipWithError("cannot make the menu file");
-        return;
-    }
-    file.write(menu);
-    file.close();
-    const ps::TGlobalString messages = ps::TGlobalString::BuiltIn(ps::TProgramLanguage::plEN);
-    for (auto _ : state) {
-        ps::RecordingUi ui;
-        ps::TSchemeOptions2 scheme(messages, ui);
-        scheme.LoadFromFile(path);
-        scheme.LoadPrinterMenu(path);
-        benchmark::DoNotOptimize(scheme.GetItemLength(100));
-    }
-    state.counters["file_MB"] = static_cast<double>(menu.size()) / 1e6;
-}
+void BM_LoadSampleShapedMenu5000Items(benchmark::State& state) { RunLoad(state, SampleShapedMenu(5000)); }
 BENCHMARK(BM_LoadSampleShapedMenu5000Items)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,7 +4,6 @@
 
 #include "comm/SchemeExchange.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -29,11 +28,3 @@ void BM_WorkerItemRead(benchmark::State& state) {
 BENCHMARK(BM_WorkerItemRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

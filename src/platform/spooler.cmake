@@ -4,6 +4,7 @@
 add_library(ps_spooler STATIC
   ${CMAKE_CURRENT_LIST_DIR}/linux/SpoolerFolders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/TimeDataStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/WholeFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/CupsPortName.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/CupsConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/CupsSpooler.cpp

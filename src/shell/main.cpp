@@ -1,5 +1,6 @@
 // printer-settings: started by the printer driver with a printer name, a run mode and an item
-// index, or by a user without arguments.
+// index, or by a user without arguments. Run modes 101 and 102 have no window and need no
+// display; the others open the main view.
 
 #include "comm/AppContext.h"
 #include "menu/GlobalString.h"
@@ -8,12 +9,18 @@
 #include "platform/InstanceLock.h"
 #include "platform/linux/LinuxEnvironment.h"
 #include "shell/Backends.h"
+#include "shell/ItemPicture.h"
+#include "shell/QtUi.h"
 #include "shell/Startup.h"
 #include "shell/TextView.h"
+#include "shell/uAbout.h"
+#include "shell/uMain2.h"
+#include "shell/uWarning.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -32,35 +39,69 @@ const char kHelp[] =
     "PRINTER_SETTINGS_PRINTERS, PRINTER_SETTINGS_EMULATOR_MENU, PRINTER_SETTINGS_DRIVERS,\n"
     "PRINTER_SETTINGS_LANG=CN|CHT|EN|JP (see README.md).\n";
 
+QStringList Arguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Printer Settings"));
-    const QStringList arguments = app.arguments().mid(1);
+    const QStringList arguments = Arguments(argc, argv);
     if (!arguments.isEmpty() && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
         Print(stdout, QString::fromLatin1(kHelp));
         return 0;
     }
+    const std::uint8_t runMode = ps::ParseCommandLine(arguments).runMode;
+    const bool windowless = runMode == 101 || runMode == 102;
+
+    // The windowless run modes never touch a display.
+    std::unique_ptr<QCoreApplication> app = windowless ? std::make_unique<QCoreApplication>(argc, argv)
+                                                       : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Printer Settings"));
+    if (!windowless) QApplication::setWindowIcon(ps::ApplicationIcon());
 
     ps::LinuxEnvironment env;
-    ps::ConsoleUi ui;
     ps::SystemClock clock;
     QString error;
-    const std::unique_ptr<ps::Backends> backends = ps::MakeBackends(QCoreApplication::applicationDirPath(), env.TempPath(), &error);
+    const std::unique_ptr<ps::Backends> backends =
+        ps::MakeBackends(QCoreApplication::applicationDirPath(), env.TempPath(), &error);
     if (!backends) {
         Print(stderr, QStringLiteral("printer-settings: %1\n").arg(error));
         return 2;
     }
+    ps::ConsoleUi consoleUi;
+    ps::QtUi* qtUi = nullptr;
+    std::unique_ptr<ps::QtUi> ownedQtUi;
+    if (!windowless) {
+        ownedQtUi = std::make_unique<ps::QtUi>();
+        qtUi = ownedQtUi.get();
+    }
+    ps::Ui& ui = qtUi ? static_cast<ps::Ui&>(*qtUi) : consoleUi;
     ps::AppContext context(ps::TGlobalString::Load(env.SystemLanguageId()), ui, env, clock);
     context.spooler = backends->spooler.get();
     context.ports = backends->ports.get();
     context.driver = backends->driver.get();
+    if (qtUi) qtUi->SetWaitingSource(&context.messages, &context.printerName);
 
-    const ps::MainViewLock lock;
+    ps::MainViewLock lock;
     const ps::StartupOutcome outcome = ps::RunStartup(context, arguments, lock);
     if (outcome.next == ps::StartupOutcome::Next::Exit) return outcome.exitCode;
-    // The windows are not built yet: show the page the main view or option dialog would show.
-    Print(stdout, ps::PageAsText(context));
-    return 0;
+    if (outcome.next == ps::StartupOutcome::Next::OptionDialog) {
+        // The option dialog is not built yet: show its page as text.
+        Print(stdout, ps::PageAsText(context));
+        return 0;
+    }
+
+    lock.Claim();
+    ps::TfrmMainView2 view(context);
+    // The tool and option dialogs arrive later; until then an item opens nothing.
+    qtUi->SetOwner(&view);
+    const ps::TfrmWarning warning(context.messages, &view);
+    const ps::TAboutBox about(&view);
+    view.show();
+    view.raise();
+    view.activateWindow();
+    return app->exec();
 }

@@ -10,20 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FolderEnvironment.h"
 #include "support/TempFiles.h"
 
 namespace ps {
 namespace {
 
-class FolderEnvironment : public Environment {
-public:
-    explicit FolderEnvironment(QString folder) : m_folder(std::move(folder)) {}
-    std::uint16_t SystemLanguageId() const override { return 0x0409; }
-    QString TempPath() const override { return m_folder; }
-
-private:
-    QString m_folder;
-};
+using test::FolderEnvironment;
 
 TEST(CommandLineTest, Cases) {
     const struct {

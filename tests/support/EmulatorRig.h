@@ -17,6 +17,7 @@
 #include "platform/UsbPortLibrary.h"
 #include "platform/emulated/EmulatedUsbBus.h"
 #include "platform/emulated/IniSpooler.h"
+#include "support/FolderEnvironment.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,16 +25,6 @@
 #include <memory>
 
 namespace ps::test {
-
-class FolderEnvironment final : public Environment {
-public:
-    explicit FolderEnvironment(QString folder) : m_folder(std::move(folder)) {}
-    std::uint16_t SystemLanguageId() const override { return 0x0409; }
-    QString TempPath() const override { return m_folder; }
-
-private:
-    QString m_folder;
-};
 
 struct EmulatorRigOptions {
     QString menuFile = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");

@@ -5,9 +5,9 @@
 #include "platform/linux/LinuxDeviceTransportFd.h"
 #include "platform/linux/LinuxDeviceTransportOpen.h"
 #include "platform/linux/LinuxDeviceTransportPort.h"
+#include "platform/linux/WholeFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ps {
 
@@ -18,18 +18,6 @@ constexpr int kPortWriteTimeoutMs = 10000;
 
 bool WriteWhole(DeviceConnection& connection, const QByteArray& data) {
     return connection.Write(data, kPortWriteTimeoutMs) == data.size();
-}
-
-// A regular file (or a new one) is replaced whole, so that a failure leaves the old contents.
-bool ReplaceFile(const QString& path, const QByteArray& data) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 }  // namespace
@@ -49,7 +37,7 @@ bool WritePortFile(const QByteArray& data, const QString& portPath) {
                         port->path.startsWith(QLatin1String("/dev/")) ||
                         (info.exists() && !info.isFile());
     if (!device)
-        return ReplaceFile(port->path, data);
+        return ReplaceFileWhole(port->path, data);
     UniqueFd fd = OpenOutputPath(port->path, OutputOpen::ExistingOnly, nullptr);
     return fd.Valid() && WriteWithin(fd.Get(), data, kPortWriteTimeoutMs, false) == data.size();
 }

@@ -1,9 +1,10 @@
 #include "platform/linux/TimeDataStore.h"
 
+#include "platform/linux/WholeFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -83,14 +84,7 @@ bool TimeDataStore::Set(const QString& printerName, const QByteArray& data) cons
         return false;
     QFile::setPermissions(m_folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(FilePath(printerName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFileWhole(FilePath(printerName), data);
 }
 
 }  // namespace ps
