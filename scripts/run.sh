@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the program on the built-in emulated printer
 # (no hardware, no CUPS server, no root). Arguments are passed to the program; the default is
-# printer "TX-300" in run mode 100 (the main view). Until the windows land, the main view and
-# the option dialog are shown as text.
+# printer "TX-300" in run mode 100 (the main view in stand-alone mode).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
