@@ -18,6 +18,7 @@
 #include "shell/uWarning.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <cstdio>
 #include <memory>
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     qtUi->SetOwner(&view);
     const ps::TfrmWarning warning(context.messages, &view);
     const ps::TAboutBox about(&view);
+    // Centred on the screen (there is no owner window to centre on) and brought to the front.
+    if (const QScreen* screen = view.screen()) view.move(screen->availableGeometry().center() - view.rect().center());
     view.show();
     view.raise();
     view.activateWindow();
