@@ -36,7 +36,11 @@ QByteArray PrinterConnection::ReadTransfer(qsizetype max, bool dropRest) {
     if (m_output.empty() || max <= 0) return {};
     ReplyChunk& front = m_output.front();
     if (front.readyAtMs > m_printer.GetClock().NowMs()) return {};
-    const qsizetype n = std::min(max, front.bytes.size());
+    return TakeFromFront(std::min(max, front.bytes.size()), dropRest);
+}
+
+QByteArray PrinterConnection::TakeFromFront(qsizetype n, bool dropRest) {
+    ReplyChunk& front = m_output.front();
     QByteArray out = front.bytes.first(n);
     if (dropRest || n == front.bytes.size()) {
         m_pending -= front.bytes.size();
@@ -54,18 +58,7 @@ QByteArray PrinterConnection::ReadStream(qsizetype max) {
     QByteArray out;
     const std::int64_t now = m_printer.GetClock().NowMs();
     while (!m_output.empty() && out.size() < max && m_output.front().readyAtMs <= now) {
-        ReplyChunk& front = m_output.front();
-        const qsizetype n = std::min(max - out.size(), front.bytes.size());
-        out.append(front.bytes.first(n));
-        if (n == front.bytes.size()) {
-            m_pending -= n;
-            ReplyChunk done = std::move(front);
-            m_output.pop_front();
-            Consumed(done);
-        } else {
-            front.bytes.remove(0, n);
-            m_pending -= n;
-        }
+        out.append(TakeFromFront(std::min(max - out.size(), m_output.front().bytes.size()), false));
     }
     return out;
 }

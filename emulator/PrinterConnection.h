@@ -55,6 +55,8 @@ public:
 
 private:
     void Consumed(ReplyChunk& chunk);
+    // Takes n bytes of the first reply transfer; the transfer goes when it is used up or dropRest.
+    QByteArray TakeFromFront(qsizetype n, bool dropRest);
 
     VirtualPrinter& m_printer;
     StreamParser m_parser;
