@@ -50,6 +50,7 @@ void BM_StartToMainViewWithValues(benchmark::State& state) {
         context.spooler = backends->spooler.get();
         context.ports = backends->ports.get();
         context.driver = backends->driver.get();
+        context.usbStatus = backends->usbStatus;
         // Page 0 (not the stand-alone page 100, which reads an options file next to the program).
         if (ps::RunStartup(context, {QStringLiteral("TX-300"), QStringLiteral("0")}, lock).next !=
             ps::StartupOutcome::Next::MainView) {

@@ -22,6 +22,7 @@ class Clock;
 class Spooler;
 class PortLibrary;
 class PrinterDriver;
+class UsbPortStatus;
 
 struct AppContext {
     AppContext(TGlobalString messageTable, Ui& userInterface, Environment& environment, Clock& clockService)
@@ -55,6 +56,8 @@ struct AppContext {
     Spooler* spooler = nullptr;
     PortLibrary* ports = nullptr;
     PrinterDriver* driver = nullptr;
+    // The USB printers' status bytes (the dialogs ask whether a printer is busy or cleaning).
+    UsbPortStatus* usbStatus = nullptr;
 
     // Makes a new, empty menu model (it replaces the one there was).
     TSchemeOptions2& NewMenu() {

@@ -95,7 +95,9 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         if (error) *error = QStringLiteral("PRINTER_SETTINGS_USB must be libusb or emulator, not %1.").arg(usbChoice);
         return nullptr;
     }
-    b->ports = std::make_unique<UsbPortLibrary>(*b->usb);
+    auto ports = std::make_unique<UsbPortLibrary>(*b->usb);
+    b->usbStatus = ports.get();
+    b->ports = std::move(ports);
     b->devices = std::make_shared<LinuxDeviceTransport>();
     const QString drivers = Setting("PRINTER_SETTINGS_DRIVERS", QDir(programFolder).filePath(QStringLiteral("drivers")));
 

@@ -28,6 +28,7 @@ class UsbBus;
 class PortLibrary;
 class DeviceTransport;
 class PrinterDriver;
+class UsbPortStatus;
 
 struct Backends {
     Backends();
@@ -41,6 +42,7 @@ struct Backends {
 
     std::unique_ptr<UsbBus> usb;
     std::unique_ptr<PortLibrary> ports;
+    UsbPortStatus* usbStatus = nullptr;  // the port library's own status source
     std::shared_ptr<DeviceTransport> devices;
     std::unique_ptr<Spooler> spooler;
     std::unique_ptr<PrinterDriver> driver;

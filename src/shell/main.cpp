@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     context.spooler = backends->spooler.get();
     context.ports = backends->ports.get();
     context.driver = backends->driver.get();
+    context.usbStatus = backends->usbStatus;
     if (qtUi) qtUi->SetWaitingSource(&context.messages, &context.printerName);
 
     ps::MainViewLock lock;

@@ -78,6 +78,7 @@ public:
         context->spooler = spooler.get();
         context->ports = ports.get();
         context->driver = driver.get();
+        context->usbStatus = ports.get();
         context->printerName = QStringLiteral("TX-300");
         context->printerFileStem = dir.filePath(QStringLiteral("TX-300"));
         context->programIniFile = context->printerFileStem + QStringLiteral(".ini");
