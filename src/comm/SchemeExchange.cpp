@@ -19,6 +19,7 @@ namespace ps {
 namespace {
 
 constexpr std::int32_t kAffirmDisabledTimeoutMs = 1500;
+constexpr std::int32_t kItemReplyBytes = 64;  // the reply buffer of a single-item read
 
 std::optional<SpoolerPrinter> PrinterOf(AppContext& context, const QString& printerName) {
     if (context.spooler == nullptr) return std::nullopt;
@@ -114,9 +115,10 @@ bool GetItemValueFromPrinter(AppContext& context, std::int32_t& iPrinterItemValu
     TSettingItem item;
     context.menu->GetItem(context.currentPageId, context.currentItemIndex, item);
     const QString command = BuildItemReadCommand(context.menu->GlobalInfos(), item);
-    QByteArray buffer = StrideHexToBytes(command);  // a bad pair in the menu's instruction throws
-    std::int32_t replyLength = 64;
-    if (!DriverWriteAndRead(context, context.printerName, buffer, replyLength, buffer)) return false;
+    const QByteArray request = StrideHexToBytes(command);  // a bad pair in the menu's instruction throws
+    std::int32_t replyLength = kItemReplyBytes;
+    QByteArray buffer(kItemReplyBytes, '\0');  // room for the whole reply, whatever the request's length
+    if (!DriverWriteAndRead(context, context.printerName, request, replyLength, buffer)) return false;
     // This route takes the reply as starting at its first byte.
     const QByteArrayView reply(buffer.constData(), std::clamp<qsizetype>(replyLength, 0, buffer.size()));
     if (reply.size() > 7) {

@@ -9,12 +9,13 @@
 #include "platform/InstanceLock.h"
 #include "platform/linux/LinuxEnvironment.h"
 #include "shell/Backends.h"
+#include "shell/ItemDialogs.h"
 #include "shell/ItemPicture.h"
 #include "shell/QtUi.h"
 #include "shell/Startup.h"
-#include "shell/TextView.h"
 #include "shell/uAbout.h"
 #include "shell/uMain2.h"
+#include "shell/uSetItem.h"
 #include "shell/uWarning.h"
 
 #include <QApplication>
@@ -91,14 +92,20 @@ int main(int argc, char** argv) {
     const ps::StartupOutcome outcome = ps::RunStartup(context, arguments, lock);
     if (outcome.next == ps::StartupOutcome::Next::Exit) return outcome.exitCode;
     if (outcome.next == ps::StartupOutcome::Next::OptionDialog) {
-        // The option dialog is not built yet: show its page as text.
-        Print(stdout, ps::PageAsText(context));
-        return 0;
+        // The option dialog is the main window: closing it ends the program.
+        ps::TfrmSetItem dialog(context);
+        qtUi->SetOwner(&dialog);
+        const ps::TAboutBox about(&dialog);
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        return app->exec();
     }
 
     lock.Claim();
     ps::TfrmMainView2 view(context);
-    // The tool and option dialogs arrive later; until then an item opens nothing.
+    QObject::connect(&view, &ps::TfrmMainView2::dialogRequested, &view,
+                     [&](const QString& className) { ps::OpenItemDialog(context, className, &view); });
     qtUi->SetOwner(&view);
     const ps::TfrmWarning warning(context.messages, &view);
     const ps::TAboutBox about(&view);

@@ -1,0 +1,328 @@
+#include "shell/uSetGroupItem.h"
+
+#include "base/Diag.h"
+#include "base/TextFormat.h"
+#include "comm/AppContext.h"
+#include "comm/Command.h"
+#include "comm/DriverChannel.h"
+#include "comm/SchemeExchange.h"
+#include "comm/USBPrinterPort.h"
+#include "menu/HexText.h"
+#include "menu/Scheme.h"
+#include "platform/Ui.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include <algorithm>
+
+namespace ps {
+
+namespace {
+
+constexpr int kRightMargin = 10;
+constexpr int kBottomPanelHeight = 41;
+constexpr int kNoteBoxHeight = 81;
+constexpr int kNoteBoxGap = 4;
+constexpr int kSideMargin = 3;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+constexpr int kButtonGap = 8;
+constexpr std::uint8_t kSubGroupPageOffset = 127;
+
+QString SlotName(const char* prefix, int slot) {
+    return QLatin1String(prefix) + QString::number(slot + 1);
+}
+
+// The row of the list's selected entry, or -1 when nothing is selected (the current row alone
+// does not count: it may stay after the selection is cleared).
+int SelectedRow(const QListWidget* list) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+// Whether a note can take the caption: at most one %s directive (with flags, width or
+// precision) and otherwise only "%%". Any other directive would want an argument it cannot have.
+bool IsFormatForOneText(QStringView format) {
+    int directives = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] != QLatin1Char('%')) continue;
+        qsizetype j = i + 1;
+        if (j < format.size() && format[j] == QLatin1Char('%')) {
+            i = j;
+            continue;
+        }
+        if (j < format.size() && format[j] == QLatin1Char('-')) ++j;
+        while (j < format.size() && format[j].isDigit()) ++j;
+        if (j < format.size() && format[j] == QLatin1Char('.')) {
+            ++j;
+            while (j < format.size() && format[j].isDigit()) ++j;
+        }
+        if (j >= format.size() || format[j] != QLatin1Char('s') || ++directives > 1) return false;
+        i = j;
+    }
+    return true;
+}
+
+// The group command carries value bytes for one- and two-byte items only; a value they cannot
+// carry unchanged is refused before anything is sent.
+bool FitsGroupItemWidth(std::int32_t value, std::uint32_t width) {
+    switch (width) {
+        case 1:
+            return value >= -128 && value <= 255;
+        case 2:
+            return ValueFitsWidth(value, 2);
+        default:
+            return true;  // no value bytes at all
+    }
+}
+
+bool IsUsbPortName(const QString& portName) { return portName.contains(QLatin1String("USB")); }
+
+}  // namespace
+
+TFormSetGroupItem::TFormSetGroupItem(AppContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_context(context) {
+    BuildControls();
+    FormCreate();
+}
+
+void TFormSetGroupItem::BuildControls() {
+    setObjectName(QStringLiteral("FormSetGroupItem"));
+    setFixedSize(kDesignClientWidth, kDesignClientHeight);
+    for (int slot = 0; slot < kItemSlots; ++slot) BuildItemPanel(slot);
+
+    grp1 = new QGroupBox(this);
+    grp1->setObjectName(QStringLiteral("grp1"));
+    lblInfo = new QLabel(grp1);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setWordWrap(true);
+    lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    pnlBottom = new QFrame(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    btnSet = new QPushButton(pnlBottom);
+    btnSet->setObjectName(QStringLiteral("btnSet"));
+    btnSet->setAutoDefault(false);
+    btnCancel = new QPushButton(pnlBottom);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+
+    connect(btnSet, &QPushButton::clicked, this, &TFormSetGroupItem::btnSetClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFormSetGroupItem::btnCancelClick);
+    PlaceBottomControls();
+}
+
+void TFormSetGroupItem::BuildItemPanel(int slot) {
+    auto* panel = new QFrame(this);
+    panel->setObjectName(SlotName("pnlItem", slot));
+    panel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    panel->setGeometry(kPanelLefts[static_cast<size_t>(slot % 4)], kPanelTops[static_cast<size_t>(slot / 4)],
+                       kPanelWidth, kPanelHeight);
+    panel->hide();
+
+    auto* title = new QLabel(panel);
+    title->setObjectName(SlotName("lblName", slot));
+    title->setGeometry(8, 5, kPanelWidth - 16, 18);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+
+    auto* list = new QListWidget(panel);
+    list->setObjectName(SlotName("lst", slot));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setGeometry(8, 26, kPanelWidth - 16, kPanelHeight - 34);
+
+    pnlItem[static_cast<size_t>(slot)] = panel;
+    lblName[static_cast<size_t>(slot)] = title;
+    lst[static_cast<size_t>(slot)] = list;
+}
+
+// The note box and the button panel keep their places at the lower edge, across the width.
+void TFormSetGroupItem::PlaceBottomControls() {
+    if (pnlBottom == nullptr) return;
+    const int w = width();
+    const int h = height();
+    pnlBottom->setGeometry(0, h - kBottomPanelHeight, w, kBottomPanelHeight);
+    const int buttonTop = (kBottomPanelHeight - kButtonHeight) / 2;
+    btnCancel->setGeometry(w - kButtonWidth - kButtonGap, buttonTop, kButtonWidth, kButtonHeight);
+    btnSet->setGeometry(btnCancel->x() - kButtonWidth - kButtonGap, buttonTop, kButtonWidth, kButtonHeight);
+    grp1->setGeometry(kSideMargin, h - kBottomPanelHeight - kNoteBoxGap - kNoteBoxHeight, w - 2 * kSideMargin,
+                      kNoteBoxHeight);
+    lblInfo->setGeometry(8, 18, grp1->width() - 16, kNoteBoxHeight - 22);
+}
+
+void TFormSetGroupItem::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    PlaceBottomControls();
+}
+
+void TFormSetGroupItem::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;  // shown again after being minimised: nothing to refresh
+    FormShow();
+    adjustPosition(parentWidget());  // centred for the size the items gave it
+}
+
+void TFormSetGroupItem::SetParameters(const QString& strCaption, std::int32_t iSubGroup) {
+    setWindowTitle(strCaption);
+    // The page id is one byte: numbers above 64 would wrap round to other pages.
+    m_pm = static_cast<std::uint8_t>(static_cast<std::uint32_t>(iSubGroup) + kSubGroupPageOffset);
+    if (iSubGroup > kLastSubGroup || m_pm >= kFirstPageBeyondSubGroups)
+        throw SubGroupOutOfIndexError(FormatText(u"SubGroup out of index: %d", {iSubGroup}));
+}
+
+void TFormSetGroupItem::FormCreate() {
+    grp1->setTitle(m_context.messages.ParametersNoteTitle);
+    btnSet->setText(m_context.messages.ParametersBtnSet);
+}
+
+void TFormSetGroupItem::FormShow() {
+    m_iItems = m_context.menu ? m_context.menu->GetItemLength(m_pm) : 0;
+    FitFormToItems();
+    grp1->setTitle(m_context.messages.ParametersNoteTitle);
+    btnSet->setText(m_context.messages.ParametersBtnSet);
+    btnCancel->setText(m_context.messages.ParametersBtnCancel);
+    lblInfo->setText(NoteText());
+    ShowItems();
+    ReadGroupValues();
+}
+
+// One row of four panels, or two rows; as wide as the panels of the first row that are used.
+void TFormSetGroupItem::FitFormToItems() {
+    int clientWidth = kDesignClientWidth;
+    if (m_iItems >= 1 && m_iItems <= 3)
+        clientWidth = kPanelLefts[static_cast<size_t>(m_iItems - 1)] + kPanelWidth + kRightMargin;
+    else if (m_iItems > 4)
+        clientWidth = kPanelLefts[3] + kPanelWidth + kRightMargin;
+    setFixedSize(clientWidth, m_iItems > 4 ? kTwoRowsClientHeight : kOneRowClientHeight);
+}
+
+// The first item's note with the caption where it says "%s"; a note that is no format for one
+// text is shown as it stands.
+QString TFormSetGroupItem::NoteText() const {
+    TSettingItem first;
+    if (!m_context.menu || !m_context.menu->GetItem(m_pm, 0, first)) return {};
+    if (!IsFormatForOneText(first.Note)) return first.Note;
+    return FormatText(first.Note, {windowTitle()});
+}
+
+void TFormSetGroupItem::ShowItems() {
+    for (int slot = 0; slot < kItemSlots; ++slot) {
+        const auto k = static_cast<size_t>(slot);
+        lst[k]->clear();
+        TSettingItem item;
+        const bool used = slot < m_iItems && m_context.menu && m_context.menu->GetItem(m_pm, slot, item);
+        pnlItem[k]->setVisible(used);
+        lblName[k]->setText(used ? item.Title : QString());
+        if (used) lst[k]->addItems(item.RuleValues.RuleTitle);
+    }
+}
+
+void TFormSetGroupItem::ReadGroupValues() {
+    QString portName;
+    bool online = false;
+    GetPrinterPort(m_context, m_context.printerName, portName, online);
+    if (!online || !IsUsbPortName(portName) || m_context.ports == nullptr || !m_context.menu) return;
+
+    const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
+    // A failed read leaves the values the menu model already held; they are shown all the same.
+    if (device >= 0) GetPrinterValues_ForPage(m_context, device, m_pm);
+    const int shown = std::min(m_iItems, kItemSlots);
+    for (int slot = 0; slot < shown; ++slot) {
+        TSettingItem item;
+        if (m_context.menu->GetItem(m_pm, slot, item))
+            SelectValue(lst[static_cast<size_t>(slot)], slot, item.ValueCurrent);
+    }
+}
+
+// Every entry equal to the value is selected in turn, so the last one stays selected.
+void TFormSetGroupItem::SelectValue(QListWidget* list, std::int32_t itemIndex, std::int32_t value) {
+    list->clearSelection();
+    list->setCurrentRow(-1);
+    TSettingItem item;
+    if (!m_context.menu || !m_context.menu->GetItem(m_pm, itemIndex, item)) return;
+    const QList<std::int32_t>& values = item.RuleValues.RuleValue;
+    for (qsizetype j = 0; j < values.size() && j < list->count(); ++j)
+        if (values[j] == value) list->setCurrentRow(static_cast<int>(j));
+}
+
+// The set command of one item with the value of list entry listIndex, and the tail; empty when
+// nothing is selected.
+QString TFormSetGroupItem::BuildItemCommand(std::uint8_t page, std::int32_t itemIndex, int listIndex) const {
+    TSettingItem item;
+    if (listIndex < 0 || !m_context.menu || !m_context.menu->GetItem(page, itemIndex, item) ||
+        listIndex >= item.RuleValues.RuleValue.size())
+        return {};
+    QString command = item.SetInstruction.trimmed();
+    // One byte (a negative value + 256) or two bytes (sign and magnitude, low byte first).
+    if (item.nParameterByte == 1 || item.nParameterByte == 2) {
+        const std::int32_t value = item.RuleValues.RuleValue[listIndex];
+        for (char byte : EncodeValue(value, item.nParameterByte))
+            command += FormatText(u" %.2X", {static_cast<unsigned char>(byte)});
+    }
+    return command + QLatin1Char(' ') + m_context.menu->GlobalInfos().InstructionTail + QLatin1Char(' ');
+}
+
+// Enter, the set command of every shown item that has a selection, save: one write.
+QString TFormSetGroupItem::BuildGroupCommand() const {
+    const TTagSections& globals = m_context.menu->GlobalInfos();
+    QString text = globals.EnterInstruction + QLatin1Char(' ');
+    const int shown = std::min(m_iItems, kItemSlots);
+    for (int slot = 0; slot < shown; ++slot)
+        text += BuildItemCommand(m_pm, slot, SelectedRow(lst[static_cast<size_t>(slot)]));
+    return text + globals.SaveInstruction;
+}
+
+// Tells the user about the first chosen value its item's width cannot carry.
+bool TFormSetGroupItem::RefuseValuesOutOfWidth() {
+    const int shown = std::min(m_iItems, kItemSlots);
+    for (int slot = 0; slot < shown; ++slot) {
+        const int row = SelectedRow(lst[static_cast<size_t>(slot)]);
+        TSettingItem item;
+        if (row < 0 || !m_context.menu->GetItem(m_pm, slot, item) || row >= item.RuleValues.RuleValue.size()) continue;
+        const std::int32_t value = item.RuleValues.RuleValue[row];
+        if (FitsGroupItemWidth(value, item.nParameterByte)) continue;
+        m_context.ui.MessageBox(item.Title + QStringLiteral(": ") + FormatText(m_context.messages.OutOfIndex, {value}),
+                                m_context.messages.HintTitle, MsgIcon::Error);
+        return true;
+    }
+    return false;
+}
+
+void TFormSetGroupItem::btnSetClick() {
+    if (!m_context.menu) return;
+    const QString text = BuildGroupCommand();
+    const QByteArray bytes = HexString2AnsiString(text, false);
+
+    QString portName;
+    bool online = false;
+    GetPrinterPort(m_context, m_context.printerName, portName, online);
+    if (!online) {
+        m_context.ui.MessageBox(m_context.messages.PrinterNotFound, m_context.messages.HintTitle, MsgIcon::Error);
+        return;
+    }
+    if (!IsUsbPortName(portName)) return;
+    if (RefuseValuesOutOfWidth()) return;
+
+    const std::int32_t device = m_context.ports ? FindUSBPrinterIndex(*m_context.ports, portName) : -1;
+    DiagFormat(QStringLiteral("準備寫入命令：%s"), {text});
+    if (m_context.ports != nullptr && WriteUSBPrinter(*m_context.ports, bytes, device)) {
+        btnCancel->setText(m_context.messages.ParametersBtnReturn);
+        m_context.ui.MessageBox(m_context.messages.SetPrinterSuccess, m_context.messages.HintTitle,
+                                MsgIcon::Information);
+        done(QDialog::Accepted);
+        return;
+    }
+    m_context.ui.MessageBox(m_context.messages.SetPrinterFail, m_context.messages.HintTitle, MsgIcon::Error);
+}
+
+void TFormSetGroupItem::btnCancelClick() { done(QDialog::Rejected); }
+
+void TFormSetGroupItem::reject() { btnCancelClick(); }
+
+}  // namespace ps

@@ -1,0 +1,193 @@
+#pragma once
+
+// The option dialog: serves the menu item that the current page id and item index select. It
+// shows the item's value list (radio buttons for two or three values, a list otherwise, a
+// picture and action buttons for an item with a single value), reads the item's value from the
+// printer and marks it, writes the chosen value with one set command and confirms it by reading
+// it back. Items with a sub-group hand over to the group item or card group dialog. The ink
+// maintenance items (cleaning, nozzle check, head and ink-box change wizards) use the same form
+// in its action mode; their handlers live in uSetItemInk.cpp.
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+namespace ps {
+
+struct AppContext;
+struct TSettingItem;
+class TUSBPrinterPort;
+class TFormSetGroupItem;
+class TfrmInvoiceType_SetGruop;
+
+class TfrmSetItem : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr std::int32_t kNothingChosen = INT32_MIN;
+    static constexpr int kDesignClientWidth = 358;
+    static constexpr int kDesignClientHeight = 235;
+    static constexpr int kBottomHeight = 36;
+    static constexpr int kInfoHeight = 90;
+    static constexpr int kActionFormHeight = 390;
+    // The set command's byte buffer.
+    static constexpr int kMaxSetCommandBytes = 66;
+    // The half-second pause after a read, while the please-wait window still shows.
+    static constexpr int kShowPumpRounds = 51;
+    static constexpr int kShowPumpSleepMs = 10;
+
+    // Display modes.
+    static constexpr std::int32_t kModeRadio = 0;
+    static constexpr std::int32_t kModeList = 1;
+    static constexpr std::int32_t kModeAction = 2;
+
+    explicit TfrmSetItem(AppContext& context, QWidget* parent = nullptr);
+    ~TfrmSetItem() override;
+    TfrmSetItem(const TfrmSetItem&) = delete;
+    TfrmSetItem& operator=(const TfrmSetItem&) = delete;
+
+    std::int32_t m_iValueIndex = kNothingChosen;
+    std::int32_t m_iShowMode = kModeRadio;
+    std::int32_t m_count = 0;
+    QString m_HolecheckA100_2;
+    QString m_HolecheckA100;
+    QString m_HolecheckA600;
+    QString m_HolecheckQV;
+    QString m_HolecheckA700;
+    QString m_HolecheckA200;
+    std::unique_ptr<TUSBPrinterPort> m_USBPort;
+    bool m_bHasSetPrinter = false;
+    std::int32_t m_iPrinterItemValue = 0;
+
+    QWidget* pnlTop = nullptr;
+    QWidget* pnlType1 = nullptr;
+    QGroupBox* rg1 = nullptr;
+    QButtonGroup* rg1Buttons = nullptr;
+    QWidget* pnlType2 = nullptr;
+    QLabel* lbl1 = nullptr;
+    QListWidget* lst2 = nullptr;
+    QWidget* pnlType3 = nullptr;
+    QScrollArea* tsb3 = nullptr;
+    QWidget* pnlInfo = nullptr;
+    QGroupBox* grp1 = nullptr;
+    QLabel* lblInfo = nullptr;
+    QLabel* lblWeb = nullptr;
+    QWidget* pnlBottom = nullptr;
+    QPushButton* btnSet = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnDefault = nullptr;
+    QPushButton* btnInkset = nullptr;
+    QPushButton* btnBack = nullptr;
+    QPushButton* btnNext = nullptr;
+    QPushButton* btnClean = nullptr;
+
+    // The picture on show in the action mode, and whether it was found (a placeholder otherwise).
+    QString ShownPictureName() const { return m_shownPicture; }
+    bool ShownPictureFound() const { return m_shownPictureFound; }
+    // The sub-dialogs, once created by a hand-over (nullptr before).
+    TFormSetGroupItem* GroupItemDialog() const { return m_groupDialog.get(); }
+    TfrmInvoiceType_SetGruop* CardGroupDialog() const { return m_cardDialog.get(); }
+    // True while a maintenance wait runs.
+    bool Waiting() const { return m_waiting; }
+
+public slots:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void rg1Click(int index);
+    void lst2Click();
+    void lst2Enter() {}
+    void lst2Exit() {}
+    void lblWebClick();
+    void btnSetClick();
+    void btnCancelClick();
+    void btnDefaultClick();
+    void btnInksetClick();
+    void btnBackClick();
+    void btnNextClick();
+    void btnCleanClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // What a maintenance wait ended with.
+    struct WaitOutcome {
+        std::uint8_t lastStatus = 0;  // 0 when no status was read
+        bool stillBusy = false;       // the limit was reached while the printer still reported the busy byte
+        bool cancelled = false;       // the user closed the dialog during the wait
+    };
+
+    void BuildControls();
+    void PlaceControls();
+    void SetClientHeight(int height);
+    TSettingItem CurrentItem() const;
+    void LayoutForItem();
+    void LayoutActionPage(const TSettingItem& item);
+    bool ReadCurrentValue();
+    void ShowValue(std::int32_t value);
+    void FillRadioGroup(const QStringList& titles);
+    int RadioIndex() const;
+    int ListIndex() const;
+    void SetRadioIndex(int index);
+    void ShowPicture(const QString& name);
+    void SendAndConfirm(const TSettingItem& item, int selected, const QByteArray& command);
+    void HandOver(const TSettingItem& item, int selected);
+    void ShowError(const QString& text);
+    bool PrinterOnline(QString& portName);
+    bool StatusByte(const QString& portName, std::uint8_t& status);
+    void CloseDialog();
+
+    // Ink maintenance (uSetItemInk.cpp).
+    QString VariantKey() const;
+    bool SendCommand(const QByteArray& bytes);
+    bool SendCommandOrWarn(const QByteArray& bytes);
+    void SendFormFeed();
+    // Sleeps on the clock in short slices, keeping the window alive; false when the dialog closed meanwhile.
+    bool Pause(std::int64_t ms);
+    WaitOutcome WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte, const QString& portName);
+    void SetActionButtonsBlocked(bool blocked);
+    void ReportChangeOutcome(const WaitOutcome& outcome);
+    void RunCleaning(const QString& portName);
+    void RunDeepCleaning(const QString& portName);
+    void RunBearingCleaning();
+    void RunHeadChange(const QString& portName);
+    void RunBoxChange(const QString& portName);
+    void RunNozzleCheck();
+    bool PrintFile(const QString& path);
+    void ShowStep(int step);
+    int StepCount() const;
+    QString StepText(int step) const;
+    bool HeadSerialNumberValid() const;
+    bool SettingCommandIn(std::initializer_list<const char*> mechanisms) const;
+    bool ReadCleanRecord(QString& record, int& count);
+    void StoreCleanRecord(const QString& text);
+
+    AppContext& m_context;
+    std::unique_ptr<TFormSetGroupItem> m_groupDialog;
+    std::unique_ptr<TfrmInvoiceType_SetGruop> m_cardDialog;
+    QString m_shownPicture;
+    bool m_shownPictureFound = false;
+    bool m_showingValue = false;  // ShowValue is marking: selection changes are not the user's choice
+    bool m_waiting = false;
+    bool m_waitCancelled = false;
+    bool m_closing = false;
+    std::array<bool, 6> m_enabledBeforeWait{};  // the action buttons' states while a wait blocks them
+};
+
+}  // namespace ps

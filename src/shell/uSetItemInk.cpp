@@ -1,0 +1,543 @@
+// The ink maintenance part of the option dialog: the action page, the action button, the head
+// and ink-box change wizards, the Clean button of the nozzle-check page, the waits for the
+// printer and the clean record in the printer's "TimeData" value. Every command goes through
+// the driver data channel; the USB status byte is only asked on ports whose name has "USB".
+
+#include "shell/uSetItem.h"
+
+#include "base/Diag.h"
+#include "comm/AppContext.h"
+#include "comm/DriverChannel.h"
+#include "menu/Scheme.h"
+#include "platform/Clock.h"
+#include "platform/Spooler.h"
+#include "platform/Ui.h"
+#include "shell/uHeadSN.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <array>
+
+namespace ps {
+
+namespace {
+
+const QByteArray kCleaning = QByteArray::fromHex("1B1D1E10011B1D1F");
+const QByteArray kDeepCleaning = QByteArray::fromHex("1B1D1E10021B1D1F");
+const QByteArray kHeadChangeStart = QByteArray::fromHex("1B1D1E1113001B1D1F1B1D1E10031B1D1F");
+const QByteArray kBoxChangeStart = QByteArray::fromHex("1B1D1E10051B1D1F");
+const QByteArray kBearingCleaning = QByteArray::fromHex("1B1D1E10061B1D1F");
+const QByteArray kHeadChangeFinish = QByteArray::fromHex("1B1D1E10071B1D1F");
+const QByteArray kBoxChangeFinishAB = QByteArray::fromHex("1B1D1E10071B1D1F");
+const QByteArray kBoxChangeFinishOther = QByteArray::fromHex("1B1D1E10051B1D1F");
+const QByteArray kNozzleCheck = QByteArray::fromHex("1B1D1E1009811B1D1F");
+const QByteArray kNozzleCheckA120 = QByteArray::fromHex("1B1D1E1009001B1D1F");
+const QByteArray kFormFeed = QByteArray::fromHex("0C");
+
+constexpr std::uint8_t kStatusBusy = 0x1F;
+constexpr std::uint8_t kStatusNoInkBox = 0x39;
+constexpr std::uint8_t kStatusCleaning = 0x2A;
+constexpr std::uint8_t kStatusHeadChange = 0x2C;
+constexpr std::uint8_t kStatusBoxChange = 0x2E;
+
+constexpr int kWaitPasses = 901;
+constexpr std::int64_t kWaitPassMs = 1000;
+constexpr std::int64_t kBeforeCleaningWaitMs = 1000;
+constexpr std::int64_t kCleaningPauseMs = 4000;
+constexpr std::int64_t kChangePauseMs = 2000;
+constexpr std::int64_t kPauseSliceMs = 100;
+
+constexpr qsizetype kCleanRecordBytes = 100;
+constexpr int kTimeStampLength = 19;
+constexpr int kCountPosition = 20;  // zero-based: the 21st character
+constexpr int kSerialNumberLength = 16;
+constexpr int kMinSerialNumberLength = 7;
+
+// The wizard of a variant key: its number of steps and the message keys of its step texts.
+struct WizardSteps {
+    const char* key;
+    int count;
+    const char* textPrefix;  // step n shows message textPrefix + n
+    const char* fixedText;   // or, for one-step wizards, this message
+};
+
+constexpr std::array<WizardSteps, 10> kWizards{{
+    {"Changehead", 5, "Step", nullptr},
+    {"ChangeheadA", 4, "A4Step", nullptr},
+    {"ChangeheadB", 10, "CStep", nullptr},
+    {"ChangeheadC", 3, "A4Step", nullptr},
+    {"ChangeheadD", 5, "A4CStep", nullptr},
+    {"Changebox", 5, "bStep", nullptr},
+    {"ChangeboxC", 5, "bStep", nullptr},
+    {"ChangeboxA", 1, nullptr, "A4Step5"},
+    {"ChangeboxB", 1, nullptr, "A4Step5"},
+    {"ChangeboxD", 1, nullptr, "A4Step5"},
+}};
+
+const WizardSteps* WizardOf(const QString& key) {
+    for (const WizardSteps& wizard : kWizards)
+        if (key == QLatin1String(wizard.key)) return &wizard;
+    return nullptr;
+}
+
+bool KeyIn(const QString& key, std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+        if (key == QLatin1String(k)) return true;
+    return false;
+}
+
+// The head change wizards that check the serial number at their last step.
+bool ChecksSerialAtLastStep(const QString& key) {
+    return KeyIn(key, {"ChangeheadA", "ChangeheadB", "ChangeheadC", "ChangeheadD"});
+}
+
+QString TimeStampNow() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+}  // namespace
+
+QString TfrmSetItem::VariantKey() const { return CurrentItem().Name.mid(4); }
+
+bool TfrmSetItem::SendCommand(const QByteArray& bytes) {
+    std::int32_t replyLength = 0;
+    QByteArray reply;
+    return DriverWriteAndRead(m_context, m_context.printerName, bytes, replyLength, reply);
+}
+
+bool TfrmSetItem::SendCommandOrWarn(const QByteArray& bytes) {
+    if (SendCommand(bytes)) return true;
+    m_context.ui.MessageBox(m_context.messages.SetPrinterFail, m_context.messages.HintTitle, MsgIcon::Warning);
+    return false;
+}
+
+void TfrmSetItem::SendFormFeed() { SendCommandOrWarn(kFormFeed); }
+
+bool TfrmSetItem::SettingCommandIn(std::initializer_list<const char*> mechanisms) const {
+    return m_context.menu && KeyIn(m_context.menu->GlobalInfos().SettingCommand, mechanisms);
+}
+
+bool TfrmSetItem::HeadSerialNumberValid() const {
+    const qsizetype length = m_context.headSerialNumber.size();
+    return length >= kMinSerialNumberLength && length <= kSerialNumberLength;
+}
+
+void TfrmSetItem::LayoutActionPage(const TSettingItem& item) {
+    btnDefault->hide();
+    btnSet->hide();
+    ShowPicture(QStringLiteral("Img_") + item.Name.mid(4));
+    btnInkset->move(108, btnInkset->y());
+    btnInkset->show();
+    for (QPushButton* button : {btnBack, btnNext, btnClean}) button->hide();
+    if (item.Icon == QLatin1String("Ink_Holecheck")) {
+        btnClean->show();
+        btnInkset->setText(m_context.messages.btnInkPrn);
+    }
+    m_count = 0;
+    if (WizardOf(item.Name.mid(4)) != nullptr) {
+        btnBack->move(20, btnBack->y());
+        btnBack->setEnabled(false);
+        btnBack->show();
+        btnNext->move(100, btnNext->y());
+        btnNext->setText(m_context.messages.btnInkset);
+        btnNext->setEnabled(true);
+        btnNext->show();
+        btnInkset->move(180, btnInkset->y());
+        btnInkset->setEnabled(false);
+        btnCancel->move(260, btnCancel->y());
+    }
+}
+
+int TfrmSetItem::StepCount() const {
+    const WizardSteps* wizard = WizardOf(VariantKey());
+    return wizard ? wizard->count : 0;
+}
+
+QString TfrmSetItem::StepText(int step) const {
+    const WizardSteps* wizard = WizardOf(VariantKey());
+    if (wizard == nullptr) return {};
+    const QString key = wizard->fixedText ? QLatin1String(wizard->fixedText)
+                                          : QLatin1String(wizard->textPrefix) + QString::number(step);
+    const QString* text = m_context.messages.Find(key);
+    return text ? *text : QString();
+}
+
+void TfrmSetItem::ShowStep(int step) {
+    ShowPicture(VariantKey() + QString::number(step));
+    lblInfo->setText(StepText(step));
+    m_count = step;
+}
+
+bool TfrmSetItem::ReadCleanRecord(QString& record, int& count) {
+    QByteArray stored;
+    record.clear();
+    count = 0;
+    if (!GetPrinterTimeData(m_context, m_context.printerName, stored, kCleanRecordBytes)) return false;
+    stored.truncate(stored.size() - stored.size() % 2);
+    record = QString::fromUtf16(reinterpret_cast<const char16_t*>(stored.constData()), stored.size() / 2);
+    const qsizetype end = record.indexOf(QChar(u'\0'));
+    if (end >= 0) record.truncate(end);
+    // The count is the decimal number from the 21st character on; anything else counts as 0.
+    qsizetype digitsEnd = kCountPosition;
+    while (digitsEnd < record.size() && record.at(digitsEnd).isDigit() && record.at(digitsEnd).unicode() < 128)
+        ++digitsEnd;
+    if (digitsEnd > kCountPosition) count = record.mid(kCountPosition, digitsEnd - kCountPosition).toInt();
+    return true;
+}
+
+void TfrmSetItem::StoreCleanRecord(const QString& text) {
+    QByteArray utf16;
+    utf16.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        utf16.append(static_cast<char>(c.unicode() & 0xFF));
+        utf16.append(static_cast<char>(c.unicode() >> 8));
+    }
+    SetPrinterTimeData(m_context, m_context.printerName, utf16);
+}
+
+void TfrmSetItem::SetActionButtonsBlocked(bool blocked) {
+    // Only Cancel stays usable while the printer works: a second command cannot start.
+    const std::array<QPushButton*, 6> buttons{btnInkset, btnNext, btnBack, btnClean, btnSet, btnDefault};
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (blocked) {
+            m_enabledBeforeWait[i] = buttons[i]->isEnabled();
+            buttons[i]->setEnabled(false);
+        } else {
+            buttons[i]->setEnabled(m_enabledBeforeWait[i]);
+        }
+    }
+}
+
+bool TfrmSetItem::Pause(std::int64_t ms) {
+    for (std::int64_t left = ms; left > 0 && !m_waitCancelled; left -= kPauseSliceMs) {
+        m_context.clock.SleepMs(std::min(left, kPauseSliceMs));
+        m_context.ui.ProcessEvents();
+    }
+    return !m_waitCancelled;
+}
+
+TfrmSetItem::WaitOutcome TfrmSetItem::WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte,
+                                                     const QString& portName) {
+    WaitOutcome outcome;
+    m_context.ui.BeginWait();
+    Pause(pauseMs);
+    const bool usb = portName.contains(QStringLiteral("USB"));
+    for (int pass = 0; pass < kWaitPasses && !m_waitCancelled; ++pass) {
+        m_context.clock.SleepMs(0);
+        m_context.ui.ProcessEvents();
+        m_context.clock.SleepMs(kWaitPassMs);
+        if (!usb || m_waitCancelled) continue;
+        std::uint8_t status = 0;
+        if (!StatusByte(portName, status)) break;
+        outcome.lastStatus = status;
+        if (status != busyByte) break;
+        outcome.stillBusy = pass == kWaitPasses - 1;
+    }
+    m_context.ui.EndWait();
+    outcome.cancelled = m_waitCancelled;
+    return outcome;
+}
+
+void TfrmSetItem::ReportChangeOutcome(const WaitOutcome& outcome) {
+    const TGlobalString& text = m_context.messages;
+    if (outcome.cancelled) return;
+    if (outcome.stillBusy) {
+        m_context.ui.MessageBox(text.PrinterStillWorking, text.HintTitle, MsgIcon::Warning);
+    } else if (outcome.lastStatus == kStatusNoInkBox) {
+        m_context.ui.MessageBox(text.mNoInkBox, text.HintTitle, MsgIcon::Error);
+    } else {
+        m_context.ui.MessageBox(text.InkFinish, text.HintTitle, MsgIcon::Information);
+    }
+}
+
+void TfrmSetItem::btnInksetClick() {
+    const TGlobalString& text = m_context.messages;
+    if (m_context.spooler != nullptr) {
+        if (!m_context.spooler->OpenPrinter(m_context.printerName)) {
+            DiagFormat(QStringLiteral("打开打印机失败 %s"), {m_context.printerName});
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        } else if (m_context.spooler->ActiveJobCount(m_context.printerName) > 0) {
+            m_context.ui.MessageBox(text.mPrintQueue, text.HintTitle, MsgIcon::Error);
+            return;
+        }
+    }
+    QString portName;
+    if (!PrinterOnline(portName)) {
+        m_context.ui.MessageBox(text.PrinterNotFound, text.HintTitle, MsgIcon::Error);
+        return;
+    }
+    std::uint8_t status = 0;
+    if (StatusByte(portName, status)) {
+        if (status == kStatusBusy) {
+            m_context.ui.MessageBox(text.WaitingForPrinterWork, text.HintTitle, MsgIcon::Error);
+            return;
+        }
+        if (status == kStatusNoInkBox) {
+            m_context.ui.MessageBox(text.mNoInkBox, text.HintTitle, MsgIcon::Error);
+            return;
+        }
+    }
+    const QString icon = CurrentItem().Icon;
+    m_waitCancelled = false;
+    m_waiting = true;
+    SetActionButtonsBlocked(true);
+    if (icon == QLatin1String("Ink_Clean")) {
+        RunCleaning(portName);
+    } else if (icon == QLatin1String("Ink_Deepclean")) {
+        RunDeepCleaning(portName);
+    } else if (icon == QLatin1String("Ink_Bearing_Clean")) {
+        RunBearingCleaning();
+    } else if (icon == QLatin1String("Ink_Changehead")) {
+        RunHeadChange(portName);
+    } else if (icon == QLatin1String("Ink_Changebox")) {
+        RunBoxChange(portName);
+    } else if (icon == QLatin1String("Ink_Holecheck")) {
+        RunNozzleCheck();
+    }
+    SetActionButtonsBlocked(false);
+    m_waiting = false;
+}
+
+void TfrmSetItem::RunCleaning(const QString& portName) {
+    const TGlobalString& text = m_context.messages;
+    QString record;
+    int count = 0;
+    ReadCleanRecord(record, count);
+    if (SendCommand(kCleaning)) {
+        Pause(kBeforeCleaningWaitMs);
+        const WaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
+        if (outcome.cancelled) return;
+        if (outcome.stillBusy) {
+            m_context.ui.MessageBox(text.PrinterStillWorking, text.HintTitle, MsgIcon::Warning);
+        } else {
+            m_context.ui.MessageBox(text.CleanFinish, text.HintTitle, MsgIcon::Information);
+        }
+        // The cleaning ran, finished or not: it counts.
+        StoreCleanRecord(record.left(kTimeStampLength) + QLatin1Char(' ') + QString::number(count + 1));
+    } else {
+        m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
+    }
+    CloseDialog();
+}
+
+void TfrmSetItem::RunDeepCleaning(const QString& portName) {
+    const TGlobalString& text = m_context.messages;
+    const QString stamp = TimeStampNow();
+    QString record;
+    int count = 0;
+    ReadCleanRecord(record, count);
+    if (m_context.ui.MessageBox(text.DeepClean, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
+        MsgResult::Ok)
+        return;
+    if (SendCommand(kDeepCleaning)) {
+        Pause(kBeforeCleaningWaitMs);
+        const WaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
+        if (outcome.cancelled) return;
+        if (outcome.stillBusy) {
+            m_context.ui.MessageBox(text.PrinterStillWorking, text.HintTitle, MsgIcon::Warning);
+        } else {
+            m_context.ui.MessageBox(text.DeepCleanFinish, text.HintTitle, MsgIcon::Information);
+        }
+        StoreCleanRecord(stamp + QLatin1Char(' ') + QString::number(count + 2));
+    } else {
+        m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
+    }
+    CloseDialog();
+}
+
+void TfrmSetItem::RunBearingCleaning() {
+    const TGlobalString& text = m_context.messages;
+    if (m_context.ui.MessageBox(text.BearingClean, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
+        MsgResult::Ok)
+        return;
+    SendCommandOrWarn(kBearingCleaning);
+    CloseDialog();
+}
+
+void TfrmSetItem::RunHeadChange(const QString& portName) {
+    const TGlobalString& text = m_context.messages;
+    if (m_context.ui.MessageBox(text.StarorCancel, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
+        MsgResult::Ok) {
+        SendCommandOrWarn(QByteArray::fromHex("1B1D1E10081B1D1F1B1D1E1113011B1D1F"));
+        CloseDialog();
+        return;
+    }
+    QByteArray finish = kHeadChangeFinish;
+    if (SettingCommandIn({"A100", "A110", "A200", "A300"})) {
+        QString& serial = m_context.headSerialNumber;
+        if (serial.size() < kMinSerialNumberLength) {
+            m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
+            return;
+        }
+        serial = serial.leftJustified(kSerialNumberLength, QLatin1Char(' '));
+        if (serial.size() != kSerialNumberLength) {
+            m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
+            return;
+        }
+        // Each character goes out as the low byte of its UTF-16 code unit.
+        finish = QByteArray::fromHex("1B1D1E113304");
+        for (const QChar c : serial) finish.append(static_cast<char>(c.unicode() & 0xFF));
+        finish.append(8, '\0');
+        finish.append(QByteArray::fromHex("1B1D1F"));
+        finish.append(kHeadChangeFinish);
+    }
+    if (SendCommand(finish)) {
+        ReportChangeOutcome(WaitForPrinter(kChangePauseMs, kStatusHeadChange, portName));
+    } else {
+        m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
+    }
+    CloseDialog();
+}
+
+void TfrmSetItem::RunBoxChange(const QString& portName) {
+    const TGlobalString& text = m_context.messages;
+    const QString key = VariantKey();
+    const bool formAB = KeyIn(key, {"ChangeboxA", "ChangeboxB"});
+    if (m_context.ui.MessageBox(text.StarorCancel, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
+        MsgResult::Ok) {
+        if (formAB) SendCommandOrWarn(QByteArray::fromHex("1B1D1E10081B1D1F"));
+        CloseDialog();
+        return;
+    }
+    if (SendCommand(formAB ? kBoxChangeFinishAB : kBoxChangeFinishOther)) {
+        ReportChangeOutcome(WaitForPrinter(kChangePauseMs, kStatusBoxChange, portName));
+    } else {
+        m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
+    }
+    CloseDialog();
+}
+
+bool TfrmSetItem::PrintFile(const QString& path) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+    return SendPrintTestJob(m_context, m_context.printerName, file.readAll());
+}
+
+void TfrmSetItem::RunNozzleCheck() {
+    const TGlobalString& text = m_context.messages;
+    if (m_context.ui.MessageBox(text.Holecheck, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
+        MsgResult::Ok)
+        return;
+    const QString name = CurrentItem().Name;
+    bool delivered = true;
+    if (name == QLatin1String("Ink_HolecheckA100") || name == QLatin1String("Ink_HolecheckA200")) {
+        const bool a100 = name == QLatin1String("Ink_HolecheckA100");
+        const std::int64_t settleMs = a100 ? 8000 : 7000;
+        const std::int64_t feedMs = a100 ? 5000 : 7000;
+        delivered = PrintFile(a100 ? m_HolecheckA100_2 : m_HolecheckA200);
+        if (delivered && Pause(settleMs)) {
+            delivered = SendCommand(kNozzleCheck);
+            if (delivered && Pause(feedMs)) SendFormFeed();
+        }
+    } else if (name == QLatin1String("Ink_HolecheckA700")) {
+        delivered = PrintFile(m_HolecheckA700);
+    } else if (name == QLatin1String("Ink_HolecheckA600")) {
+        delivered = PrintFile(m_HolecheckA600);
+    } else if (name == QLatin1String("Ink_HolecheckA500")) {
+        delivered = SendCommand(kNozzleCheck);
+    } else if (name == QLatin1String("Ink_HolecheckA120")) {
+        delivered = SendCommand(kNozzleCheckA120);
+    } else {
+        delivered = SendPrintTestJob(m_context, m_context.printerName, QByteArray());
+    }
+    if (!delivered) m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
+    CloseDialog();
+}
+
+void TfrmSetItem::btnNextClick() {
+    const TGlobalString& text = m_context.messages;
+    const int steps = StepCount();
+    if (steps == 0) return;
+    QString portName;
+    if (!PrinterOnline(portName)) {
+        m_context.ui.MessageBox(text.PrinterNotFound, text.HintTitle, MsgIcon::Error);
+        return;
+    }
+    std::uint8_t status = 0;
+    if (StatusByte(portName, status) && status == kStatusBusy) {
+        m_context.ui.MessageBox(text.WaitingForPrinterWork, text.HintTitle, MsgIcon::Error);
+        return;
+    }
+    const QString key = VariantKey();
+    if (btnNext->text() == text.btnInkset) {
+        if (KeyIn(key, {"Changehead", "ChangeheadA", "ChangeheadB", "ChangeheadC", "ChangeheadD"})) {
+            // A300 is asked too: its finish sends the number, so it must be able to enter one.
+            if (SettingCommandIn({"A100", "A110", "A200", "A300", "A400", "A500", "A120"})) {
+                THeadSNForm form(m_context, this);
+                form.exec();
+                if (!HeadSerialNumberValid()) {
+                    m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
+                    return;
+                }
+            }
+            SendCommandOrWarn(kHeadChangeStart);
+        } else if (KeyIn(key, {"ChangeboxA", "ChangeboxB", "ChangeboxC", "ChangeboxD"})) {
+            SendCommandOrWarn(kBoxChangeStart);
+        }
+        btnNext->setText(text.Next);
+    }
+    int step = m_count + 1;
+    if (step > steps) step = 1;
+    if (step == steps) {
+        if (ChecksSerialAtLastStep(key) && !HeadSerialNumberValid()) {
+            btnInkset->setEnabled(false);
+            btnNext->setEnabled(false);
+            m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
+            CloseDialog();
+            return;
+        }
+        btnInkset->setEnabled(true);
+        btnNext->setEnabled(false);
+    }
+    btnBack->setEnabled(true);
+    ShowStep(step);
+}
+
+void TfrmSetItem::btnBackClick() {
+    if (StepCount() == 0) return;
+    const int step = std::max(1, m_count - 1);
+    if (step == 1) btnBack->setEnabled(false);
+    btnInkset->setEnabled(false);
+    btnNext->setEnabled(true);
+    ShowStep(step);
+}
+
+void TfrmSetItem::btnCleanClick() {
+    const TGlobalString& text = m_context.messages;
+    QString portName;
+    if (!PrinterOnline(portName)) {
+        m_context.ui.MessageBox(text.PrinterNotFound, text.HintTitle, MsgIcon::Error);
+        return;
+    }
+    std::uint8_t status = 0;
+    if (StatusByte(portName, status) && status == kStatusBusy) {
+        m_context.ui.MessageBox(text.WaitingForPrinterWork, text.HintTitle, MsgIcon::Error);
+        return;
+    }
+    if (m_context.ui.MessageBox(text.Clean, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
+        MsgResult::Ok)
+        return;
+    m_waitCancelled = false;
+    m_waiting = true;
+    SetActionButtonsBlocked(true);
+    if (SendCommand(kCleaning)) {
+        Pause(kBeforeCleaningWaitMs);
+        const WaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
+        if (!outcome.cancelled) {
+            m_context.ui.MessageBox(outcome.stillBusy ? text.PrinterStillWorking : text.CleanFinish, text.HintTitle,
+                                    outcome.stillBusy ? MsgIcon::Warning : MsgIcon::Information);
+        }
+    } else {
+        m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
+    }
+    SetActionButtonsBlocked(false);
+    m_waiting = false;
+    if (!m_waitCancelled) CloseDialog();
+}
+
+}  // namespace ps
