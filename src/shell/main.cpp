@@ -2,8 +2,10 @@
 // index, or by a user without arguments. Run modes 101 and 102 have no window and need no
 // display; the others open the main view.
 
+#include "base/TextFormat.h"
 #include "comm/AppContext.h"
 #include "menu/GlobalString.h"
+#include "menu/Scheme.h"
 #include "platform/Clock.h"
 #include "platform/ConsoleUi.h"
 #include "platform/InstanceLock.h"
@@ -92,6 +94,13 @@ int main(int argc, char** argv) {
     const ps::StartupOutcome outcome = ps::RunStartup(context, arguments, lock);
     if (outcome.next == ps::StartupOutcome::Next::Exit) return outcome.exitCode;
     if (outcome.next == ps::StartupOutcome::Next::OptionDialog) {
+        // An item index the page does not have: say so rather than show an empty dialog.
+        ps::TSettingItem item;
+        if (!context.menu->GetItem(context.currentPageId, context.currentItemIndex, item)) {
+            ui.MessageBox(ps::FormatText(context.messages.OutOfIndex, {context.currentItemIndex}),
+                          context.messages.ErrorTitle, ps::MsgIcon::Error);
+            return 1;
+        }
         // The option dialog is the main window: closing it ends the program.
         ps::TfrmSetItem dialog(context);
         qtUi->SetOwner(&dialog);

@@ -287,8 +287,9 @@ bool TFormSetGroupItem::RefuseValuesOutOfWidth() {
         if (row < 0 || !m_context.menu->GetItem(m_pm, slot, item) || row >= item.RuleValues.RuleValue.size()) continue;
         const std::int32_t value = item.RuleValues.RuleValue[row];
         if (FitsGroupItemWidth(value, item.nParameterByte)) continue;
-        m_context.ui.MessageBox(item.Title + QStringLiteral(": ") + FormatText(m_context.messages.OutOfIndex, {value}),
-                                m_context.messages.HintTitle, MsgIcon::Error);
+        m_context.ui.MessageBox(
+            FormatText(m_context.messages.ValueDoesNotFit, {value, item.Title, static_cast<int>(item.nParameterByte)}),
+            m_context.messages.HintTitle, MsgIcon::Error);
         return true;
     }
     return false;

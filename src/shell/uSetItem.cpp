@@ -22,7 +22,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -113,7 +112,11 @@ void TfrmSetItem::BuildControls() {
     tsb3 = new QScrollArea(pnlType3);
     tsb3->setObjectName(QStringLiteral("tsb3"));
     tsb3->setFrameShape(QFrame::NoFrame);
-    tsb3->viewport()->setAutoFillBackground(true);
+    tsb3->setWidgetResizable(true);
+    tsb3Picture = new QLabel;
+    tsb3Picture->setObjectName(QStringLiteral("tsb3Picture"));
+    tsb3Picture->setAlignment(Qt::AlignCenter);
+    tsb3->setWidget(tsb3Picture);
 
     pnlInfo = new QWidget(pnlTop);
     pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
@@ -357,9 +360,8 @@ void TfrmSetItem::ShowPicture(const QString& name) {
     const QPixmap picture = LoadActionPicture(name, &found);
     m_shownPicture = name;
     m_shownPictureFound = found;
-    QPalette palette = tsb3->viewport()->palette();
-    palette.setBrush(QPalette::Window, QBrush(picture));
-    tsb3->viewport()->setPalette(palette);
+    // Centred once in the scroll box (a background brush would repeat it at the edges).
+    tsb3Picture->setPixmap(picture);
     tsb3->setFixedHeight(picture.height());
     SetClientHeight(kActionFormHeight);
 }

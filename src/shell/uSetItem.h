@@ -79,6 +79,7 @@ public:
     QListWidget* lst2 = nullptr;
     QWidget* pnlType3 = nullptr;
     QScrollArea* tsb3 = nullptr;
+    QLabel* tsb3Picture = nullptr;  // the item's picture, centred in tsb3
     QWidget* pnlInfo = nullptr;
     QGroupBox* grp1 = nullptr;
     QLabel* lblInfo = nullptr;

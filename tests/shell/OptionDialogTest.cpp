@@ -6,6 +6,7 @@
 #include "shell/uSetItem.h"
 
 #include "emulator/FaultPlan.h"
+#include "shell/ItemDialogs.h"
 #include "shell/uInvoiceTypeSetGroup.h"
 #include "shell/uSetGroupItem.h"
 #include "support/EmulatorRig.h"
@@ -616,6 +617,50 @@ TEST(OptionDialog, CardChoicesHandOverToTheCardGroupDialog) {
     });
     dialog->btnSetClick();
     EXPECT_EQ(page, 191);
+}
+
+TEST(OptionDialog, TheMainViewsItemsOpenTheOptionDialogOnly) {
+    Rig rig(kRadio3);
+    QWidget owner;
+    bool shown = false;
+    OnNextModal([&](QWidget* modal) { shown = qobject_cast<TfrmSetItem*>(modal) != nullptr; });
+    EXPECT_TRUE(OpenItemDialog(rig.context(), QStringLiteral("TfrmSetItem"), &owner));
+    EXPECT_TRUE(shown);
+    // The tool dialogs are not there yet: nothing opens.
+    EXPECT_FALSE(OpenItemDialog(rig.context(), QStringLiteral("TInquiry"), &owner));
+}
+
+// Writes the documentation's screenshots when PS_SCREENSHOT_DIR names a folder: the option
+// dialog on the sample menu in each display mode.
+TEST(OptionDialogScreenshot, EveryDisplayMode) {
+    const QString folder = qEnvironmentVariable("PS_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set PS_SCREENSHOT_DIR to write it";
+    struct Shot {
+        const char* item;
+        const char* file;
+    };
+    const Shot shots[] = {{"PrintSpeed", "option-dialog-radio.png"},
+                          {"LineSpacing", "option-dialog-list.png"},
+                          {"BeeperAlerts", "option-dialog-flags.png"},
+                          {"Ink_Clean", "option-dialog-action.png"}};
+    for (const Shot& shot : shots) {
+        EmulatorRig rig;
+        rig.context->runMode = kPageMaintenance;
+        bool found = false;
+        for (std::uint8_t page : {std::uint8_t{1}, kPageAdvance, kPageMaintenance}) {
+            const int index = SampleIndexOf(*rig.context, page, QLatin1String(shot.item));
+            if (index < 0 || found) continue;
+            rig.context->currentPageId = page;
+            rig.context->currentItemIndex = index;
+            found = true;
+        }
+        ASSERT_TRUE(found) << shot.item;
+        if (QLatin1String(shot.item) == QLatin1String("BeeperAlerts"))
+            rig.printer->Modify([](emu::PrinterState& state) { state.values[0x0E] = 0x800000 | 0x200000; });
+        TfrmSetItem dialog(*rig.context);
+        dialog.show();
+        EXPECT_TRUE(dialog.grab().save(folder + QLatin1Char('/') + QLatin1String(shot.file))) << shot.file;
+    }
 }
 
 }  // namespace
