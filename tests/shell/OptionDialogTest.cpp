@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -577,11 +578,21 @@ TEST(OptionDialog, SubGroupItemHandsOverToTheGroupItemDialog) {
         ASSERT_NE(group, nullptr);
         caption = group->windowTitle();
         shownItems = group->m_iItems;
+        // Only the top margin chosen: 18/60 inch.
+        for (QListWidget* list : group->lst) list->clearSelection();
+        group->lst[0]->setCurrentRow(18);
+        group->btnSetClick();
     });
     sample.rig.printer->ClearRecords();
     dialog->btnSetClick();
     EXPECT_EQ(caption, QStringLiteral("Custom"));
     EXPECT_EQ(shownItems, 6);
+    // The item's own set, then the group's combined command: enter, the top margin, save.
+    QList<QByteArray> frames;
+    for (const auto& frame : sample.rig.printer->Frames()) frames.append(frame.bytes);
+    EXPECT_TRUE(ReceivedSet(frames, "010D04")) << ::testing::PrintToString(frames);
+    EXPECT_TRUE(ReceivedSet(frames, "04011200")) << ::testing::PrintToString(frames);
+    EXPECT_EQ(sample.rig.printer->ItemValue(0x30), 18);
     EXPECT_TRUE(dialog->isVisible());  // the option dialog stays open after the group dialog
     ASSERT_NE(dialog->GroupItemDialog(), nullptr);
     EXPECT_EQ(sample.rig.printer->ItemValue(0x1D), 4);
@@ -601,10 +612,24 @@ TEST(OptionDialog, CardChoicesHandOverToTheCardGroupDialog) {
             ASSERT_NE(card, nullptr);
             caption = card->windowTitle();
             pageLengthShown = card->pnlItem2->isVisible();
+            card->lst1->setCurrentRow(0);  // -19/60 inch
+            card->medt1->setText(QStringLiteral("90"));
+            card->btnSetClick();
         });
+        sample.rig.printer->ClearRecords();
         dialog->btnSetClick();
         EXPECT_EQ(caption, choice == 3 ? QStringLiteral("Card") : QStringLiteral("Passbook"));
         EXPECT_EQ(pageLengthShown, choice == 4);
+        QList<QByteArray> frames;
+        for (const auto& frame : sample.rig.printer->Frames()) frames.append(frame.bytes);
+        QByteArray all;
+        for (const QByteArray& frame : frames) all += frame + '|';
+        // The card group's one write: enter, top of form, the page length with the passbook only, save.
+        const QByteArray expected = choice == 4 ? QByteArray::fromHex("0501") + "|" + QByteArray::fromHex("04131380") +
+                                                      "|" + QByteArray::fromHex("001AD500") + "|"
+                                                : QByteArray::fromHex("0501") + "|" + QByteArray::fromHex("04131380") + "|";
+        EXPECT_TRUE(all.contains(expected)) << ::testing::PrintToString(frames);
+        EXPECT_EQ(all.contains(QByteArray::fromHex("001A")), choice == 4);
     }
     // Choices up to 2 go to the group item dialog of sub-group 64.
     dialog->lst2->setCurrentRow(1);
