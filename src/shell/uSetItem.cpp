@@ -106,6 +106,8 @@ void TfrmSetItem::BuildControls() {
     connect(lst2, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_showingValue) lst2Click();
     });
+    // A click on the entry that is already marked is a choice too.
+    connect(lst2, &QListWidget::itemClicked, this, [this] { lst2Click(); });
 
     pnlType3 = new QWidget(pnlTop);
     pnlType3->setObjectName(QStringLiteral("pnlType3"));

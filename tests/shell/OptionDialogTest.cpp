@@ -238,6 +238,18 @@ TEST(OptionDialog, ReadValueIsMarkedInEveryMode) {
     EXPECT_TRUE(rig.ui().boxes.isEmpty()) << rig.BoxTexts().join(QLatin1Char('|')).toStdString();
 }
 
+TEST(OptionDialog, ClickingTheMarkedEntryChoosesIt) {
+    Rig rig(kListDup);
+    rig.SetValue(0x02, 1);
+    const auto dialog = ShowDialog(rig);
+    ASSERT_EQ(SelectedRow(dialog->lst2), 1);
+    ASSERT_FALSE(dialog->btnSet->isEnabled());
+    QTest::mouseClick(dialog->lst2->viewport(), Qt::LeftButton, {},
+                      dialog->lst2->visualItemRect(dialog->lst2->item(1)).center());
+    EXPECT_TRUE(dialog->btnSet->isEnabled());
+    EXPECT_EQ(dialog->m_iValueIndex, 1);
+}
+
 TEST(OptionDialog, EqualValuesMarkTheLaterEntry) {
     Rig rig(kListDup);
     rig.SetValue(0x02, 3);
