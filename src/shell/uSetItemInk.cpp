@@ -33,6 +33,8 @@ const QByteArray kHeadChangeStart = QByteArray::fromHex("1B1D1E1113001B1D1F1B1D1
 const QByteArray kBoxChangeStart = QByteArray::fromHex("1B1D1E10051B1D1F");
 const QByteArray kBearingCleaning = QByteArray::fromHex("1B1D1E10061B1D1F");
 const QByteArray kHeadChangeFinish = QByteArray::fromHex("1B1D1E10071B1D1F");
+const QByteArray kHeadChangeAbort = QByteArray::fromHex("1B1D1E10081B1D1F1B1D1E1113011B1D1F");
+const QByteArray kBoxChangeAbort = QByteArray::fromHex("1B1D1E10081B1D1F");
 const QByteArray kBoxChangeFinishAB = QByteArray::fromHex("1B1D1E10071B1D1F");
 const QByteArray kBoxChangeFinishOther = QByteArray::fromHex("1B1D1E10051B1D1F");
 const QByteArray kNozzleCheck = QByteArray::fromHex("1B1D1E1009811B1D1F");
@@ -311,14 +313,15 @@ void TfrmSetItem::RunCleaning(const QString& portName) {
     if (SendCommand(kCleaning)) {
         Pause(kBeforeCleaningWaitMs);
         const WaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
+        // The printer got the cleaning: it counts, whether the wait saw its end, ran out or was
+        // left by Cancel.
+        StoreCleanRecord(record.left(kTimeStampLength) + QLatin1Char(' ') + QString::number(count + 1));
         if (outcome.cancelled) return;
         if (outcome.stillBusy) {
             m_context.ui.MessageBox(text.PrinterStillWorking, text.HintTitle, MsgIcon::Warning);
         } else {
             m_context.ui.MessageBox(text.CleanFinish, text.HintTitle, MsgIcon::Information);
         }
-        // The cleaning ran, finished or not: it counts.
-        StoreCleanRecord(record.left(kTimeStampLength) + QLatin1Char(' ') + QString::number(count + 1));
     } else {
         m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
     }
@@ -337,13 +340,13 @@ void TfrmSetItem::RunDeepCleaning(const QString& portName) {
     if (SendCommand(kDeepCleaning)) {
         Pause(kBeforeCleaningWaitMs);
         const WaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
+        StoreCleanRecord(stamp + QLatin1Char(' ') + QString::number(count + 2));  // counts as above
         if (outcome.cancelled) return;
         if (outcome.stillBusy) {
             m_context.ui.MessageBox(text.PrinterStillWorking, text.HintTitle, MsgIcon::Warning);
         } else {
             m_context.ui.MessageBox(text.DeepCleanFinish, text.HintTitle, MsgIcon::Information);
         }
-        StoreCleanRecord(stamp + QLatin1Char(' ') + QString::number(count + 2));
     } else {
         m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
     }
@@ -363,7 +366,7 @@ void TfrmSetItem::RunHeadChange(const QString& portName) {
     const TGlobalString& text = m_context.messages;
     if (m_context.ui.MessageBox(text.StarorCancel, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgResult::Ok) {
-        SendCommandOrWarn(QByteArray::fromHex("1B1D1E10081B1D1F1B1D1E1113011B1D1F"));
+        SendCommandOrWarn(kHeadChangeAbort);
         CloseDialog();
         return;
     }
@@ -400,7 +403,7 @@ void TfrmSetItem::RunBoxChange(const QString& portName) {
     const bool formAB = KeyIn(key, {"ChangeboxA", "ChangeboxB"});
     if (m_context.ui.MessageBox(text.StarorCancel, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgResult::Ok) {
-        if (formAB) SendCommandOrWarn(QByteArray::fromHex("1B1D1E10081B1D1F"));
+        if (formAB) SendCommandOrWarn(kBoxChangeAbort);
         CloseDialog();
         return;
     }
@@ -488,6 +491,8 @@ void TfrmSetItem::btnNextClick() {
             btnInkset->setEnabled(false);
             btnNext->setEnabled(false);
             m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
+            // The change cannot be finished: take the printer out of its head change mode.
+            SendCommandOrWarn(kHeadChangeAbort);
             CloseDialog();
             return;
         }
