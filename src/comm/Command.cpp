@@ -91,6 +91,17 @@ bool ValueFitsWidth(std::int32_t value, std::uint32_t width) {
     }
 }
 
+bool SetValueFitsWidth(std::int32_t value, std::uint32_t width) {
+    switch (width) {
+        case 1:
+            return value >= -128 && value <= 255;
+        case 2:
+            return value >= -32767 && value <= 32767;
+        default:
+            return true;
+    }
+}
+
 QString BuildItemSetCommand(const TTagSections& globals, const TSettingItem& item, std::int32_t value) {
     QString payload = item.SetInstruction.trimmed();
     for (char byte : EncodeValue(value, item.nParameterByte))

@@ -59,6 +59,11 @@ QByteArray EncodeValue(std::int32_t value, std::uint32_t width);
 // (1 byte: -64 .. 191; 2 bytes: -32767 .. 32767; 3 bytes: 0 .. 0xFFFFFF).
 bool ValueFitsWidth(std::int32_t value, std::uint32_t width);
 
+// True when a set command can carry the value in that width: one byte -128 .. 255 (a negative
+// value goes out as value + 256), two bytes -32767 .. 32767 (sign and magnitude); a flag set is
+// made of its 24 bits and any other width carries no value bytes, so both always fit.
+bool SetValueFitsWidth(std::int32_t value, std::uint32_t width);
+
 // A value read from a reply: the value bytes (their count is the length byte) and the item's
 // width for the two-byte special case. nullopt for a length other than 1, 2 or 3.
 std::optional<std::int32_t> DecodeValue(QByteArrayView valueBytes, std::uint32_t nParameterByte);

@@ -1,17 +1,13 @@
 #include "shell/ActionPicture.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include "shell/SvgPictureFolder.h"
+
 #include <QFont>
 #include <QFontMetrics>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
-#include <QSvgRenderer>
-
-#include <algorithm>
 
 // The pictures live in a static library: nothing else references the resource's object file,
 // so it is registered explicitly (Q_INIT_RESOURCE works at global scope only).
@@ -24,39 +20,13 @@ namespace {
 
 const QString kActionsFolder = QStringLiteral(":/pictures/actions");
 
-struct PictureIndex {
-    QHash<QString, QString> pathByKey;  // upper-case name -> resource path
-    QStringList names;                  // names as stored, sorted
-};
-
 // Built once, on first use; C++ guarantees a thread-safe initialisation of the static.
-const PictureIndex& Index() {
-    static const PictureIndex index = [] {
+const SvgPictureFolder& Index() {
+    static const SvgPictureFolder index = [] {
         InitActionPictureResources();
-        PictureIndex built;
-        QDirIterator it(kActionsFolder, {QStringLiteral("*.svg")}, QDir::Files);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString name = QFileInfo(path).completeBaseName();
-            built.pathByKey.insert(name.toUpper(), path);
-            built.names.append(name);
-        }
-        std::sort(built.names.begin(), built.names.end());
-        return built;
+        return IndexSvgPictureFolder(kActionsFolder);
     }();
     return index;
-}
-
-QImage Render(const QString& path) {
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid()) return {};
-    QImage image(kActionPictureWidth, kActionPictureHeight, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, kActionPictureWidth, kActionPictureHeight));
-    painter.end();
-    return image;
 }
 
 // A picture frame with a mountain and a sun, struck through: "there should be a picture here".
@@ -115,7 +85,7 @@ QPixmap LoadActionPicture(const QString& name, bool* found) {
     const auto& index = Index();
     const auto it = index.pathByKey.constFind(name.toUpper());
     // A stored drawing that does not render counts as missing: the placeholder then says so.
-    const QImage image = it != index.pathByKey.constEnd() ? Render(it.value()) : QImage();
+    const QImage image = it != index.pathByKey.constEnd() ? RenderSvgPicture(it.value(), kActionPictureWidth, kActionPictureHeight) : QImage();
     if (found) *found = !image.isNull();
     return QPixmap::fromImage(image.isNull() ? Placeholder(name) : image);
 }

@@ -1,13 +1,8 @@
 #include "shell/ItemPicture.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
-#include <QHash>
-#include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
+#include "shell/SvgPictureFolder.h"
 
-#include <algorithm>
+#include <QImage>
 
 // The pictures live in a static library: nothing else references the resource's object file,
 // so it is registered explicitly (Q_INIT_RESOURCE works at global scope only).
@@ -21,39 +16,13 @@ namespace {
 const QString kItemsFolder = QStringLiteral(":/pictures/items");
 const QString kAppIconPath = QStringLiteral(":/pictures/app/printer-settings.svg");
 
-struct PictureIndex {
-    QHash<QString, QString> pathByKey;  // upper-case name -> resource path
-    QStringList names;                  // names as stored, sorted
-};
-
 // Built once, on first use; C++ guarantees a thread-safe initialisation of the static.
-const PictureIndex& Index() {
-    static const PictureIndex index = [] {
+const SvgPictureFolder& Index() {
+    static const SvgPictureFolder index = [] {
         InitPictureResources();
-        PictureIndex built;
-        QDirIterator it(kItemsFolder, {QStringLiteral("*.svg")}, QDir::Files);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString name = QFileInfo(path).completeBaseName();
-            built.pathByKey.insert(name.toUpper(), path);
-            built.names.append(name);
-        }
-        std::sort(built.names.begin(), built.names.end());
-        return built;
+        return IndexSvgPictureFolder(kItemsFolder);
     }();
     return index;
-}
-
-QImage Render(const QString& path, int width, int height) {
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid()) return {};
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, width, height));
-    painter.end();
-    return image;
 }
 
 }  // namespace
@@ -67,7 +36,7 @@ QPixmap LoadItemPicture(const QString& name, bool* found) {
     const auto it = index.pathByKey.constFind(name.toUpper());
     if (found) *found = it != index.pathByKey.constEnd();
     if (it == index.pathByKey.constEnd()) return {};
-    return QPixmap::fromImage(Render(it.value(), kItemPictureWidth, kItemPictureHeight));
+    return QPixmap::fromImage(RenderSvgPicture(it.value(), kItemPictureWidth, kItemPictureHeight));
 }
 
 QPixmap LoadItemPictureOrFallback(const QString& name, bool* usedFallback) {
@@ -89,7 +58,7 @@ QIcon ApplicationIcon() {
     Index();  // registers the resources
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        const QImage image = Render(kAppIconPath, size, size);
+        const QImage image = RenderSvgPicture(kAppIconPath, size, size);
         if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;

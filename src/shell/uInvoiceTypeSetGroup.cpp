@@ -335,6 +335,17 @@ void TfrmInvoiceType_SetGruop::FormShow() {
     btnReadClick();
 }
 
+QByteArray TfrmInvoiceType_SetGruop::AskPrinter(const QByteArray& requestBody) {
+    QByteArray reply(kReplyBufferSize, '\0');
+    std::int32_t replyLength = kReplyBufferSize - 1;
+    bool exchanged = false;
+    {
+        const ExchangeScope scope(*this);
+        exchanged = WriteAndReadPrinter(m_context, Framed(requestBody), reply, replyLength, true);
+    }
+    return DeliveredReply(exchanged, reply, replyLength).toByteArray();
+}
+
 void TfrmInvoiceType_SetGruop::btnReadClick() {
     const bool withPageLength = !pnlItem2->isHidden();
     QByteArray request = kReadValues;
@@ -344,14 +355,7 @@ void TfrmInvoiceType_SetGruop::btnReadClick() {
     request.append(kIdCopyMode);
     if (withPageLength) request.append(kIdPageLength);
 
-    QByteArray reply(kReplyBufferSize, '\0');
-    std::int32_t replyLength = kReplyBufferSize - 1;
-    bool exchanged = false;
-    {
-        const ExchangeScope scope(*this);
-        exchanged = WriteAndReadPrinter(m_context, Framed(request), reply, replyLength, true);
-    }
-    const QByteArrayView r = DeliveredReply(exchanged, reply, replyLength);
+    const QByteArray r = AskPrinter(request);
     if (r.size() < kLeastReply) return;
 
     if (Holds(r, kTopOfFormAt, 2)) {
@@ -411,14 +415,7 @@ void TfrmInvoiceType_SetGruop::btnDetectClick() {
     QByteArray request = kReadValues;
     request.append('\x01');
     request.append(kIdMeasuredPageLength);
-    QByteArray reply(kReplyBufferSize, '\0');
-    std::int32_t replyLength = kReplyBufferSize - 1;
-    bool exchanged = false;
-    {
-        const ExchangeScope scope(*this);
-        exchanged = WriteAndReadPrinter(m_context, Framed(request), reply, replyLength, true);
-    }
-    const QByteArrayView r = DeliveredReply(exchanged, reply, replyLength);
+    const QByteArray r = AskPrinter(request);
     if (r.size() < kLeastReply || !Holds(r, kMeasuredAt, 2)) return;
     const unsigned w = ByteAt(r, kMeasuredAt) + 256 * ByteAt(r, kMeasuredAt + 1);
     btnDetect->setToolTip(FormatText(u"%x", {w}));

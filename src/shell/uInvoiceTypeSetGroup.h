@@ -100,6 +100,9 @@ private:
     void PlaceControls();
     // Shows waitDlg1 modally until it closes itself (or the user closes it), then destroys it.
     void WaitForMeasurement();
+    // One read request (a frame body) and the reply bytes that were delivered with a frame head;
+    // empty when nothing usable came back.
+    QByteArray AskPrinter(const QByteArray& requestBody);
 
     AppContext& m_context;
     bool m_exchanging = false;

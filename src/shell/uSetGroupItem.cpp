@@ -68,19 +68,6 @@ bool IsFormatForOneText(QStringView format) {
     return true;
 }
 
-// The group command carries value bytes for one- and two-byte items only; a value they cannot
-// carry unchanged is refused before anything is sent.
-bool FitsGroupItemWidth(std::int32_t value, std::uint32_t width) {
-    switch (width) {
-        case 1:
-            return value >= -128 && value <= 255;
-        case 2:
-            return ValueFitsWidth(value, 2);
-        default:
-            return true;  // no value bytes at all
-    }
-}
-
 bool IsUsbPortName(const QString& portName) { return portName.contains(QLatin1String("USB")); }
 
 }  // namespace
@@ -286,7 +273,7 @@ bool TFormSetGroupItem::RefuseValuesOutOfWidth() {
         TSettingItem item;
         if (row < 0 || !m_context.menu->GetItem(m_pm, slot, item) || row >= item.RuleValues.RuleValue.size()) continue;
         const std::int32_t value = item.RuleValues.RuleValue[row];
-        if (FitsGroupItemWidth(value, item.nParameterByte)) continue;
+        if (SetValueFitsWidth(value, item.nParameterByte)) continue;  // refused before anything is sent
         m_context.ui.MessageBox(
             FormatText(m_context.messages.ValueDoesNotFit, {value, item.Title, static_cast<int>(item.nParameterByte)}),
             m_context.messages.HintTitle, MsgIcon::Error);

@@ -59,20 +59,6 @@ bool IsMaintenanceAction(const TSettingItem& item) {
     return StartsWithInk(item.Icon) && item.Icon != QLatin1String("Ink_Adjust");
 }
 
-// Whether the set command's encoding can hold the value: one byte -128 .. 255 (a negative value
-// goes out as value + 256), two bytes sign and magnitude up to 32767; a flag set is built from
-// its 24 bits and always fits.
-bool SetValueFits(std::int32_t value, std::uint32_t width) {
-    switch (width) {
-        case 1:
-            return value >= -128 && value <= 255;
-        case 2:
-            return value >= -32767 && value <= 32767;
-        default:
-            return true;
-    }
-}
-
 }  // namespace
 
 TfrmSetItem::TfrmSetItem(AppContext& context, QWidget* parent)
@@ -486,7 +472,7 @@ void TfrmSetItem::btnSetClick() {
         }
         value = item.RuleValues.RuleValue.at(selected);
     }
-    if (!SetValueFits(value, item.nParameterByte)) {
+    if (!SetValueFitsWidth(value, item.nParameterByte)) {
         ShowError(FormatText(text.ValueDoesNotFit, {value, item.Title, static_cast<int>(item.nParameterByte)}));
         return;
     }

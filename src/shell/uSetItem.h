@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QGroupBox;
@@ -164,6 +165,8 @@ private:
     WaitOutcome WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte, const QString& portName);
     void SetActionButtonsBlocked(bool blocked);
     void ReportChangeOutcome(const WaitOutcome& outcome);
+    void RunCleaningCommand(const QByteArray& command, const QString& portName, const QString& finishedText,
+                            const std::optional<QString>& recordText);
     void RunCleaning(const QString& portName);
     void RunDeepCleaning(const QString& portName);
     void RunBearingCleaning();

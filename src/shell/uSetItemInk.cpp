@@ -22,6 +22,7 @@
 #include <QScrollArea>
 
 #include <array>
+#include <optional>
 
 namespace ps {
 
@@ -305,27 +306,36 @@ void TfrmSetItem::btnInksetClick() {
     m_waiting = false;
 }
 
-void TfrmSetItem::RunCleaning(const QString& portName) {
+// Sends a cleaning command and waits for the printer to finish it. recordText (when given) is
+// stored as the clean record once the wait ends: the printer got the cleaning, so it counts,
+// whether the wait saw its end, ran out or was left by Cancel. Closes the dialog unless it was
+// closed during the wait.
+void TfrmSetItem::RunCleaningCommand(const QByteArray& command, const QString& portName, const QString& finishedText,
+                                     const std::optional<QString>& recordText) {
     const TGlobalString& text = m_context.messages;
+    if (!SendCommand(command)) {
+        m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
+        CloseDialog();
+        return;
+    }
+    Pause(kBeforeCleaningWaitMs);
+    const WaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
+    if (recordText) StoreCleanRecord(*recordText);
+    if (outcome.cancelled) return;
+    if (outcome.stillBusy) {
+        m_context.ui.MessageBox(text.PrinterStillWorking, text.HintTitle, MsgIcon::Warning);
+    } else {
+        m_context.ui.MessageBox(finishedText, text.HintTitle, MsgIcon::Information);
+    }
+    CloseDialog();
+}
+
+void TfrmSetItem::RunCleaning(const QString& portName) {
     QString record;
     int count = 0;
     ReadCleanRecord(record, count);
-    if (SendCommand(kCleaning)) {
-        Pause(kBeforeCleaningWaitMs);
-        const WaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
-        // The printer got the cleaning: it counts, whether the wait saw its end, ran out or was
-        // left by Cancel.
-        StoreCleanRecord(record.left(kTimeStampLength) + QLatin1Char(' ') + QString::number(count + 1));
-        if (outcome.cancelled) return;
-        if (outcome.stillBusy) {
-            m_context.ui.MessageBox(text.PrinterStillWorking, text.HintTitle, MsgIcon::Warning);
-        } else {
-            m_context.ui.MessageBox(text.CleanFinish, text.HintTitle, MsgIcon::Information);
-        }
-    } else {
-        m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
-    }
-    CloseDialog();
+    RunCleaningCommand(kCleaning, portName, m_context.messages.CleanFinish,
+                       record.left(kTimeStampLength) + QLatin1Char(' ') + QString::number(count + 1));
 }
 
 void TfrmSetItem::RunDeepCleaning(const QString& portName) {
@@ -337,20 +347,7 @@ void TfrmSetItem::RunDeepCleaning(const QString& portName) {
     if (m_context.ui.MessageBox(text.DeepClean, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgResult::Ok)
         return;
-    if (SendCommand(kDeepCleaning)) {
-        Pause(kBeforeCleaningWaitMs);
-        const WaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
-        StoreCleanRecord(stamp + QLatin1Char(' ') + QString::number(count + 2));  // counts as above
-        if (outcome.cancelled) return;
-        if (outcome.stillBusy) {
-            m_context.ui.MessageBox(text.PrinterStillWorking, text.HintTitle, MsgIcon::Warning);
-        } else {
-            m_context.ui.MessageBox(text.DeepCleanFinish, text.HintTitle, MsgIcon::Information);
-        }
-    } else {
-        m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
-    }
-    CloseDialog();
+    RunCleaningCommand(kDeepCleaning, portName, text.DeepCleanFinish, stamp + QLatin1Char(' ') + QString::number(count + 2));
 }
 
 void TfrmSetItem::RunBearingCleaning() {
@@ -530,19 +527,9 @@ void TfrmSetItem::btnCleanClick() {
     m_waitCancelled = false;
     m_waiting = true;
     SetActionButtonsBlocked(true);
-    if (SendCommand(kCleaning)) {
-        Pause(kBeforeCleaningWaitMs);
-        const WaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
-        if (!outcome.cancelled) {
-            m_context.ui.MessageBox(outcome.stillBusy ? text.PrinterStillWorking : text.CleanFinish, text.HintTitle,
-                                    outcome.stillBusy ? MsgIcon::Warning : MsgIcon::Information);
-        }
-    } else {
-        m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
-    }
+    RunCleaningCommand(kCleaning, portName, text.CleanFinish, std::nullopt);  // the clean record is not touched
     SetActionButtonsBlocked(false);
     m_waiting = false;
-    if (!m_waitCancelled) CloseDialog();
 }
 
 }  // namespace ps

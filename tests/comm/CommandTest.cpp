@@ -106,6 +106,21 @@ TEST(ValueEncoding, RoundTripsAndSpecialCases) {
     }
 }
 
+TEST(Values, SetCommandsCarryWhatTheirWidthCanHold) {
+    struct Case {
+        std::int32_t value;
+        std::uint32_t width;
+        bool fits;
+    };
+    const Case cases[] = {
+        {-129, 1, false}, {-128, 1, true},    {255, 1, true},     {256, 1, false},
+        {-32768, 2, false}, {-32767, 2, true}, {32767, 2, true},  {32768, 2, false},
+        {0xA00000, 3, true}, {123456789, 0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SetValueFitsWidth(c.value, c.width), c.fits) << c.value << " in " << c.width;
+}
+
 TEST(Replies, OriginAlignmentAndSingleItemDecoding) {
     const QByteArray prefix = Defaults().ReturnPrefix;
     const QByteArray reply = Bytes({0x00, 0x7F, 0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24, 0x02, 0x05, 0x80, 0x1B, 0x1D, 0x1F});
