@@ -2,7 +2,8 @@
 
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
-#include "comm/Command.h"
+#include "comm/DriverChannel.h"
+#include "comm/CardGroupCommands.h"
 #include "comm/SchemeExchange.h"
 #include "platform/Ui.h"
 #include "shell/uWaiting.h"
@@ -20,57 +21,15 @@
 #include <QShowEvent>
 #include <QTimer>
 
-#include <cmath>
+#include <algorithm>
 #include <optional>
 
 namespace ps {
 
 namespace {
 
-const QByteArray kFrameHead("\x1B\x1D\x1E", 3);
-const QByteArray kFrameTail("\x1B\x1D\x1F", 3);
-
-QByteArray Framed(const QByteArray& body) { return kFrameHead + body + kFrameTail; }
-
-// Setting mode around the set commands, so that the printer keeps the new values.
-const QByteArray kEnterCommand = Framed(QByteArray("\x05\x01", 2));
-const QByteArray kSaveCommand = Framed(QByteArray("\x05\x02", 2));
-
-// Set heads. The top of form uses class 04, the other settings class 00.
-const QByteArray kSetTopOfForm("\x04\x13", 2);
-const QByteArray kSetPageLength("\x00\x1A", 2);
-const QByteArray kSetLeftMargin("\x00\x0B", 2);
-const QByteArray kSetCopyMode("\x00\x10", 2);
-// Starts the printer's page-length measurement; item 4E holds the result afterwards.
-const QByteArray kMeasurePageLength("\x00\x1B\x00\x00", 4);
-
-// Value reads: 05 03, the number of ids, the ids.
-const QByteArray kReadValues("\x05\x03", 2);
-constexpr char kIdTopOfForm = '\x4B';
-constexpr char kIdLeftMargin = '\x0A';
-constexpr char kIdCopyMode = '\x0F';
-constexpr char kIdPageLength = '\x4D';
-constexpr char kIdMeasuredPageLength = '\x4E';
-
-// The reply repeats 05 03 and the entry count, then entries of id, length and value, with the
-// fixed lengths 2, 1, 1 and 2. Offsets count from the frame head.
-constexpr qsizetype kLeastReply = 12;
-constexpr qsizetype kTopOfFormAt = 8;
-constexpr qsizetype kLeftMarginAt = 12;
-constexpr qsizetype kCopyModeAt = 15;
-constexpr qsizetype kPageLengthAt = 18;
-constexpr qsizetype kMeasuredAt = 8;
-
-constexpr int kTopOfFormFirst = -19;  // sixtieths of an inch
-constexpr int kTopOfFormLast = 70;
-constexpr int kLeftMarginLast = 5;  // tenths of an inch
-constexpr int kLayersLast = 7;
-constexpr unsigned kCopyModeAutomatic = 7;  // on the wire; the list shows it first
-
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kSixtiethsPerInch = 60.0;
-// The page length travels in the printer's signed 16-bit field.
-constexpr double kLongestPageLength = 32767.0;
 
 // Places in the designed client area.
 constexpr int kTopPanelHeight = 157;
@@ -86,16 +45,11 @@ constexpr int kBottomPanelHeight = 41;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 
-unsigned ByteAt(QByteArrayView bytes, qsizetype i) { return static_cast<unsigned char>(bytes[i]); }
-
-bool Holds(QByteArrayView bytes, qsizetype offset, qsizetype count) { return offset + count <= bytes.size(); }
-
-// Only a reply the printer delivered counts. A failed exchange delivers none, and when the
-// reply has no frame head the worker leaves the length as asked over an untouched buffer.
-QByteArrayView DeliveredReply(bool exchanged, const QByteArray& reply, std::int32_t length) {
+// Only a reply the printer delivered counts: a failed exchange delivers none. A reply without a
+// frame head leaves the length as asked over an untouched buffer; the decoders refuse it.
+QByteArray DeliveredReply(bool exchanged, const QByteArray& reply, std::int32_t length) {
     if (!exchanged || length <= 0) return {};
-    const QByteArrayView delivered(reply.constData(), std::min<qsizetype>(length, reply.size()));
-    return delivered.startsWith(kFrameHead) ? delivered : QByteArrayView();
+    return reply.first(std::min<qsizetype>(length, reply.size()));
 }
 
 int SelectedRow(const QListWidget* list) {
@@ -112,41 +66,6 @@ void MarkRow(QListWidget* list, int row) {
         list->setCurrentItem(nullptr);
         list->clearSelection();
     }
-}
-
-// The copy-mode list shows automatic first, then 1 to 7 layers (0 to 6 on the wire).
-unsigned CopyModeByte(int row) { return row == 0 ? kCopyModeAutomatic : static_cast<unsigned>(row - 1); }
-int CopyModeRow(unsigned byte) { return byte == kCopyModeAutomatic ? 0 : static_cast<int>(byte) + 1; }
-
-// Sixtieths of an inch as whole millimetres, "00.0".
-QString MillimetresText(double sixtieths) {
-    const double mm = std::nearbyint(sixtieths / kSixtiethsPerInch * kMillimetresPerInch);
-    return (mm < 0 ? QStringLiteral("-") : QString()) + QStringLiteral("%1.0").arg(std::abs(mm), 2, 'f', 0, QLatin1Char('0'));
-}
-
-struct PageLengthEntry {
-    bool valid = false;
-    std::optional<std::uint16_t> sixtieths;  // none: 1 mm or less, which is not sent
-};
-
-// The typed page length in millimetres, as sixtieths of an inch rounded half to even. A length
-// the printer's field cannot hold is refused rather than sent wrapped.
-PageLengthEntry ReadPageLength(const QString& text) {
-    bool isNumber = false;
-    const double mm = text.toDouble(&isNumber);
-    if (!isNumber || !std::isfinite(mm)) return {};
-    if (std::abs(mm) <= 1.0) return {true, std::nullopt};
-    const auto single = static_cast<float>(mm);
-    const double sixtieths = std::nearbyint(static_cast<double>(single) / kMillimetresPerInch * kSixtiethsPerInch);
-    if (!(sixtieths >= 0.0 && sixtieths <= kLongestPageLength)) return {};
-    return {true, static_cast<std::uint16_t>(sixtieths)};
-}
-
-QByteArray LowHigh(std::uint16_t value) {
-    QByteArray bytes;
-    bytes.append(static_cast<char>(value & 0xFF));
-    bytes.append(static_cast<char>(value >> 8));
-    return bytes;
 }
 
 QFrame* ItemPanel(const QString& name, int left, QWidget* parent) {
@@ -326,73 +245,68 @@ void TfrmInvoiceType_SetGruop::FormShow() {
     lst1->clear();
     lst3->clear();
     lst4->clear();
-    for (int i = kTopOfFormFirst; i <= kTopOfFormLast; ++i)
+    for (int i = cardgroup::kTopOfFormFirst; i <= cardgroup::kTopOfFormLast; ++i)
         lst1->addItem(FormatText(u"%d/60 %s (%fmm)", {i, m.Inch, i / kSixtiethsPerInch * kMillimetresPerInch}));
-    for (int i = 0; i <= kLeftMarginLast; ++i)
+    for (int i = 0; i <= cardgroup::kLeftMarginLast; ++i)
         lst3->addItem(FormatText(u"%d/10 %s (%fmm)", {i, m.Inch, i / 10.0 * kMillimetresPerInch}));
     lst4->addItem(m.Auto);
-    for (int i = 1; i <= kLayersLast; ++i) lst4->addItem(FormatText(u"%d%s", {i, m.Layer}));
+    for (int i = 1; i <= cardgroup::kLayersLast; ++i) lst4->addItem(FormatText(u"%d%s", {i, m.Layer}));
     btnReadClick();
 }
 
-QByteArray TfrmInvoiceType_SetGruop::AskPrinter(const QByteArray& requestBody) {
+QByteArray TfrmInvoiceType_SetGruop::AskPrinter(const QByteArray& request) {
     QByteArray reply(kReplyBufferSize, '\0');
     std::int32_t replyLength = kReplyBufferSize - 1;
     bool exchanged = false;
     {
         const ExchangeScope scope(*this);
-        exchanged = WriteAndReadPrinter(m_context, Framed(requestBody), reply, replyLength, true);
+        exchanged = WriteAndReadPrinter(m_context, request, reply, replyLength, true);
     }
-    return DeliveredReply(exchanged, reply, replyLength).toByteArray();
+    return DeliveredReply(exchanged, reply, replyLength);
 }
 
 void TfrmInvoiceType_SetGruop::btnReadClick() {
     const bool withPageLength = !pnlItem2->isHidden();
-    QByteArray request = kReadValues;
-    request.append(static_cast<char>(withPageLength ? 4 : 3));
-    request.append(kIdTopOfForm);
-    request.append(kIdLeftMargin);
-    request.append(kIdCopyMode);
-    if (withPageLength) request.append(kIdPageLength);
-
-    const QByteArray r = AskPrinter(request);
-    if (r.size() < kLeastReply) return;
-
-    if (Holds(r, kTopOfFormAt, 2)) {
-        // Sign and magnitude: bit 15 marks a top of form above the designed position.
-        const std::int32_t t = *DecodeValue(r.sliced(kTopOfFormAt, 2), 2);
-        MarkRow(lst1, t - kTopOfFormFirst);
-    }
-    if (Holds(r, kLeftMarginAt, 1)) MarkRow(lst3, static_cast<int>(ByteAt(r, kLeftMarginAt)));
-    if (Holds(r, kCopyModeAt, 1)) MarkRow(lst4, CopyModeRow(ByteAt(r, kCopyModeAt)));
-    if (withPageLength && Holds(r, kPageLengthAt, 2)) {
-        const auto p = static_cast<std::int16_t>(ByteAt(r, kPageLengthAt) | (ByteAt(r, kPageLengthAt + 1) << 8));
-        medt1->setText(MillimetresText(p));
-    }
+    const QByteArray reply = AskPrinter(cardgroup::ReadRequest(withPageLength));
+    const cardgroup::Values read = cardgroup::DecodeReply(reply, withPageLength);
+    if (read.topOfForm) MarkRow(lst1, *read.topOfForm - cardgroup::kTopOfFormFirst);
+    if (read.leftMargin) MarkRow(lst3, *read.leftMargin);
+    if (read.copyModeEntry) MarkRow(lst4, *read.copyModeEntry);
+    if (read.pageLength) medt1->setText(cardgroup::MillimetresText(*read.pageLength));
 }
 
 void TfrmInvoiceType_SetGruop::btnSetClick() {
-    QByteArray command = kEnterCommand;
-    if (const int row = SelectedRow(lst1); row >= 0)
-        command += Framed(kSetTopOfForm + EncodeValue(row + kTopOfFormFirst, 2));
+    cardgroup::Values chosen;
+    if (const int row = SelectedRow(lst1); row >= 0) chosen.topOfForm = row + cardgroup::kTopOfFormFirst;
     if (!pnlItem2->isHidden()) {
-        const PageLengthEntry length = ReadPageLength(medt1->text());
+        const cardgroup::PageLengthEntry length = cardgroup::PageLengthFromText(medt1->text());
         if (!length.valid) {
             m_context.ui.MessageBox(m_context.messages.PaperLengthInvalid, m_context.messages.ErrorTitle,
                                     MsgIcon::Warning);
             medt1->setFocus();
             return;
         }
-        if (length.sixtieths) command += Framed(kSetPageLength + LowHigh(*length.sixtieths));
+        chosen.pageLength = length.sixtieths;
     }
-    if (const int row = SelectedRow(lst3); row >= 0)
-        command += Framed(kSetLeftMargin + QByteArray(1, static_cast<char>(row)));
-    if (const int row = SelectedRow(lst4); row >= 0)
-        command += Framed(kSetCopyMode + QByteArray(1, static_cast<char>(CopyModeByte(row))));
-    command += kSaveCommand;
+    if (const int row = SelectedRow(lst3); row >= 0) chosen.leftMargin = row;
+    if (const int row = SelectedRow(lst4); row >= 0) chosen.copyModeEntry = row;
+    bool written = false;
     {
         const ExchangeScope scope(*this);
-        WritePrinter(m_context, command);  // a failed write is not reported; the dialog closes anyway
+        written = WritePrinter(m_context, cardgroup::SetCommand(chosen));
+    }
+    if (!written) {
+        // An offline printer has been reported already; a USB printer that did not take the
+        // write is reported here. Either way the dialog stays open with the choices, so the user
+        // can try again. On other ports nothing is sent, and the dialog closes as it always has.
+        QString portName;
+        bool online = false;
+        const bool known = GetPrinterPort(m_context, m_context.printerName, portName, online);
+        if (!known || !online) return;
+        if (portName.contains(QLatin1String("USB"))) {
+            m_context.ui.MessageBox(m_context.messages.SetPrinterFail, m_context.messages.HintTitle, MsgIcon::Error);
+            return;
+        }
     }
     accept();
 }
@@ -406,20 +320,17 @@ void TfrmInvoiceType_SetGruop::btnDetectClick() {
     bool written = false;
     {
         const ExchangeScope scope(*this);
-        written = WritePrinter(m_context, Framed(kMeasurePageLength));
+        written = WritePrinter(m_context, cardgroup::MeasureCommand());
     }
     if (!written) return;
 
     WaitForMeasurement();
 
-    QByteArray request = kReadValues;
-    request.append('\x01');
-    request.append(kIdMeasuredPageLength);
-    const QByteArray r = AskPrinter(request);
-    if (r.size() < kLeastReply || !Holds(r, kMeasuredAt, 2)) return;
-    const unsigned w = ByteAt(r, kMeasuredAt) + 256 * ByteAt(r, kMeasuredAt + 1);
-    btnDetect->setToolTip(FormatText(u"%x", {w}));
-    medt1->setText(MillimetresText(w));
+    const QByteArray reply = AskPrinter(cardgroup::MeasuredLengthRequest());
+    const std::optional<std::uint16_t> w = cardgroup::DecodeMeasuredLength(reply);
+    if (!w) return;
+    btnDetect->setToolTip(FormatText(u"%x", {unsigned{*w}}));
+    medt1->setText(cardgroup::MillimetresText(*w));
 }
 
 void TfrmInvoiceType_SetGruop::WaitForMeasurement() {

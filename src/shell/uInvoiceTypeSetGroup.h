@@ -100,9 +100,9 @@ private:
     void PlaceControls();
     // Shows waitDlg1 modally until it closes itself (or the user closes it), then destroys it.
     void WaitForMeasurement();
-    // One read request (a frame body) and the reply bytes that were delivered with a frame head;
-    // empty when nothing usable came back.
-    QByteArray AskPrinter(const QByteArray& requestBody);
+    // Sends one framed read request; the reply bytes the printer delivered, empty when the
+    // exchange failed.
+    QByteArray AskPrinter(const QByteArray& request);
 
     AppContext& m_context;
     bool m_exchanging = false;

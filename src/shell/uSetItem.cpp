@@ -34,7 +34,6 @@ namespace {
 
 constexpr std::uint8_t kExportPage = 101;
 constexpr std::uint8_t kRunModeOptionDialog = 1;
-constexpr std::uint8_t kStatusBusy = 0x1F;
 
 // Designed places in the bottom panel.
 constexpr int kButtonWidth = 75;
@@ -564,15 +563,15 @@ void TfrmSetItem::btnCancelClick() {
         return;
     }
     std::uint8_t status = 0;
-    if (StatusByte(portName, status) && status == kStatusBusy) {
+    if (StatusByte(portName, status) && status == maintenance::kStatusBusy) {
         m_context.ui.MessageBox(text.WaitingForPrinterWork, text.HintTitle, MsgIcon::Error);
         return;
     }
     const TSettingItem item = CurrentItem();
     if (item.Icon == QLatin1String("Ink_Changehead")) {
-        SendCommandOrWarn(QByteArray::fromHex("1B1D1E10081B1D1F1B1D1E1113011B1D1F"));
+        SendCommandOrWarn(maintenance::HeadChangeAbort());
     } else if (item.Icon == QLatin1String("Ink_Changebox")) {
-        SendCommandOrWarn(QByteArray::fromHex("1B1D1E10081B1D1F"));
+        SendCommandOrWarn(maintenance::BoxChangeAbort());
     }
     CloseDialog();
 }

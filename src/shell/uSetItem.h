@@ -8,6 +8,8 @@
 // maintenance items (cleaning, nozzle check, head and ink-box change wizards) use the same form
 // in its action mode; their handlers live in uSetItemInk.cpp.
 
+#include "comm/MaintenanceCommands.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -179,7 +181,7 @@ private:
     QString StepText(int step) const;
     bool HeadSerialNumberValid() const;
     bool SettingCommandIn(std::initializer_list<const char*> mechanisms) const;
-    bool ReadCleanRecord(QString& record, int& count);
+    maintenance::CleanRecord ReadCleanRecord();
     void StoreCleanRecord(const QString& text);
 
     AppContext& m_context;

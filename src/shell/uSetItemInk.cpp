@@ -8,6 +8,7 @@
 #include "base/Diag.h"
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
+#include "comm/MaintenanceCommands.h"
 #include "menu/Scheme.h"
 #include "platform/Clock.h"
 #include "platform/Spooler.h"
@@ -28,25 +29,7 @@ namespace ps {
 
 namespace {
 
-const QByteArray kCleaning = QByteArray::fromHex("1B1D1E10011B1D1F");
-const QByteArray kDeepCleaning = QByteArray::fromHex("1B1D1E10021B1D1F");
-const QByteArray kHeadChangeStart = QByteArray::fromHex("1B1D1E1113001B1D1F1B1D1E10031B1D1F");
-const QByteArray kBoxChangeStart = QByteArray::fromHex("1B1D1E10051B1D1F");
-const QByteArray kBearingCleaning = QByteArray::fromHex("1B1D1E10061B1D1F");
-const QByteArray kHeadChangeFinish = QByteArray::fromHex("1B1D1E10071B1D1F");
-const QByteArray kHeadChangeAbort = QByteArray::fromHex("1B1D1E10081B1D1F1B1D1E1113011B1D1F");
-const QByteArray kBoxChangeAbort = QByteArray::fromHex("1B1D1E10081B1D1F");
-const QByteArray kBoxChangeFinishAB = QByteArray::fromHex("1B1D1E10071B1D1F");
-const QByteArray kBoxChangeFinishOther = QByteArray::fromHex("1B1D1E10051B1D1F");
-const QByteArray kNozzleCheck = QByteArray::fromHex("1B1D1E1009811B1D1F");
-const QByteArray kNozzleCheckA120 = QByteArray::fromHex("1B1D1E1009001B1D1F");
-const QByteArray kFormFeed = QByteArray::fromHex("0C");
-
-constexpr std::uint8_t kStatusBusy = 0x1F;
-constexpr std::uint8_t kStatusNoInkBox = 0x39;
-constexpr std::uint8_t kStatusCleaning = 0x2A;
-constexpr std::uint8_t kStatusHeadChange = 0x2C;
-constexpr std::uint8_t kStatusBoxChange = 0x2E;
+using namespace maintenance;
 
 constexpr int kWaitPasses = 901;
 constexpr std::int64_t kWaitPassMs = 1000;
@@ -55,10 +38,7 @@ constexpr std::int64_t kCleaningPauseMs = 4000;
 constexpr std::int64_t kChangePauseMs = 2000;
 constexpr std::int64_t kPauseSliceMs = 100;
 
-constexpr qsizetype kCleanRecordBytes = 100;
-constexpr int kTimeStampLength = 19;
-constexpr int kCountPosition = 20;  // zero-based: the 21st character
-constexpr int kSerialNumberLength = 16;
+constexpr qsizetype kCleanRecordBytes = 100;  // what is read of the stored record
 constexpr int kMinSerialNumberLength = 7;
 
 // The wizard of a variant key: its number of steps and the message keys of its step texts.
@@ -99,9 +79,6 @@ bool ChecksSerialAtLastStep(const QString& key) {
     return KeyIn(key, {"ChangeheadA", "ChangeheadB", "ChangeheadC", "ChangeheadD"});
 }
 
-QString TimeStampNow() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-}
 
 }  // namespace
 
@@ -119,7 +96,7 @@ bool TfrmSetItem::SendCommandOrWarn(const QByteArray& bytes) {
     return false;
 }
 
-void TfrmSetItem::SendFormFeed() { SendCommandOrWarn(kFormFeed); }
+void TfrmSetItem::SendFormFeed() { SendCommandOrWarn(FormFeed()); }
 
 bool TfrmSetItem::SettingCommandIn(std::initializer_list<const char*> mechanisms) const {
     return m_context.menu && KeyIn(m_context.menu->GlobalInfos().SettingCommand, mechanisms);
@@ -176,31 +153,14 @@ void TfrmSetItem::ShowStep(int step) {
     m_count = step;
 }
 
-bool TfrmSetItem::ReadCleanRecord(QString& record, int& count) {
+CleanRecord TfrmSetItem::ReadCleanRecord() {
     QByteArray stored;
-    record.clear();
-    count = 0;
-    if (!GetPrinterTimeData(m_context, m_context.printerName, stored, kCleanRecordBytes)) return false;
-    stored.truncate(stored.size() - stored.size() % 2);
-    record = QString::fromUtf16(reinterpret_cast<const char16_t*>(stored.constData()), stored.size() / 2);
-    const qsizetype end = record.indexOf(QChar(u'\0'));
-    if (end >= 0) record.truncate(end);
-    // The count is the decimal number from the 21st character on; anything else counts as 0.
-    qsizetype digitsEnd = kCountPosition;
-    while (digitsEnd < record.size() && record.at(digitsEnd).isDigit() && record.at(digitsEnd).unicode() < 128)
-        ++digitsEnd;
-    if (digitsEnd > kCountPosition) count = record.mid(kCountPosition, digitsEnd - kCountPosition).toInt();
-    return true;
+    if (!GetPrinterTimeData(m_context, m_context.printerName, stored, kCleanRecordBytes)) return {};
+    return ParseCleanRecord(stored);
 }
 
 void TfrmSetItem::StoreCleanRecord(const QString& text) {
-    QByteArray utf16;
-    utf16.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        utf16.append(static_cast<char>(c.unicode() & 0xFF));
-        utf16.append(static_cast<char>(c.unicode() >> 8));
-    }
-    SetPrinterTimeData(m_context, m_context.printerName, utf16);
+    SetPrinterTimeData(m_context, m_context.printerName, CleanRecordBytes(text));
 }
 
 void TfrmSetItem::SetActionButtonsBlocked(bool blocked) {
@@ -331,23 +291,18 @@ void TfrmSetItem::RunCleaningCommand(const QByteArray& command, const QString& p
 }
 
 void TfrmSetItem::RunCleaning(const QString& portName) {
-    QString record;
-    int count = 0;
-    ReadCleanRecord(record, count);
-    RunCleaningCommand(kCleaning, portName, m_context.messages.CleanFinish,
-                       record.left(kTimeStampLength) + QLatin1Char(' ') + QString::number(count + 1));
+    const CleanRecord before = ReadCleanRecord();
+    RunCleaningCommand(Cleaning(), portName, m_context.messages.CleanFinish, RecordAfterCleaning(before));
 }
 
 void TfrmSetItem::RunDeepCleaning(const QString& portName) {
     const TGlobalString& text = m_context.messages;
-    const QString stamp = TimeStampNow();
-    QString record;
-    int count = 0;
-    ReadCleanRecord(record, count);
+    const QDateTime now = QDateTime::currentDateTime();
+    const CleanRecord before = ReadCleanRecord();
     if (m_context.ui.MessageBox(text.DeepClean, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgResult::Ok)
         return;
-    RunCleaningCommand(kDeepCleaning, portName, text.DeepCleanFinish, stamp + QLatin1Char(' ') + QString::number(count + 2));
+    RunCleaningCommand(DeepCleaning(), portName, text.DeepCleanFinish, RecordAfterDeepCleaning(before, now));
 }
 
 void TfrmSetItem::RunBearingCleaning() {
@@ -355,7 +310,7 @@ void TfrmSetItem::RunBearingCleaning() {
     if (m_context.ui.MessageBox(text.BearingClean, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgResult::Ok)
         return;
-    SendCommandOrWarn(kBearingCleaning);
+    SendCommandOrWarn(BearingCleaning());
     CloseDialog();
 }
 
@@ -363,28 +318,23 @@ void TfrmSetItem::RunHeadChange(const QString& portName) {
     const TGlobalString& text = m_context.messages;
     if (m_context.ui.MessageBox(text.StarorCancel, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgResult::Ok) {
-        SendCommandOrWarn(kHeadChangeAbort);
+        SendCommandOrWarn(HeadChangeAbort());
         CloseDialog();
         return;
     }
-    QByteArray finish = kHeadChangeFinish;
+    QByteArray finish = HeadChangeFinish();
     if (SettingCommandIn({"A100", "A110", "A200", "A300"})) {
         QString& serial = m_context.headSerialNumber;
         if (serial.size() < kMinSerialNumberLength) {
             m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
             return;
         }
-        serial = serial.leftJustified(kSerialNumberLength, QLatin1Char(' '));
+        serial = PadSerialNumber(serial);  // in place, as the program-wide number
         if (serial.size() != kSerialNumberLength) {
             m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
             return;
         }
-        // Each character goes out as the low byte of its UTF-16 code unit.
-        finish = QByteArray::fromHex("1B1D1E113304");
-        for (const QChar c : serial) finish.append(static_cast<char>(c.unicode() & 0xFF));
-        finish.append(8, '\0');
-        finish.append(QByteArray::fromHex("1B1D1F"));
-        finish.append(kHeadChangeFinish);
+        finish = HeadChangeFinishWithSerial(serial);
     }
     if (SendCommand(finish)) {
         ReportChangeOutcome(WaitForPrinter(kChangePauseMs, kStatusHeadChange, portName));
@@ -400,11 +350,11 @@ void TfrmSetItem::RunBoxChange(const QString& portName) {
     const bool formAB = KeyIn(key, {"ChangeboxA", "ChangeboxB"});
     if (m_context.ui.MessageBox(text.StarorCancel, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgResult::Ok) {
-        if (formAB) SendCommandOrWarn(kBoxChangeAbort);
+        if (formAB) SendCommandOrWarn(BoxChangeAbort());
         CloseDialog();
         return;
     }
-    if (SendCommand(formAB ? kBoxChangeFinishAB : kBoxChangeFinishOther)) {
+    if (SendCommand(BoxChangeFinish(formAB))) {
         ReportChangeOutcome(WaitForPrinter(kChangePauseMs, kStatusBoxChange, portName));
     } else {
         m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
@@ -431,7 +381,7 @@ void TfrmSetItem::RunNozzleCheck() {
         const std::int64_t feedMs = a100 ? 5000 : 7000;
         delivered = PrintFile(a100 ? m_HolecheckA100_2 : m_HolecheckA200);
         if (delivered && Pause(settleMs)) {
-            delivered = SendCommand(kNozzleCheck);
+            delivered = SendCommand(NozzleCheck());
             if (delivered && Pause(feedMs)) SendFormFeed();
         }
     } else if (name == QLatin1String("Ink_HolecheckA700")) {
@@ -439,9 +389,9 @@ void TfrmSetItem::RunNozzleCheck() {
     } else if (name == QLatin1String("Ink_HolecheckA600")) {
         delivered = PrintFile(m_HolecheckA600);
     } else if (name == QLatin1String("Ink_HolecheckA500")) {
-        delivered = SendCommand(kNozzleCheck);
+        delivered = SendCommand(NozzleCheck());
     } else if (name == QLatin1String("Ink_HolecheckA120")) {
-        delivered = SendCommand(kNozzleCheckA120);
+        delivered = SendCommand(NozzleCheck(true));
     } else {
         delivered = SendPrintTestJob(m_context, m_context.printerName, QByteArray());
     }
@@ -475,9 +425,9 @@ void TfrmSetItem::btnNextClick() {
                     return;
                 }
             }
-            SendCommandOrWarn(kHeadChangeStart);
+            SendCommandOrWarn(HeadChangeStart());
         } else if (KeyIn(key, {"ChangeboxA", "ChangeboxB", "ChangeboxC", "ChangeboxD"})) {
-            SendCommandOrWarn(kBoxChangeStart);
+            SendCommandOrWarn(BoxChangeStart());
         }
         btnNext->setText(text.Next);
     }
@@ -489,7 +439,7 @@ void TfrmSetItem::btnNextClick() {
             btnNext->setEnabled(false);
             m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
             // The change cannot be finished: take the printer out of its head change mode.
-            SendCommandOrWarn(kHeadChangeAbort);
+            SendCommandOrWarn(HeadChangeAbort());
             CloseDialog();
             return;
         }
@@ -527,7 +477,7 @@ void TfrmSetItem::btnCleanClick() {
     m_waitCancelled = false;
     m_waiting = true;
     SetActionButtonsBlocked(true);
-    RunCleaningCommand(kCleaning, portName, text.CleanFinish, std::nullopt);  // the clean record is not touched
+    RunCleaningCommand(Cleaning(), portName, text.CleanFinish, std::nullopt);  // the clean record is not touched
     SetActionButtonsBlocked(false);
     m_waiting = false;
 }

@@ -2,6 +2,8 @@
 
 #include "emulator/ByteCodec.h"
 #include "shell/uWaiting.h"
+#include "platform/UsbPortLibrary.h"
+#include "platform/emulated/EmulatedUsbBus.h"
 #include "support/EmulatorRig.h"
 
 #include <QDir>
@@ -458,8 +460,34 @@ TEST(CardGroupDialog, OfflinePrinterIsReportedAndNothingIsExchanged) {
     QTest::mouseClick(d.btnSet, Qt::LeftButton);
     ASSERT_EQ(card.rig.ui.boxes.size(), 4);
     EXPECT_EQ(card.rig.ui.boxes[3].text, m.PrinterNotFound);
-    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(d.isVisible());  // the choices stay for another try
     EXPECT_TRUE(card.Frames().isEmpty());
+}
+
+TEST(CardGroupDialog, WriteTheUsbPrinterDidNotTakeIsReportedAndTheChoicesStay) {
+    CardRig card;
+    card.Show(Dialog::kChoicePassbook);
+    Dialog& d = card.dialog;
+    ClickRow(d.lst1, 0);
+    TypeLength(d.medt1, QStringLiteral("90"));
+    // The printer is unplugged: the spooler still names its USB port, but no device answers.
+    EmulatedUsbBus emptyBus;
+    UsbPortLibrary noPrinters(emptyBus);
+    card.rig.context->ports = &noPrinters;
+    card.rig.printer->ClearRecords();
+    QTest::mouseClick(d.btnSet, Qt::LeftButton);
+    ASSERT_EQ(card.rig.ui.boxes.size(), 1);
+    EXPECT_EQ(card.rig.ui.boxes[0].text, card.rig.context->messages.SetPrinterFail);
+    EXPECT_EQ(card.rig.ui.boxes[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(card.Frames().isEmpty());
+
+    // Plugged in again, the same choices go out.
+    card.rig.context->ports = card.rig.ports.get();
+    QTest::mouseClick(d.btnSet, Qt::LeftButton);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(card.rig.printer->ItemValue(0x4B), -19);
+    EXPECT_EQ(card.rig.printer->ItemValue(0x4D), 213);
 }
 
 TEST(CardGroupDialog, PrinterOffUsbPortIsNeitherReadNorWritten) {
