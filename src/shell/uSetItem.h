@@ -159,6 +159,8 @@ private:
 
     // Ink maintenance (uSetItemInk.cpp).
     QString VariantKey() const;
+    // Online and not busy; otherwise the user is told which, and false.
+    bool PrinterReadyForAStep(QString& portName);
     bool SendCommand(const QByteArray& bytes);
     bool SendCommandOrWarn(const QByteArray& bytes);
     void SendFormFeed();

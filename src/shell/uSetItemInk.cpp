@@ -399,20 +399,26 @@ void TfrmSetItem::RunNozzleCheck() {
     CloseDialog();
 }
 
+bool TfrmSetItem::PrinterReadyForAStep(QString& portName) {
+    const TGlobalString& text = m_context.messages;
+    if (!PrinterOnline(portName)) {
+        m_context.ui.MessageBox(text.PrinterNotFound, text.HintTitle, MsgIcon::Error);
+        return false;
+    }
+    std::uint8_t status = 0;
+    if (StatusByte(portName, status) && status == kStatusBusy) {
+        m_context.ui.MessageBox(text.WaitingForPrinterWork, text.HintTitle, MsgIcon::Error);
+        return false;
+    }
+    return true;
+}
+
 void TfrmSetItem::btnNextClick() {
     const TGlobalString& text = m_context.messages;
     const int steps = StepCount();
     if (steps == 0) return;
     QString portName;
-    if (!PrinterOnline(portName)) {
-        m_context.ui.MessageBox(text.PrinterNotFound, text.HintTitle, MsgIcon::Error);
-        return;
-    }
-    std::uint8_t status = 0;
-    if (StatusByte(portName, status) && status == kStatusBusy) {
-        m_context.ui.MessageBox(text.WaitingForPrinterWork, text.HintTitle, MsgIcon::Error);
-        return;
-    }
+    if (!PrinterReadyForAStep(portName)) return;
     const QString key = VariantKey();
     if (btnNext->text() == text.btnInkset) {
         if (KeyIn(key, {"Changehead", "ChangeheadA", "ChangeheadB", "ChangeheadC", "ChangeheadD"})) {
@@ -462,15 +468,7 @@ void TfrmSetItem::btnBackClick() {
 void TfrmSetItem::btnCleanClick() {
     const TGlobalString& text = m_context.messages;
     QString portName;
-    if (!PrinterOnline(portName)) {
-        m_context.ui.MessageBox(text.PrinterNotFound, text.HintTitle, MsgIcon::Error);
-        return;
-    }
-    std::uint8_t status = 0;
-    if (StatusByte(portName, status) && status == kStatusBusy) {
-        m_context.ui.MessageBox(text.WaitingForPrinterWork, text.HintTitle, MsgIcon::Error);
-        return;
-    }
+    if (!PrinterReadyForAStep(portName)) return;
     if (m_context.ui.MessageBox(text.Clean, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgResult::Ok)
         return;
