@@ -79,7 +79,6 @@ bool ChecksSerialAtLastStep(const QString& key) {
     return KeyIn(key, {"ChangeheadA", "ChangeheadB", "ChangeheadC", "ChangeheadD"});
 }
 
-
 }  // namespace
 
 QString TfrmSetItem::VariantKey() const { return CurrentItem().Name.mid(4); }
