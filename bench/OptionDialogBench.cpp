@@ -8,7 +8,7 @@
 
 #include "support/EmulatorRig.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -50,12 +50,3 @@ void BM_OpenOptionDialogMaintenanceItem(benchmark::State& state) {
 BENCHMARK(BM_OpenOptionDialogMaintenanceItem)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

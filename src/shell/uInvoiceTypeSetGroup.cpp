@@ -6,6 +6,7 @@
 #include "comm/CardGroupCommands.h"
 #include "comm/SchemeExchange.h"
 #include "platform/Ui.h"
+#include "shell/ListSelection.h"
 #include "shell/uWaiting.h"
 
 #include <QEventLoop>
@@ -50,11 +51,6 @@ constexpr int kButtonHeight = 25;
 QByteArray DeliveredReply(bool exchanged, const QByteArray& reply, std::int32_t length) {
     if (!exchanged || length <= 0) return {};
     return reply.first(std::min<qsizetype>(length, reply.size()));
-}
-
-int SelectedRow(const QListWidget* list) {
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.first());
 }
 
 // Marks a row; a row the list does not have leaves the list without a selection.

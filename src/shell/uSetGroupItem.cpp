@@ -1,5 +1,7 @@
 #include "shell/uSetGroupItem.h"
 
+#include "shell/ListSelection.h"
+
 #include "base/Diag.h"
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
@@ -36,13 +38,6 @@ constexpr std::uint8_t kSubGroupPageOffset = 127;
 
 QString SlotName(const char* prefix, int slot) {
     return QLatin1String(prefix) + QString::number(slot + 1);
-}
-
-// The row of the list's selected entry, or -1 when nothing is selected (the current row alone
-// does not count: it may stay after the selection is cleared).
-int SelectedRow(const QListWidget* list) {
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.first());
 }
 
 // Whether a note can take the caption: at most one %s directive (with flags, width or

@@ -13,6 +13,7 @@
 #include "platform/Ui.h"
 #include "shell/ActionPicture.h"
 #include "shell/HoleCheckFiles.h"
+#include "shell/ListSelection.h"
 #include "shell/uInvoiceTypeSetGroup.h"
 #include "shell/uSetGroupItem.h"
 
@@ -330,8 +331,7 @@ int TfrmSetItem::ListIndex() const {
     // The entry with the focus frame when it is selected; otherwise the first selected entry.
     const QListWidgetItem* current = lst2->currentItem();
     if (current != nullptr && current->isSelected()) return lst2->row(current);
-    const QList<QListWidgetItem*> selected = lst2->selectedItems();
-    return selected.isEmpty() ? -1 : lst2->row(selected.first());
+    return SelectedRow(lst2);
 }
 
 void TfrmSetItem::SetRadioIndex(int index) {

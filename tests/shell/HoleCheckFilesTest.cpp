@@ -36,7 +36,7 @@ const QByteArray kTextLine = QByteArray(20, ' ') + "--  PRINTER HEAD HOLE TEST  
 // What each file must hold: its size, the bytes before the raster (reset, page set-up and
 // framed commands in the stated order), the closing bytes after it, and the bodies of the
 // framed commands the printer must see.
-struct FileSpec {
+struct ExpectedFile {
     const char* name;
     qsizetype size;
     QByteArray head;
@@ -49,7 +49,7 @@ const QByteArray kReset = Hex("1B 40");
 const QByteArray kPageSetUp = Hex("1B 55 01 1B 33 18");  // unidirectional, line spacing
 const QByteArray kSetCommand = Hex("1B 1D 1E 11 13 01 1B 1D 1F");
 
-const std::array<FileSpec, 5> kRasterFiles = {{
+const std::array<ExpectedFile, 5> kRasterFiles = {{
     {"HoleCheckA100", 1343751, kReset + kPageSetUp + Hex("1B 4A 5A 1B 4A 5A"), kNozzleCheck + Hex("0C"),
      {Hex("10 09 81")}, 1},
     {"HoleCheckA100_2", 417388, kReset + kPageSetUp + kSetCommand, {}, {Hex("11 13 01")}, 1},
@@ -59,7 +59,7 @@ const std::array<FileSpec, 5> kRasterFiles = {{
      {Hex("11 13 01")}, 2},
 }};
 
-QString Name(const FileSpec& spec) { return QString::fromLatin1(spec.name); }
+QString Name(const ExpectedFile& expected) { return QString::fromLatin1(expected.name); }
 
 // The bit-image bands of a raster: every pass is ESC * 72 nL nH with six bytes a column and a
 // carriage return, a band ends with ESC J 24. Counts the bands in which every one of the 48
@@ -122,14 +122,14 @@ TEST(HoleCheckFiles, A700IsTheNozzleCheckAndAFramedTextLine) {
 }
 
 TEST(HoleCheckFiles, RasterFilesHaveTheirSizesAndCommandOrder) {
-    for (const FileSpec& spec : kRasterFiles) {
-        SCOPED_TRACE(spec.name);
-        const QByteArray data = HoleCheckFileData(Name(spec));
-        ASSERT_EQ(data.size(), spec.size);
-        EXPECT_TRUE(data.startsWith(spec.head)) << Shown(data);
-        EXPECT_TRUE(data.endsWith(spec.tail)) << Shown(data.right(16));
+    for (const ExpectedFile& expected : kRasterFiles) {
+        SCOPED_TRACE(expected.name);
+        const QByteArray data = HoleCheckFileData(Name(expected));
+        ASSERT_EQ(data.size(), expected.size);
+        EXPECT_TRUE(data.startsWith(expected.head)) << Shown(data);
+        EXPECT_TRUE(data.endsWith(expected.tail)) << Shown(data.right(16));
         // Between set-up and closing there is nothing but the bit-image bands of the pattern.
-        const QByteArray raster = data.sliced(spec.head.size(), data.size() - spec.head.size() - spec.tail.size());
+        const QByteArray raster = data.sliced(expected.head.size(), data.size() - expected.head.size() - expected.tail.size());
         const RasterReading reading = ReadRaster(raster);
         EXPECT_EQ(reading.consumed, raster.size());
         EXPECT_GE(reading.bands, 10);
@@ -145,12 +145,12 @@ TEST(HoleCheckFiles, UnknownNameHasNoData) {
 // The emulated printer receives each file as a print job would bring it, in pieces: it must
 // see exactly the framed commands as commands and everything else as printed data.
 TEST(HoleCheckFiles, PrinterSeesTheFramedCommandsAndPrintsTheRest) {
-    std::vector<FileSpec> specs(kRasterFiles.begin(), kRasterFiles.end());
-    specs.push_back({"HoleCheckA700", 106, kNozzleCheck, Hex("0C 1B 40"), {Hex("10 09 81"), kTextLine}, 1});
-    for (const FileSpec& spec : specs) {
-        SCOPED_TRACE(spec.name);
-        const QByteArray data = HoleCheckFileData(Name(spec));
-        ASSERT_EQ(data.size(), spec.size);
+    std::vector<ExpectedFile> expectedFiles(kRasterFiles.begin(), kRasterFiles.end());
+    expectedFiles.push_back({"HoleCheckA700", 106, kNozzleCheck, Hex("0C 1B 40"), {Hex("10 09 81"), kTextLine}, 1});
+    for (const ExpectedFile& expected : expectedFiles) {
+        SCOPED_TRACE(expected.name);
+        const QByteArray data = HoleCheckFileData(Name(expected));
+        ASSERT_EQ(data.size(), expected.size);
 
         emu::FakeClock clock;
         emu::VirtualPrinter printer(emu::PrinterProfile{}, clock);
@@ -161,13 +161,13 @@ TEST(HoleCheckFiles, PrinterSeesTheFramedCommandsAndPrintsTheRest) {
 
         QList<QByteArray> frames;
         for (const emu::ReceivedFrame& frame : printer.Frames()) frames.append(frame.bytes);
-        EXPECT_EQ(frames, spec.frames);
+        EXPECT_EQ(frames, expected.frames);
         const emu::PrinterState state = printer.State();
         EXPECT_EQ(state.droppedFrameCount, 0);
-        EXPECT_EQ(state.resetCount, spec.resets);
-        EXPECT_EQ(state.nozzleCheckCount, spec.frames.count(Hex("10 09 81")));
+        EXPECT_EQ(state.resetCount, expected.resets);
+        EXPECT_EQ(state.nozzleCheckCount, expected.frames.count(Hex("10 09 81")));
         EXPECT_FALSE(state.headChangeMode);
-        const QByteArray printed = WithoutFrames(data, spec.frames);
+        const QByteArray printed = WithoutFrames(data, expected.frames);
         EXPECT_EQ(printer.PrintedByteCount(), printed.size());
         EXPECT_EQ(printer.PrintedData(), printed);
     }
