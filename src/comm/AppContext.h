@@ -44,6 +44,8 @@ struct AppContext {
     bool lastReadResult = false;
 
     QString currentPortName;
+    // Nesting depth of the running exchange (ExchangeScope); 0 when none runs.
+    int exchangeDepth = 0;
     QString headSerialNumber;
 
     TGlobalString messages;

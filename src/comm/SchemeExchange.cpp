@@ -4,6 +4,7 @@
 #include "comm/AppContext.h"
 #include "comm/Command.h"
 #include "comm/DriverChannel.h"
+#include "platform/PortKind.h"
 #include "comm/ThreadRWPrinter.h"
 #include "comm/USBPrinterPort.h"
 #include "platform/Spooler.h"
@@ -26,7 +27,6 @@ std::optional<SpoolerPrinter> PrinterOf(AppContext& context, const QString& prin
     return context.spooler->GetPrinter(printerName);
 }
 
-bool IsUsbPort(const QString& portName) { return portName.contains(QLatin1String("USB"), Qt::CaseSensitive); }
 
 }  // namespace
 
@@ -63,7 +63,7 @@ bool DoWriteAndReadPrinterByName(AppContext& context, const QString& printerName
                                  QByteArray& reply, std::int32_t& replyLength, bool readReply, bool resetFirst,
                                  std::int32_t extraTimeoutMs, bool findHead) {
     const std::optional<SpoolerPrinter> printer = PrinterOf(context, printerName);
-    if (!printer || !printer->online || !IsUsbPort(printer->portName) || context.ports == nullptr) return false;
+    if (!printer || !printer->online || !IsUsbPortName(printer->portName) || context.ports == nullptr) return false;
     const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
     return DoWriteAndReadPrinter(context, index, hex, reply, replyLength, readReply, resetFirst, extraTimeoutMs,
                                  findHead);
@@ -202,7 +202,7 @@ bool CreatePrinterValuesIni_ForPage(AppContext& context, std::uint8_t page) {
     if (path.isEmpty()) return false;
     QFile::remove(path);
     const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
-    if (!printer || !printer->online || !IsUsbPort(printer->portName) || context.ports == nullptr) return false;
+    if (!printer || !printer->online || !IsUsbPortName(printer->portName) || context.ports == nullptr) return false;
     // The printer's own USB device, not whichever device comes first.
     const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
     if (index < 0 || !GetPrinterValues_ForPage(context, index, page)) return false;

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/PortLibrary.h"
+#include "platform/PortKind.h"
 #include "platform/UsbPortStatus.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ QString TUSBPrinterPort::FilePathOfPort(const QString& portName) const {
 }
 
 bool TUSBPrinterPort::GetPrinterStatusByte(const QString& strUSBPort, std::uint8_t& byStatus) {
-    if (!strUSBPort.contains(QLatin1String("USB"), Qt::CaseSensitive)) return false;
+    if (!IsUsbPortName(strUSBPort)) return false;
     const QString filePath = FilePathOfPort(strUSBPort);
     if (filePath.isEmpty()) return false;
     const std::optional<std::uint8_t> status = m_status.PortStatusOfDevice(filePath);
@@ -128,7 +129,7 @@ void TUSBPrinterPort::GetActiveUSBPrinters(QStringList& PrinterInfos, bool Refre
 }
 
 bool TUSBPrinterPort::OpenUSBPort(const QString& strUSBPort) {
-    if (!strUSBPort.contains(QLatin1String("USB"), Qt::CaseSensitive)) return false;
+    if (!IsUsbPortName(strUSBPort)) return false;
     const QString filePath = FilePathOfPort(strUSBPort);
     const qsizetype index = filePath.isEmpty() ? -1 : m_slFileNames.indexOf(filePath);
     if (index < 0) return false;

@@ -94,4 +94,10 @@ std::int32_t TSchemeOptions2::FindMem(const char* pSub, const char* pMem, std::i
     return ps::FindMem(pSub, pMem, size1, size2);
 }
 
+bool IsInkIcon(const QString& icon) { return icon.startsWith(QLatin1String("Ink")); }
+
+bool IsMaintenanceAction(const TSettingItem& item) {
+    return IsInkIcon(item.Icon) && item.Icon != QLatin1String("Ink_Adjust");
+}
+
 }  // namespace ps

@@ -179,6 +179,13 @@ private:
     ArrSettingItems m_CustomItems64;
 };
 
+// An ink item: its icon starts with "Ink". The main view shows no value for it and reads no page
+// whose read condition is one.
+bool IsInkIcon(const QString& icon);
+// A maintenance action (an ink item other than "Ink_Adjust"): nothing is read from the printer
+// for it; the option dialog shows its picture and action buttons.
+bool IsMaintenanceAction(const TSettingItem& item);
+
 // Rule helpers, shared with the dialogs.
 QString RestoreRuleSpaces(const QString& text);
 

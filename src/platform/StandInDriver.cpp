@@ -1,6 +1,7 @@
 #include "platform/StandInDriver.h"
 
 #include "platform/DeviceTransport.h"
+#include "platform/PortKind.h"
 #include "platform/SharedBlock.h"
 #include "platform/Spooler.h"
 #include "platform/UsbBus.h"
@@ -31,7 +32,7 @@ std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerNam
     const auto wanted = std::min<qsizetype>(qFromLittleEndian<std::uint32_t>(data + b::kReplyLength), b::kDataSize);
     const QByteArray command(data + b::kData, writeLength);
 
-    const bool usb = printer->portName.contains(QLatin1String("USB"));
+    const bool usb = IsUsbPortName(printer->portName);
     const std::optional<QByteArray> reply = usb ? ExchangeUsb(printer->portName, command, wanted)
                                                 : ExchangeDevice(printer->portName, command, wanted);
     const QByteArray bytes = reply.value_or(QByteArray()).left(wanted);

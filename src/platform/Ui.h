@@ -21,6 +21,9 @@ public:
     // The please-wait window around long reads; nothing where there are no windows.
     virtual void BeginWait() {}
     virtual void EndWait() {}
+    // Around an exchange with the printer: the windows ignore the user's input until it ends.
+    virtual void BeginExchange() {}
+    virtual void EndExchange() {}
 };
 
 }  // namespace ps

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -51,6 +52,31 @@ MsgResult Answer(int pressed, MsgButtons buttons) {
     return MsgResult::Cancel;
 }
 
+// Drops what the user does to any window: mouse, keys, wheel, shortcuts and the close box.
+class InputBlocker final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+                return true;
+            case QEvent::Close:
+                return event->spontaneous();
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 }  // namespace
 
 QtUi::QtUi() = default;
@@ -63,10 +89,27 @@ MsgResult QtUi::MessageBox(const QString& text, const QString& caption, MsgIcon 
     }
     QMessageBox box(BoxIcon(icon), caption, text, BoxButtons(buttons), m_owner.data());
     if (buttons == MsgButtons::YesNo) box.setEscapeButton(QMessageBox::No);
-    return Answer(box.exec(), buttons);
+    // The box must take its answer even while an exchange holds the other windows' input.
+    const bool blocked = InputBlocked();
+    if (blocked) EndExchange();
+    const MsgResult answer = Answer(box.exec(), buttons);
+    if (blocked) BeginExchange();
+    return answer;
 }
 
 void QtUi::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void QtUi::BeginExchange() {
+    if (m_inputBlocker || QCoreApplication::instance() == nullptr) return;
+    m_inputBlocker = std::make_unique<InputBlocker>();
+    QCoreApplication::instance()->installEventFilter(m_inputBlocker.get());
+}
+
+void QtUi::EndExchange() {
+    if (!m_inputBlocker) return;
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(m_inputBlocker.get());
+    m_inputBlocker.reset();
+}
 
 bool QtUi::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl::fromUserInput(url)); }
 

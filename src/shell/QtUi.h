@@ -41,6 +41,11 @@ public:
     // EndWait hides and destroys it.
     void BeginWait() override;
     void EndWait() override;
+    // While an exchange runs, the user's input to every window is dropped (a message box shown
+    // meanwhile takes its answer as usual).
+    void BeginExchange() override;
+    void EndExchange() override;
+    bool InputBlocked() const { return m_inputBlocker != nullptr; }
 
     // Where the please-wait window takes its texts and the printer name from; both must outlive
     // this object (the process-wide state's fields). Until set, built-in English texts and no
@@ -64,6 +69,7 @@ private:
     QPointer<QWidget> m_owner;
     std::unique_ptr<TfrmWaiting> m_waiting;
     int m_waitDepth = 0;
+    std::unique_ptr<QObject> m_inputBlocker;
 };
 
 }  // namespace ps

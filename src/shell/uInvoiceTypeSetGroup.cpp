@@ -5,6 +5,7 @@
 #include "comm/DriverChannel.h"
 #include "comm/CardGroupCommands.h"
 #include "comm/SchemeExchange.h"
+#include "platform/PortKind.h"
 #include "platform/Ui.h"
 #include "shell/ListSelection.h"
 #include "shell/uWaiting.h"
@@ -299,7 +300,7 @@ void TfrmInvoiceType_SetGruop::btnSetClick() {
         bool online = false;
         const bool known = GetPrinterPort(m_context, m_context.printerName, portName, online);
         if (!known || !online) return;
-        if (portName.contains(QLatin1String("USB"))) {
+        if (IsUsbPortName(portName)) {
             m_context.ui.MessageBox(m_context.messages.SetPrinterFail, m_context.messages.HintTitle, MsgIcon::Error);
             return;
         }

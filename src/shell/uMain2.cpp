@@ -3,10 +3,13 @@
 #include "base/Diag.h"
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
+#include "comm/MaintenanceCommands.h"
+#include "comm/RepaintPump.h"
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"
 #include "menu/Scheme.h"
 #include "platform/Clock.h"
+#include "platform/PortKind.h"
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
 #include "shell/ItemPicture.h"
@@ -42,16 +45,10 @@ constexpr int kGrp2Height = 66;
 constexpr int kGrp2RightColumnLeft = 205;
 constexpr int kHeightExtra = 110;
 constexpr qsizetype kTimeDataBufferBytes = 100;
-constexpr int kRepaintRounds = 51;
-constexpr int kRepaintSleepMs = 10;
-
-const QString kInkPrefix = QStringLiteral("Ink");
 
 QString SlotName(const char* prefix, int slot, const char* suffix = "") {
     return QStringLiteral("%1%2%3").arg(QLatin1String(prefix)).arg(slot + 1, 2, 10, QLatin1Char('0')).arg(QLatin1String(suffix));
 }
-
-bool StartsWithInk(const QString& icon) { return icon.startsWith(kInkPrefix); }
 
 void SetTextColour(QLabel* label, Qt::GlobalColor colour) {
     QPalette palette = label->palette();
@@ -89,26 +86,9 @@ void SetButtonPicture(QToolButton* button, const QPixmap& picture) {
 // The text shown for a USB entry of the port list: the 6 characters after the first " - ",
 // or characters 3 to 8 when there is no " - ".
 QString PortDisplayText(const QString& text) {
-    if (!text.contains(QStringLiteral("USB"))) return text;
+    if (!IsUsbPortName(text)) return text;
     const qsizetype separator = text.indexOf(QStringLiteral(" - "));
     return separator >= 0 ? text.mid(separator + 3, 6) : text.mid(2, 6);
-}
-
-QString TextUpToFirstZero(const QByteArray& utf16le) {
-    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16le.constData()), utf16le.size() / 2);
-    const qsizetype zero = text.indexOf(QChar(u'\0'));
-    if (zero >= 0) text.truncate(zero);
-    return text;
-}
-
-QByteArray Utf16LeBytes(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (const QChar ch : text) {
-        bytes.append(static_cast<char>(ch.unicode() & 0xFF));
-        bytes.append(static_cast<char>(ch.unicode() >> 8));
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -308,9 +288,9 @@ void TfrmMainView2::FormShow() { RepairTimeData(); }
 void TfrmMainView2::RepairTimeData() {
     QByteArray stored;
     const bool read = GetPrinterTimeData(m_context, m_context.printerName, stored, kTimeDataBufferBytes);
-    const QString text = read ? TextUpToFirstZero(stored) : QString();
+    const QString text = read ? maintenance::ParseCleanRecord(stored).text : QString();
     if (read && text.size() >= DefaultTimeDataText().size()) return;
-    SetPrinterTimeData(m_context, m_context.printerName, Utf16LeBytes(DefaultTimeDataText()));
+    SetPrinterTimeData(m_context, m_context.printerName, maintenance::CleanRecordBytes(DefaultTimeDataText()));
 }
 
 void TfrmMainView2::ShowPageItems(bool warnOnReadFailure) {
@@ -337,23 +317,16 @@ void TfrmMainView2::ShowPageItems(bool warnOnReadFailure) {
 // The read condition names the page's item at index 1; an absent item is not an ink item.
 bool TfrmMainView2::FirstReadItemIsInk() const {
     TSettingItem item;
-    return m_context.menu && m_context.menu->GetItem(m_context.currentPageId, 1, item) && StartsWithInk(item.Icon);
+    return m_context.menu && m_context.menu->GetItem(m_context.currentPageId, 1, item) && IsInkIcon(item.Icon);
 }
 
 bool TfrmMainView2::ReadPageValues(const QString& portName, bool online) {
-    if (FirstReadItemIsInk() || !online || !portName.contains(QStringLiteral("USB"))) return false;
+    if (FirstReadItemIsInk() || !online || !IsUsbPortName(portName)) return false;
     if (m_context.ports == nullptr) return false;
     m_context.ui.BeginWait();
     const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
     const bool read = GetPrinterValues_ForPage(m_context, device, m_context.currentPageId);
-    if (read) {
-        // Let the please-wait window repaint before it goes away.
-        for (int round = 0; round < kRepaintRounds; ++round) {
-            m_context.clock.SleepMs(0);
-            m_context.ui.ProcessEvents();
-            m_context.clock.SleepMs(kRepaintSleepMs);
-        }
-    }
+    if (read) LetWaitingWindowRepaint(m_context);
     m_context.ui.EndWait();
     return read;
 }
@@ -390,7 +363,7 @@ void TfrmMainView2::HideGridSlot(int slot) {
 }
 
 QString TfrmMainView2::ValueTextOf(int slot, const TSettingItem& item, bool valuesRead) const {
-    if (!valuesRead || item.ValueCurrent == kNoValue || StartsWithInk(item.Icon)) return {};
+    if (!valuesRead || item.ValueCurrent == kNoValue || IsInkIcon(item.Icon)) return {};
     QString title;
     m_context.menu->GetTitleFromValue(m_context.currentPageId, slot, title, item.ValueCurrent);
     if (title.isEmpty()) return {};
@@ -446,7 +419,7 @@ void TfrmMainView2::FitViewToPage(int itemCount) {
 
 void TfrmMainView2::WarnReadFailure(const QString& portName) {
     const bool readDisabled = m_context.menu && m_context.menu->GlobalInfos().AffirmReadDisable;
-    if (readDisabled || m_valuesRead || !portName.contains(QStringLiteral("USB")) || FirstReadItemIsInk()) return;
+    if (readDisabled || m_valuesRead || !IsUsbPortName(portName) || FirstReadItemIsInk()) return;
     m_context.ui.MessageBox(m_context.messages.ReadTimeout, m_context.messages.HintTitle, MsgIcon::Warning);
 }
 

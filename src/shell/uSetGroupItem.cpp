@@ -11,6 +11,7 @@
 #include "comm/USBPrinterPort.h"
 #include "menu/HexText.h"
 #include "menu/Scheme.h"
+#include "platform/PortKind.h"
 #include "platform/Ui.h"
 
 #include <QFrame>
@@ -63,7 +64,6 @@ bool IsFormatForOneText(QStringView format) {
     return true;
 }
 
-bool IsUsbPortName(const QString& portName) { return portName.contains(QLatin1String("USB")); }
 
 }  // namespace
 

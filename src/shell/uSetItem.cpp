@@ -5,6 +5,7 @@
 #include "comm/AppContext.h"
 #include "comm/Command.h"
 #include "comm/DriverChannel.h"
+#include "comm/RepaintPump.h"
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"
 #include "menu/Scheme.h"
@@ -51,13 +52,6 @@ constexpr int kMinListPanelHeight = 100;
 constexpr int kListLabelHeight = 17;
 constexpr int kRadioTop = 20;
 constexpr int kRadioRowHeight = 21;
-
-bool StartsWithInk(const QString& icon) { return icon.startsWith(QLatin1String("Ink")); }
-
-// A maintenance action: nothing is read from the printer for it.
-bool IsMaintenanceAction(const TSettingItem& item) {
-    return StartsWithInk(item.Icon) && item.Icon != QLatin1String("Ink_Adjust");
-}
 
 }  // namespace
 
@@ -234,14 +228,7 @@ void TfrmSetItem::FormShow() {
         m_context.ui.BeginWait();
         m_bHasSetPrinter = false;
         LayoutForItem();
-        if (ReadCurrentValue()) {
-            // Let the please-wait window be seen for about half a second.
-            for (int round = 0; round < kShowPumpRounds; ++round) {
-                m_context.clock.SleepMs(0);
-                m_context.ui.ProcessEvents();
-                m_context.clock.SleepMs(kShowPumpSleepMs);
-            }
-        }
+        if (ReadCurrentValue()) LetWaitingWindowRepaint(m_context);
         m_context.ui.EndWait();
     }
     const QString web = m_context.menu ? m_context.menu->GlobalInfos().WebAddress : QString();
@@ -257,7 +244,7 @@ void TfrmSetItem::FormShow() {
 void TfrmSetItem::LayoutForItem() {
     const TSettingItem item = CurrentItem();
     btnSet->setEnabled(item.iSubGroup >= 1);
-    lblInfo->setText(StartsWithInk(item.Icon) ? item.Explain : item.Note);
+    lblInfo->setText(IsInkIcon(item.Icon) ? item.Explain : item.Note);
     setWindowTitle(item.Title);
 
     const QStringList titles(item.RuleValues.RuleTitle.begin(), item.RuleValues.RuleTitle.end());

@@ -47,8 +47,6 @@ public:
     // The set command's byte buffer.
     static constexpr int kMaxSetCommandBytes = 66;
     // The half-second pause after a read, while the please-wait window still shows.
-    static constexpr int kShowPumpRounds = 51;
-    static constexpr int kShowPumpSleepMs = 10;
 
     // Display modes.
     static constexpr std::int32_t kModeRadio = 0;

@@ -11,6 +11,7 @@
 #include "comm/MaintenanceCommands.h"
 #include "menu/Scheme.h"
 #include "platform/Clock.h"
+#include "platform/PortKind.h"
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
 #include "shell/uHeadSN.h"
@@ -188,7 +189,7 @@ TfrmSetItem::WaitOutcome TfrmSetItem::WaitForPrinter(std::int64_t pauseMs, std::
     WaitOutcome outcome;
     m_context.ui.BeginWait();
     Pause(pauseMs);
-    const bool usb = portName.contains(QStringLiteral("USB"));
+    const bool usb = IsUsbPortName(portName);
     for (int pass = 0; pass < kWaitPasses && !m_waitCancelled; ++pass) {
         m_context.clock.SleepMs(0);
         m_context.ui.ProcessEvents();

@@ -1,6 +1,7 @@
 #include "platform/emulated/IniSpooler.h"
 
 #include "menu/IniFile.h"
+#include "platform/PortKind.h"
 #include "platform/linux/SpoolerFolders.h"
 
 #include <utility>
@@ -64,7 +65,7 @@ bool IniSpooler::SendRawJob(const QString& printerName, const QByteArray& data,
         return false;
     const QString& port = declared->printer.portName;
     // The same test as the route choice: "USB" anywhere in the port name, case-sensitive.
-    if (port.contains(QLatin1String("USB")))
+    if (IsUsbPortName(port))
         return m_options.usbJobSink && m_options.usbJobSink(port, data);
     if (!m_options.transport)
         return false;
