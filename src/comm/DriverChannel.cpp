@@ -43,9 +43,14 @@ bool DriverWriteAndRead(AppContext& context, const QString& printerName, const Q
     const int session = CurrentSessionId();
     if (session < 0) return false;
     const QString name = DriverChannelName(session);
+    if (command.size() > b::kDataSize) return false;
     const std::unique_ptr<SharedBlock> block = OpenSharedBlock(name, b::kSize, nullptr);
     if (!block) return false;
-    if (command.size() > b::kDataSize) return false;
+    // The block lives for this exchange only: nothing is left behind in /dev/shm.
+    const struct RemoveOnExit {
+        const QString& name;
+        ~RemoveOnExit() { RemoveSharedBlock(name); }
+    } removeOnExit{name};
 
     char* data = block->Data();
     const auto put32 = [data](qsizetype offset, std::uint32_t value) { qToLittleEndian(value, data + offset); };

@@ -42,7 +42,7 @@ bool Download(AppContext& context, const QByteArray& challenge, const QString& m
     std::int32_t replyLength = kReplyBuffer;
     const QString query = QStringLiteral("1B 1D 1E 04 0F 08 ") + BytesToText(challenge) + QStringLiteral(" 1B 1D 1F");
     if (!DoWriteAndReadPrinterByName(context, context.printerName, query, reply, replyLength, true,
-                                     globals.ClearBeforeReadMenu, static_cast<std::int32_t>(globals.WriteReadDelay),
+                                     globals.ClearBeforeReadMenu, MenuWaitMs(globals.WriteReadDelay),
                                      false)) {
         DiagError(QStringLiteral("<0>不能從打印機獲取型號，直接退出函數！"));
         return false;

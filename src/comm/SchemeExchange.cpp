@@ -30,16 +30,20 @@ std::optional<SpoolerPrinter> PrinterOf(AppContext& context, const QString& prin
 
 }  // namespace
 
+std::int32_t MenuWaitMs(std::int64_t ms) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, kLongestMenuWaitMs)); }
+
 bool DoWriteAndReadPrinter(AppContext& context, std::int32_t iUSBPrinter, const QString& hex, QByteArray& reply,
                            std::int32_t& replyLength, bool readReply, bool resetFirst, std::int32_t extraTimeoutMs,
                            bool findHead) {
     DiagEnter(QStringLiteral("DoWriteAndReadPrinter"));
     const TTagSections& globals = context.menu->GlobalInfos();
-    const std::int32_t timeout =
-        globals.AffirmReadDisable ? kAffirmDisabledTimeoutMs : globals.TimeOutPage + extraTimeoutMs;
+    const std::int32_t timeout = globals.AffirmReadDisable
+                                     ? kAffirmDisabledTimeoutMs
+                                     : MenuWaitMs(std::int64_t{globals.TimeOutPage} + MenuWaitMs(extraTimeoutMs));
 
     TRWPrinter worker(context);
-    worker.SetParameters(iUSBPrinter, hex, readReply, timeout, 0, resetFirst, globals.SleepBeforeRead,
+    worker.SetParameters(iUSBPrinter, hex, readReply, timeout, 0, resetFirst,
+                         static_cast<std::uint32_t>(MenuWaitMs(globals.SleepBeforeRead)),
                          static_cast<std::uint32_t>(std::max(replyLength, 0)));
     {
         // The user interface keeps running while the worker works, and the wait ends the moment
@@ -99,7 +103,7 @@ bool GetItemValueFromUSBPrinter(AppContext& context, std::int32_t iUSBPrinter, s
     QByteArray reply(1024, '\0');
     std::int32_t replyLength = 1024;
     if (!DoWriteAndReadPrinter(context, iUSBPrinter, BuildItemReadCommand(globals, item), reply, replyLength, true,
-                               false, static_cast<std::int32_t>(globals.WriteReadDelay), true))
+                               false, MenuWaitMs(globals.WriteReadDelay), true))
         return false;
     const QByteArrayView delivered(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
     const SingleReply outcome =
@@ -141,7 +145,7 @@ bool GetPrinterValues_ForPage(AppContext& context, std::int32_t iUSBPrinter, std
     QByteArray reply(4096, '\0');
     std::int32_t replyLength = 4096;
     if (!DoWriteAndReadPrinter(context, iUSBPrinter, *command, reply, replyLength, true, false,
-                               static_cast<std::int32_t>(globals.WriteReadDelay), true))
+                               MenuWaitMs(globals.WriteReadDelay), true))
         return false;
     const QByteArrayView delivered(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
     const std::int32_t origin = FindReplyOrigin(delivered, globals.ReturnPrefix);

@@ -14,6 +14,12 @@ namespace ps {
 struct AppContext;
 class TSchemeOptions2;
 
+// Waits that come from the menu file (TimeOutPage, WriteReadDelay, SleepBeforeRead; a version-1
+// menu comes from the printer itself) are held to 0 .. kLongestMenuWaitMs, so a damaged value
+// can neither overflow a sum nor make a wait last for ever.
+inline constexpr std::int32_t kLongestMenuWaitMs = 120000;
+std::int32_t MenuWaitMs(std::int64_t ms);
+
 // One exchange with the USB printer of that zero-based number. reply: the reply buffer (its
 // size is the buffer size); replyLength: bytes wanted in, bytes delivered out. The wait keeps
 // the user interface alive and ends as soon as the worker finishes.

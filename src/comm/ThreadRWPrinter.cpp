@@ -67,9 +67,11 @@ void TRWPrinter::Execute() {
         } else {
             m_nRet = 0;
         }
-        if (m_nRet == -2) {
+        if (m_nRet != m_pBuf.size()) {
+            // A failed write (-2) or one that did not send every byte (a time-out part way) is a
+            // failed exchange, whatever the reset before it gave.
             m_bResult = false;
-        } else if (m_nRet == m_pBuf.size()) {
+        } else {
             if (!m_bReadData) {
                 m_bResult = true;
             } else {
@@ -81,13 +83,17 @@ void TRWPrinter::Execute() {
                 m_iLastRead = first.count;
                 m_nRet = first.count;
                 const std::int64_t elapsed = m_context.clock.NowMs() - start;
-                if (first.error == kErrorSuccess) {
+                // A read that ends with no bytes (a zero-length packet: the printer has nothing
+                // to say) brought no reply.
+                if (first.error == kErrorSuccess && first.count > 0) {
                     DiagFormat(QStringLiteral("程序讀取打印機數據成功，返回%d字節。"), {m_nRet});
                     if (m_bMultiReadRetry) {
                         int error = kErrorSuccess;
                         do {
                             DiagText(QStringLiteral("程序指定了讀取打印機所有數據，準備繼續讀取。"));
                             const ReadOutcome more = ReadInto(handle, m_nRet, m_dwReadData, 100);
+                            // The reply has ended when a read brings nothing more.
+                            if (more.count <= 0) break;
                             m_nRet += more.count;
                             error = more.error;
                             if (error == kErrorSuccess) m_iLastRead = more.count;
@@ -103,7 +109,6 @@ void TRWPrinter::Execute() {
                 }
             }
         }
-        // A short or failed write keeps the result it had.
         m_strWriteHex.clear();
         ports->CloseUSBPort(handle);  // repeated opens of the same port keep working
         WriteIniStrings(m_context.programIniFile, QStringLiteral("ReadPrinter"),

@@ -283,10 +283,13 @@ QStringList SplitLocalPortTokens(const QString& portsText) {
 }
 
 std::int32_t FindUSBPrinterIndex(PortLibrary& ports, const QString& PortName) {
-    const std::vector<UsbPrinterLine> lines = UsbPrinterLines(ports);
-    // The last matching line wins; its position counts only the devices that have a model.
-    for (std::size_t i = lines.size(); i-- > 0;) {
-        if (lines[i].portName == PortName) return static_cast<std::int32_t>(i);
+    // The number counts every enumerated device, as OpenPrinterUSBPort does: a device whose id
+    // has no model (or could not be read) must not shift the number onto another printer.
+    // Of two devices with the same port name the last wins.
+    for (int i = DeviceCount(ports); i-- > 0;) {
+        QString portName;
+        QString deviceId;
+        if (ports.GetUSBHWID(i, portName, deviceId) && portName == PortName) return i;
     }
     return -1;
 }

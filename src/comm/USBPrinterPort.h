@@ -120,7 +120,8 @@ QString UsbPrinterDisplayLine(const QString& portName, const QString& make, cons
 QStringList SplitLocalPortTokens(const QString& portsText);
 
 // The port library index of the USB printer whose port name equals PortName exactly, counted
-// over the devices whose id has "MDL:" (the lines ListUSBPrinters makes); -1 when none does.
+// over every enumerated device (the number the library opens, less one); -1 when none matches.
+// Enumerates afresh.
 std::int32_t FindUSBPrinterIndex(PortLibrary& ports, const QString& PortName);
 // Enumerates and appends make + model + Separator + port name to Names and the device path to
 // Files for every device whose id has "MDL:"; the number of lines in Names (-1 without a list).

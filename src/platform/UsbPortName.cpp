@@ -13,8 +13,6 @@ namespace {
 constexpr int kShortestDeviceId = 14;
 // CUPS keeps keys and values in 256-byte buffers: longer ones are cut.
 constexpr qsizetype kLongestIdToken = 255;
-// A descriptor serial number this long or longer wins over the id's.
-constexpr qsizetype kShortestDescriptorSerial = 4;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -105,14 +103,12 @@ QByteArray UsbDeviceIdValue(QByteArrayView idText, std::initializer_list<const c
     return {};
 }
 
-QByteArray UsbPrinterSerial(QByteArrayView idText, QByteArrayView descriptorSerial) {
-    if (descriptorSerial.size() >= kShortestDescriptorSerial) return descriptorSerial.toByteArray();
-    return UsbDeviceIdValue(idText, {"SERIALNUMBER", "SERN", "SN"});
-}
-
-QString UsbPrinterPortName(QByteArrayView idText, QByteArrayView serial, int interfaceNumber) {
+QString UsbPrinterPortName(QByteArrayView idText, const UsbDeviceStrings& strings, int interfaceNumber) {
     QByteArray make = UsbDeviceIdValue(idText, {"MANUFACTURER", "MFG"});
     QByteArray model = UsbDeviceIdValue(idText, {"MODEL", "MDL"});
+    if (make.isEmpty()) make = strings.manufacturer;
+    if (model.isEmpty()) model = strings.product;
+    const QByteArray& serial = strings.serialNumber;
     const QByteArray description = UsbDeviceIdValue(idText, {"DESCRIPTION", "DES"});
 
     // CUPS keeps the names of its old character-device backend for these two makers.
@@ -137,7 +133,7 @@ QString UsbPrinterPortName(QByteArrayView idText, QByteArrayView serial, int int
 
     QByteArray resource = "/" + model;
     if (!serial.isEmpty()) {
-        resource += "?serial=" + serial.toByteArray();
+        resource += "?serial=" + serial;
         if (interfaceNumber > 0) resource += "&interface=" + QByteArray::number(interfaceNumber);
     } else if (interfaceNumber > 0) {
         resource += "?interface=" + QByteArray::number(interfaceNumber);

@@ -29,13 +29,20 @@ QByteArray UsbDeviceIdText(QByteArrayView reply);
 // replaces an earlier one, and a last field without its ';' is not taken. Empty when absent.
 QByteArray UsbDeviceIdValue(QByteArrayView idText, std::initializer_list<const char*> keys);
 
-// The serial number CUPS puts into the URI: the device's iSerialNumber string when it has at
-// least 4 characters, else the id's SERIALNUMBER, SERN or SN field.
-QByteArray UsbPrinterSerial(QByteArrayView idText, QByteArrayView descriptorSerial);
+// The device's own strings (its iManufacturer, iProduct and iSerialNumber string descriptors)
+// as read, cut at a NUL byte and nothing else; empty when the device has none.
+struct UsbDeviceStrings {
+    QByteArray manufacturer;
+    QByteArray product;
+    QByteArray serialNumber;
+};
 
 // "USB://" + make + "/" + model + "?serial=" + serial (+ "&interface=N" for an interface above
 // 0; "?interface=N" alone without a serial), percent-encoded as CUPS encodes the device URI.
-QString UsbPrinterPortName(QByteArrayView idText, QByteArrayView serial, int interfaceNumber);
+// The make is the id's MANUFACTURER or MFG, else the iManufacturer string; the model the id's
+// MODEL or MDL, else the iProduct string. The serial is the iSerialNumber string, as CUPS 2.4
+// takes it: unchanged whatever its length, and never the id's serial fields.
+QString UsbPrinterPortName(QByteArrayView idText, const UsbDeviceStrings& strings, int interfaceNumber);
 
 // Where a device sits: the values that make its device path unique.
 struct UsbDeviceLocation {

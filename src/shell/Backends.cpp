@@ -90,7 +90,11 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         if (!AddEmulatedPrinter(*b, programFolder, *bus, error)) return nullptr;
         b->usb = std::move(bus);
     } else if (usbChoice == QLatin1String("libusb")) {
-        b->usb = std::make_unique<LibusbBus>(CreateRealLibusbApi());
+        int code = 0;
+        std::unique_ptr<LibusbApi> api = CreateRealLibusbApi(&code);
+        // Without libusb the spooler's printers still work; USB printers say why they cannot.
+        if (!api) b->warning = QStringLiteral("USB printers cannot be reached: libusb did not start (error %1).").arg(code);
+        b->usb = std::make_unique<LibusbBus>(std::move(api), b->warning);
     } else {
         if (error) *error = QStringLiteral("PRINTER_SETTINGS_USB must be libusb or emulator, not %1.").arg(usbChoice);
         return nullptr;

@@ -47,6 +47,7 @@ struct Backends {
     std::unique_ptr<Spooler> spooler;
     std::unique_ptr<PrinterDriver> driver;
     QString description;  // what was chosen, for --help and error messages
+    QString warning;      // a route that could not start (the program goes on without it)
 };
 
 // programFolder: where the program's data lies (Scheme/, drivers/); privateFolder: the user's

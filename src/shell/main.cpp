@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
         Print(stderr, QStringLiteral("printer-settings: %1\n").arg(error));
         return 2;
     }
+    if (!backends->warning.isEmpty()) Print(stderr, QStringLiteral("printer-settings: %1\n").arg(backends->warning));
     ps::ConsoleUi consoleUi;
     ps::QtUi* qtUi = nullptr;
     std::unique_ptr<ps::QtUi> ownedQtUi;
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     context.usbStatus = backends->usbStatus;
     if (qtUi) qtUi->SetWaitingSource(&context.messages, &context.printerName);
 
-    ps::MainViewLock lock;
+    ps::MainViewLock lock(ps::MainViewLock::DefaultPath(env.TempPath()));
     const ps::StartupOutcome outcome = ps::RunStartup(context, arguments, lock);
     if (outcome.next == ps::StartupOutcome::Next::Exit) return outcome.exitCode;
     if (outcome.next == ps::StartupOutcome::Next::OptionDialog) {
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
         return app->exec();
     }
 
-    lock.Claim();
+    // Another instance that opened its main view since the check keeps it.
+    if (!lock.Claim() && lock.HeldByAnotherInstance()) return 0;
     ps::TfrmMainView2 view(context);
     QObject::connect(&view, &ps::TfrmMainView2::dialogRequested, &view,
                      [&](const QString& className) { ps::OpenItemDialog(context, className, &view); });

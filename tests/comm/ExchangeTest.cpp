@@ -123,6 +123,41 @@ TEST(Exchange, AfterAFailedReadTheShortTimeOutApplies) {
     EXPECT_FALSE(GetItemValueFromUSBPrinter(context, 0, value));  // now 2500 ms is too slow
 }
 
+TEST(Exchange, WaitsFromTheMenuAreBounded) {
+    // A damaged (or hostile, for a menu fetched from the printer) menu: sums that overflow and
+    // waits of weeks. A silent printer still ends the exchange within the bounds.
+    const struct {
+        const char* settings;
+    } cases[] = {
+        {"TimeOutPage=2147483000\nWriteReadDelay=4294967295"},
+        {"TimeOutPage=-2147483000\nWriteReadDelay=2147483647"},
+        {"SleepBeforeRead=4294967295"},
+    };
+    for (const auto& c : cases) {
+        test::EmulatorRig rig;
+        AppContext& context = *rig.context;
+        QFile original(QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        QByteArray text = original.readAll();
+        text.replace("[GlobalSettings]", "[GlobalSettings]\n" + QByteArray(c.settings));
+        QFile changed(rig.dir.filePath(QStringLiteral("menu0.Dat")));
+        ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+        changed.write(text);
+        changed.close();
+        context.NewMenu().LoadFromFile(changed.fileName());
+        context.menu->LoadPrinterMenu(changed.fileName());
+
+        emu::FaultPlan silent;
+        silent.silent = true;
+        rig.printer->SetFaults(silent);
+        context.currentPageId = 100;
+        std::int32_t value = 0;
+        const std::int64_t start = rig.clock.NowMs();
+        EXPECT_FALSE(GetItemValueFromUSBPrinter(context, 0, value)) << c.settings;
+        EXPECT_LE(rig.clock.NowMs() - start, 2 * kLongestMenuWaitMs + 1000) << c.settings;
+    }
+}
+
 TEST(Exchange, ReplyFaults) {
     const struct {
         const char* name;

@@ -54,13 +54,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindUSBPrinterIndexTest,
                                          FindCase{QStringLiteral("USB://Quillory/TX-300"), -1}, FindCase{QStringLiteral("LPT1:"), -1},
                                          FindCase{QString(), -1}));
 
-TEST(USBPrinterPortTest, ADeviceWithoutModelShiftsTheNumbersAfterIt) {
+TEST(USBPrinterPortTest, TheNumberFoundIsTheDeviceThatOpens) {
+    // A device without a model in its id, and one whose id could not be read (no access, busy
+    // with a job), sit before the printer: they must not shift its number onto another device.
     OddDevices odd;
     odd.Add(QStringLiteral("USB://A/One?serial=S1"), QStringLiteral("S1"), "MFG:A;MDL:One;");
     odd.Add(QStringLiteral("USB://B/Unknown%20Model?serial=S2"), QStringLiteral("S2"), "MFG:B;CMD:ESC;");
+    odd.Add(QStringLiteral("USB://Unknown/Printer?serial=S4"), QStringLiteral("S4"), QByteArray());
     odd.Add(QStringLiteral("USB://C/Three?serial=S3"), QStringLiteral("S3"), "MFG:C;MDL:Three;");
-    EXPECT_EQ(FindUSBPrinterIndex(odd.ports, QStringLiteral("USB://C/Three?serial=S3")), 1);
-    EXPECT_EQ(FindUSBPrinterIndex(odd.ports, QStringLiteral("USB://B/Unknown%20Model?serial=S2")), -1);
+    odd.ports.USBPrintRefresh();
+    const std::int32_t three = FindUSBPrinterIndex(odd.ports, QStringLiteral("USB://C/Three?serial=S3"));
+    EXPECT_EQ(three, 3);
+    EXPECT_EQ(FindUSBPrinterIndex(odd.ports, QStringLiteral("USB://B/Unknown%20Model?serial=S2")), 1);
+    ASSERT_TRUE(WriteUSBPrinter(odd.ports, QByteArray("\x1B@"), three));
+    ASSERT_EQ(odd.bus.writes.size(), 1u);
+    EXPECT_EQ(odd.bus.writes[0].device, 3);
 
     QStringList names;
     QStringList files;

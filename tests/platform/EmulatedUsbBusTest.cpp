@@ -28,7 +28,8 @@ TEST(EmulatedUsbBusTest, NamesAPrinterAsTheLibusbBackendNamesTheSameDevice) {
     const std::vector<UsbDeviceInfo> emulated = rig.bus.Refresh();
 
     auto usb = std::make_shared<FakeUsbState>();
-    usb->devices.push_back(FakePrinter(4, {}));
+    // The same device on a real bus: its id, and its serial number in its iSerialNumber string.
+    usb->devices.push_back(FakePrinter(4, {}, rig.printers[0]->Profile().serial.toLatin1()));
     usb->devices.back().deviceIdReply = rig.printers[0]->DeviceId();
     LibusbBus libusb(std::make_unique<FakeLibusbApi>(usb));
     const std::vector<UsbDeviceInfo> real = libusb.Refresh();

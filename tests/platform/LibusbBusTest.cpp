@@ -19,7 +19,7 @@ protected:
     std::shared_ptr<FakeUsbState> usb = std::make_shared<FakeUsbState>();
     LibusbBus bus{std::make_unique<FakeLibusbApi>(usb)};
 
-    FakeUsbDevice& AddPrinter(const QByteArray& idText = kQuilloryId, const QByteArray& serialString = {}) {
+    FakeUsbDevice& AddPrinter(const QByteArray& idText = kQuilloryId, const QByteArray& serialString = "A1B2C3") {
         usb->devices.push_back(FakePrinter(static_cast<std::uint8_t>(4 + usb->devices.size()), idText, serialString));
         return usb->devices.back();
     }
@@ -43,7 +43,7 @@ TEST_F(LibusbBusTest, ListsPrinterInterfacesAndSkipsOtherDevices) {
     FakeUsbDevice ieee1284dot4 = FakePrinter(6, "MFG:Other;MDL:Dot4;");
     ieee1284dot4.settings = {FakePrinterInterface(0, 3)};
     usb->devices.push_back(ieee1284dot4);
-    AddPrinter("MFG:Quillory;MDL:QP-10;SN:Z9;");
+    AddPrinter("MFG:Quillory;MDL:QP-10;SN:Z9;", "Z9");
 
     const std::vector<UsbDeviceInfo> devices = bus.Refresh();
     ASSERT_EQ(devices.size(), 2u);
@@ -64,8 +64,32 @@ TEST_F(LibusbBusTest, TheSerialNumberComesBackOutOfTheDevicePath) {
     EXPECT_EQ(devices[1].portName, QStringLiteral("USB://Quillory/TX-300?serial=QY-77.1"));
 }
 
+TEST_F(LibusbBusTest, TheDevicesOwnStringsNameItAsCupsDoes) {
+    // The serial number is the iSerialNumber string as read, never the id's SN; without MFG and
+    // MDL in the id, the iManufacturer and iProduct strings give make and model.
+    AddPrinter("MFG:Quillory;MDL:TX-300;SN:FROMID;", {});
+    AddPrinter("MFG:Quillory;MDL:TX-300;", " AB ");
+    FakeUsbDevice& bare = AddPrinter("CMD:ESC/P;CLS:PRINTER;", "QY9");
+    bare.manufacturerString = "Quillory";
+    bare.productString = "TX-300";
+    const std::vector<UsbDeviceInfo> devices = bus.Refresh();
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[0].portName, QStringLiteral("USB://Quillory/TX-300"));
+    EXPECT_EQ(devices[1].portName, QStringLiteral("USB://Quillory/TX-300?serial=%20AB%20"));
+    EXPECT_EQ(devices[2].portName, QStringLiteral("USB://Quillory/TX-300?serial=QY9"));
+}
+
+TEST(LibusbBusWithoutLibusb, ListsNothingAndSaysWhyNothingOpens) {
+    LibusbBus bus(nullptr, QStringLiteral("libusb did not start"));
+    EXPECT_TRUE(bus.Refresh().empty());
+    QString error;
+    EXPECT_EQ(bus.Open(0, &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("libusb did not start"));
+    EXPECT_FALSE(bus.PortStatus(0).has_value());
+}
+
 TEST_F(LibusbBusTest, SpecialCharactersOfMakeAndModelArePercentEncoded) {
-    AddPrinter("MFG:Acme & Sons/Ltd;MDL:Jet 5 \xb5;SN:7 7;");
+    AddPrinter("MFG:Acme & Sons/Ltd;MDL:Jet 5 \xb5;SN:7 7;", "7 7");
     const std::vector<UsbDeviceInfo> devices = bus.Refresh();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].portName, QStringLiteral("USB://Acme%20&%20Sons%2FLtd/Jet%205%20%B5?serial=7%207"));

@@ -12,7 +12,7 @@ namespace {
 struct PortNameCase {
     const char* what;
     QByteArray idText;
-    QByteArray descriptorSerial;
+    UsbDeviceStrings strings;  // the device's iManufacturer, iProduct, iSerialNumber
     int interfaceNumber;
     const char* expected;
 };
@@ -23,34 +23,46 @@ class UsbPortNameTest : public testing::TestWithParam<PortNameCase> {};
 
 TEST_P(UsbPortNameTest, IsSpelledAsCupsSpellsTheDeviceUri) {
     const PortNameCase& c = GetParam();
-    const QByteArray serial = UsbPrinterSerial(c.idText, c.descriptorSerial);
-    EXPECT_EQ(UsbPrinterPortName(c.idText, serial, c.interfaceNumber), QString::fromLatin1(c.expected)) << c.what;
+    EXPECT_EQ(UsbPrinterPortName(c.idText, c.strings, c.interfaceNumber), QString::fromLatin1(c.expected)) << c.what;
 }
+
+UsbDeviceStrings Serial(const char* serial) { return {{}, {}, serial}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsbPortNameTest,
     testing::Values(
-        PortNameCase{"plain", "MFG:Quillory;MDL:TX-300;SN:A1B2C3;", "", 0, "USB://Quillory/TX-300?serial=A1B2C3"},
-        PortNameCase{"no serial", "MFG:Quillory;MDL:TX-300;", "", 0, "USB://Quillory/TX-300"},
-        PortNameCase{"blank and percent", "MFG:Acme Corp;MDL:Jet 5%;", "", 0, "USB://Acme%20Corp/Jet%205%25"},
-        PortNameCase{"URL delimiters in the make", "MFG:A/B:C?D#E@F[G];MDL:M;", "", 0, "USB://A%2FB%3AC%3FD%23E%40F%5BG%5D/M"},
-        PortNameCase{"delimiters in the model stay", "MFG:M;MDL:X/Y?Z#1&2;", "", 0, "USB://M/X/Y?Z#1&2"},
-        PortNameCase{"bytes from 0x80", "MFG:Qu\xe9;MDL:T\xfc;", "", 0, "USB://Qu%E9/T%FC"},
-        PortNameCase{"make repeated in the model", "MFG:Quillory;MDL:Quillory  TX-300;", "", 0, "USB://Quillory/TX-300"},
-        PortNameCase{"long keys, any case", "manufacturer:Quillory;Model:TX-300;SerialNumber:S1;", "", 0, "USB://Quillory/TX-300?serial=S1"},
-        PortNameCase{"SERN", "MFG:Quillory;MDL:TX-300;SERN:S2;", "", 0, "USB://Quillory/TX-300?serial=S2"},
-        PortNameCase{"old maker name", "MFG:Hewlett-Packard;MDL:DeskJet 990C;", "", 0, "USB://HP/DeskJet%20990C"},
-        PortNameCase{"no make: first word of the model", "MDL:Quillory TX-300;", "", 0, "USB://Quillory/TX-300"},
-        PortNameCase{"no model: the description", "MFG:Quillory;DES:Passbook printer;", "", 0, "USB://Quillory/Passbook%20printer"},
-        PortNameCase{"nothing known", "", "", 0, "USB://Unknown/Printer"},
-        PortNameCase{"last field without ';' is not taken", "MFG:Quillory;MDL:TX-300", "", 0, "USB://Quillory/Unknown%20Model"},
-        PortNameCase{"blanks around keys and values", " MFG : Quillory ; MDL: TX-300 ;", "", 0, "USB://Quillory/TX-300"},
-        PortNameCase{"later field wins", "MFG:Old;MDL:TX-300;MFG:Quillory;", "", 0, "USB://Quillory/TX-300"},
-        PortNameCase{"serial with a blank", "MFG:Q;MDL:T;SN:A B;", "", 0, "USB://Q/T?serial=A%20B"},
-        PortNameCase{"second interface", "MFG:Q;MDL:T;SN:S1;", "", 1, "USB://Q/T?serial=S1&interface=1"},
-        PortNameCase{"second interface, no serial", "MFG:Q;MDL:T;", "", 2, "USB://Q/T?interface=2"},
-        PortNameCase{"descriptor serial wins", "MFG:Q;MDL:T;SN:FROMID;", "DESC", 0, "USB://Q/T?serial=DESC"},
-        PortNameCase{"short descriptor serial loses", "MFG:Q;MDL:T;SN:FROMID;", "ABC", 0, "USB://Q/T?serial=FROMID"}));
+        PortNameCase{"plain", "MFG:Quillory;MDL:TX-300;", Serial("A1B2C3"), 0, "USB://Quillory/TX-300?serial=A1B2C3"},
+        PortNameCase{"no serial string", "MFG:Quillory;MDL:TX-300;", {}, 0, "USB://Quillory/TX-300"},
+        PortNameCase{"blank and percent", "MFG:Acme Corp;MDL:Jet 5%;", {}, 0, "USB://Acme%20Corp/Jet%205%25"},
+        PortNameCase{"URL delimiters in the make", "MFG:A/B:C?D#E@F[G];MDL:M;", {}, 0, "USB://A%2FB%3AC%3FD%23E%40F%5BG%5D/M"},
+        PortNameCase{"delimiters in the model stay", "MFG:M;MDL:X/Y?Z#1&2;", {}, 0, "USB://M/X/Y?Z#1&2"},
+        PortNameCase{"bytes from 0x80", "MFG:Qu\xe9;MDL:T\xfc;", {}, 0, "USB://Qu%E9/T%FC"},
+        PortNameCase{"make repeated in the model", "MFG:Quillory;MDL:Quillory  TX-300;", {}, 0, "USB://Quillory/TX-300"},
+        PortNameCase{"long keys, any case", "manufacturer:Quillory;Model:TX-300;", {}, 0, "USB://Quillory/TX-300"},
+        PortNameCase{"old maker name", "MFG:Hewlett-Packard;MDL:DeskJet 990C;", {}, 0, "USB://HP/DeskJet%20990C"},
+        PortNameCase{"no make: first word of the model", "MDL:Quillory TX-300;", {}, 0, "USB://Quillory/TX-300"},
+        PortNameCase{"no model: the description", "MFG:Quillory;DES:Passbook printer;", {}, 0, "USB://Quillory/Passbook%20printer"},
+        PortNameCase{"nothing known", "", {}, 0, "USB://Unknown/Printer"},
+        PortNameCase{"last field without ';' is not taken", "MFG:Quillory;MDL:TX-300", {}, 0, "USB://Quillory/Unknown%20Model"},
+        PortNameCase{"blanks around keys and values", " MFG : Quillory ; MDL: TX-300 ;", {}, 0, "USB://Quillory/TX-300"},
+        PortNameCase{"later field wins", "MFG:Old;MDL:TX-300;MFG:Quillory;", {}, 0, "USB://Quillory/TX-300"},
+        PortNameCase{"serial with a blank", "MFG:Q;MDL:T;", Serial("A B"), 0, "USB://Q/T?serial=A%20B"},
+        PortNameCase{"second interface", "MFG:Q;MDL:T;", Serial("S1"), 1, "USB://Q/T?serial=S1&interface=1"},
+        PortNameCase{"second interface, no serial", "MFG:Q;MDL:T;", {}, 2, "USB://Q/T?interface=2"},
+        // The serial is the iSerialNumber string as read: any length, not trimmed, and never the
+        // id's SN, SERN or SERIALNUMBER field.
+        PortNameCase{"short serial string", "MFG:Q;MDL:T;SN:FROMID;", Serial("AB"), 0, "USB://Q/T?serial=AB"},
+        PortNameCase{"one-character serial string", "MFG:Q;MDL:T;", Serial("7"), 0, "USB://Q/T?serial=7"},
+        PortNameCase{"padded serial string", "MFG:Q;MDL:T;", Serial("  AB12 "), 0, "USB://Q/T?serial=%20%20AB12%20"},
+        PortNameCase{"no serial string, serial in the id", "MFG:Q;MDL:T;SN:FROMID;SERN:S2;", {}, 0, "USB://Q/T"},
+        PortNameCase{"serial string wins over the id", "MFG:Q;MDL:T;SerialNumber:FROMID;", Serial("DESC"), 0,
+                     "USB://Q/T?serial=DESC"},
+        // Without MFG and MDL in the id the device's own strings name it.
+        PortNameCase{"id without MFG and MDL", "CMD:ESC;CLS:PRINTER;", {"Quillory", "TX-300", "QY1"}, 0,
+                     "USB://Quillory/TX-300?serial=QY1"},
+        PortNameCase{"the id's MFG and MDL win over the strings", "MFG:Q;MDL:T;", {"Other", "Thing", ""}, 0, "USB://Q/T"},
+        PortNameCase{"no id at all", "", {"Quillory Ltd", "Quillory TX-300", "QY2"}, 0,
+                     "USB://Quillory%20Ltd/Quillory%20TX-300?serial=QY2"}));
 
 struct IdReplyCase {
     const char* what;

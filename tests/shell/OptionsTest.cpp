@@ -3,11 +3,16 @@
 #include "platform/InstanceLock.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include "support/TempFiles.h"
+
+#include <unistd.h>
 
 namespace ps {
 namespace {
@@ -53,13 +58,37 @@ TEST(LocalOptions, SaveAndPaths) {
 }
 
 TEST(MainViewLockTest, OnlyOneInstanceHoldsTheMainView) {
-    const QString name = QStringLiteral("ps-test-") + QUuid::createUuid().toString(QUuid::Id128);
-    MainViewLock first(name), second(name);
+    const QTemporaryDir folder;
+    const QString path = MainViewLock::DefaultPath(folder.path() + QLatin1Char('/'));
+    MainViewLock second(path);
+    {
+        MainViewLock first(path);
+        EXPECT_FALSE(second.HeldByAnotherInstance());
+        ASSERT_TRUE(first.Claim());
+        EXPECT_FALSE(first.HeldByAnotherInstance());
+        EXPECT_TRUE(second.HeldByAnotherInstance());
+        // A failed claim takes nothing away from the holder.
+        EXPECT_FALSE(second.Claim());
+        EXPECT_TRUE(MainViewLock(path).HeldByAnotherInstance());
+    }
+    // The lock goes with its holder; the file left behind stops nobody.
+    EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(second.HeldByAnotherInstance());
-    ASSERT_TRUE(first.Claim());
-    EXPECT_FALSE(first.HeldByAnotherInstance());
-    EXPECT_TRUE(second.HeldByAnotherInstance());
-    EXPECT_FALSE(second.Claim());
+    EXPECT_TRUE(second.Claim());
+}
+
+TEST(MainViewLockTest, LivesInThePrivateFolderWhereNobodyElseCanPlantIt) {
+    const QTemporaryDir folder;
+    const QString privateFolder = folder.path() + QLatin1Char('/');
+    EXPECT_TRUE(MainViewLock::DefaultPath(privateFolder).startsWith(privateFolder));
+    // A socket in the shared temporary folder under the old per-user name stops no start.
+    QLocalServer planted;
+    ASSERT_TRUE(planted.listen(QStringLiteral("printer-settings-main-view-%1").arg(::getuid())));
+    MainViewLock lock(MainViewLock::DefaultPath(privateFolder));
+    EXPECT_FALSE(lock.HeldByAnotherInstance());
+    EXPECT_TRUE(lock.Claim());
+    // Without a private folder there is nothing to hold and nothing to find.
+    EXPECT_FALSE(MainViewLock(MainViewLock::DefaultPath(QString())).HeldByAnotherInstance());
 }
 
 }  // namespace

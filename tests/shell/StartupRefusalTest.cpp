@@ -5,6 +5,7 @@
 #include "shell/Startup.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,11 @@
 namespace ps {
 namespace {
 
-QString UniqueLockName() { return QStringLiteral("ps-test-") + QUuid::createUuid().toString(QUuid::Id128); }
+// A lock file of its own in a private folder that lives as long as the test program.
+QString UniqueLockName() {
+    static const QTemporaryDir folder;
+    return folder.filePath(QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".lock"));
+}
 
 // The rig's driver folder gets the sample menu as the TX-300 driver's menu file.
 void InstallDriverMenu(test::EmulatorRig& rig) {

@@ -23,12 +23,19 @@ struct FakeBulkReply {
     int code = libusb_code::kSuccess;
 };
 
+// The string descriptor indexes a fake device gives its strings.
+inline constexpr std::uint8_t kManufacturerIndex = 1;
+inline constexpr std::uint8_t kProductIndex = 2;
+inline constexpr std::uint8_t kSerialNumberIndex = 3;
+
 struct FakeUsbDevice {
     std::uint8_t bus = 1;
     std::uint8_t address = 4;
     std::uint16_t vendorId = 0x1a2b;
     std::uint16_t productId = 0x3c4d;
     QByteArray serialString;  // iSerialNumber; empty: the device has none
+    QByteArray manufacturerString;  // iManufacturer; empty: none
+    QByteArray productString;       // iProduct; empty: none
     std::vector<LibusbInterfaceSetting> settings;
     QByteArray deviceIdReply;  // the GET_DEVICE_ID answer, length prefix included; empty: the request stalls
     std::optional<std::uint8_t> portStatus = 0x18;
@@ -133,7 +140,9 @@ public:
     }
     int StringDescriptorAscii(std::uint8_t index, unsigned char* data, int length) override {
         m_state->Log(m_device, "string " + std::to_string(index));
-        const QByteArray& text = Described().serialString;
+        const QByteArray& text = index == kManufacturerIndex ? Described().manufacturerString
+                                 : index == kProductIndex    ? Described().productString
+                                                             : Described().serialString;
         const int size = std::min<int>(static_cast<int>(text.size()), length);
         std::memcpy(data, text.constData(), static_cast<std::size_t>(size));
         return size;
@@ -156,7 +165,9 @@ public:
         const FakeUsbDevice& described = m_state->devices[m_device];
         descriptor.vendorId = described.vendorId;
         descriptor.productId = described.productId;
-        descriptor.serialNumberIndex = described.serialString.isEmpty() ? 0 : 3;
+        descriptor.manufacturerIndex = described.manufacturerString.isEmpty() ? 0 : kManufacturerIndex;
+        descriptor.productIndex = described.productString.isEmpty() ? 0 : kProductIndex;
+        descriptor.serialNumberIndex = described.serialString.isEmpty() ? 0 : kSerialNumberIndex;
         return libusb_code::kSuccess;
     }
     int GetConfigInterfaces(int configIndex, std::vector<LibusbInterfaceSetting>& settings) override {

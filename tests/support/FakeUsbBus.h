@@ -40,6 +40,10 @@ public:
     // Replies of the next reads; none left: the read times out.
     std::deque<UsbTransfer> readOutcomes;
     std::deque<QByteArray> readReplies;
+    // Reads after the replies ran out that complete at once with no bytes (zero-length packets)
+    // before reads time out again; reads counts every read call.
+    int zeroLengthReads = 0;
+    int reads = 0;
 
     std::vector<FakeUsbWrite> writes;
     int opens = 0;
@@ -82,10 +86,15 @@ private:
             return outcome;
         }
         UsbTransfer Read(char* buffer, qint64 maxBytes, int /*timeoutMs*/) override {
+            ++m_bus.reads;
             if (!m_bus.readOutcomes.empty()) {
                 const UsbTransfer outcome = m_bus.readOutcomes.front();
                 m_bus.readOutcomes.pop_front();
                 return outcome;
+            }
+            if (m_bus.readReplies.empty() && m_bus.zeroLengthReads > 0) {
+                --m_bus.zeroLengthReads;
+                return {0, UsbStatus::Ok};
             }
             if (m_bus.readReplies.empty()) return {0, UsbStatus::TimedOut};
             const QByteArray reply = m_bus.readReplies.front();

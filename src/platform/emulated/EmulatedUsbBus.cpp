@@ -84,9 +84,11 @@ std::vector<UsbDeviceInfo> EmulatedUsbBus::Refresh() {
     std::vector<UsbDeviceInfo> infos;
     for (const Plugged& device : m_enumerated) {
         const QByteArray deviceId = UsbDeviceIdText(device.printer->DeviceId());
-        const QByteArray serial = UsbPrinterSerial(deviceId, {});
+        // The emulated device's string descriptors say what its profile says.
+        const emu::PrinterProfile& profile = device.printer->Profile();
+        const UsbDeviceStrings strings{profile.maker.toLatin1(), profile.model.toLatin1(), profile.serial.toLatin1()};
         const UsbDeviceLocation location{kEmulatedVendorId, kEmulatedProductId, kEmulatedBus, device.deviceAddress, 0};
-        infos.push_back({UsbPrinterPortName(deviceId, serial, 0), UsbDevicePath(location, serial), deviceId});
+        infos.push_back({UsbPrinterPortName(deviceId, strings, 0), UsbDevicePath(location, strings.serialNumber), deviceId});
     }
     return infos;
 }

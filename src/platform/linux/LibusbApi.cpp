@@ -77,6 +77,8 @@ public:
         if (rc < 0) return rc;
         descriptor.vendorId = raw.idVendor;
         descriptor.productId = raw.idProduct;
+        descriptor.manufacturerIndex = raw.iManufacturer;
+        descriptor.productIndex = raw.iProduct;
         descriptor.serialNumberIndex = raw.iSerialNumber;
         return libusb_code::kSuccess;
     }

@@ -45,7 +45,10 @@ struct LibusbInterfaceSetting {
 struct LibusbDeviceDescriptor {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
-    std::uint8_t serialNumberIndex = 0;  // 0: the device has no serial number string
+    // String descriptor indexes; 0: the device has no such string.
+    std::uint8_t manufacturerIndex = 0;
+    std::uint8_t productIndex = 0;
+    std::uint8_t serialNumberIndex = 0;
 };
 
 // An opened device (libusb_device_handle); closed when destroyed.

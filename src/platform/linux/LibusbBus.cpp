@@ -19,7 +19,10 @@ bool IsBulk(const LibusbEndpoint& endpoint) { return (endpoint.attributes & kTra
 
 }  // namespace
 
-LibusbBus::LibusbBus(std::unique_ptr<LibusbApi> api) : m_api(std::move(api)) {}
+LibusbBus::LibusbBus(std::unique_ptr<LibusbApi> api, QString startError)
+    : m_api(std::move(api)), m_startError(std::move(startError)) {
+    if (!m_api && m_startError.isEmpty()) m_startError = QStringLiteral("USB printers cannot be reached: libusb did not start.");
+}
 
 LibusbBus::~LibusbBus() = default;
 
@@ -44,6 +47,8 @@ std::vector<LibusbPrinterInterface> LibusbBus::PrinterInterfaces(const std::shar
         printer.device = device;
         printer.location = {descriptor.vendorId, descriptor.productId, device->BusNumber(), device->DeviceAddress(), interfaceNumber};
         printer.alternateSetting = setting->alternateSetting;
+        printer.manufacturerIndex = descriptor.manufacturerIndex;
+        printer.productIndex = descriptor.productIndex;
         printer.serialNumberIndex = descriptor.serialNumberIndex;
         bool hasBulkOut = false;
         for (const LibusbEndpoint& endpoint : setting->endpoints) {
@@ -70,7 +75,7 @@ LibusbBus::Identity LibusbBus::IdentityOf(const LibusbPrinterInterface& printer)
     if (!session) return {};
     Identity identity;
     identity.deviceId = UsbDeviceIdText(session->DeviceIdReply());
-    identity.serial = UsbPrinterSerial(identity.deviceId, session->SerialNumberString());
+    identity.strings = session->DeviceStrings();
     m_identities[printer.Key()] = identity;
     return identity;
 }
@@ -89,7 +94,7 @@ std::vector<UsbDeviceInfo> LibusbBus::Refresh() {
     std::lock_guard lock(m_mutex);
     m_printers.clear();
     std::vector<std::shared_ptr<LibusbDevice>> devices;
-    if (m_api->GetDeviceList(devices) < 0) devices.clear();
+    if (!m_api || m_api->GetDeviceList(devices) < 0) devices.clear();
 
     std::map<Key, Identity> stillPlugged;
     std::vector<UsbDeviceInfo> infos;
@@ -98,8 +103,8 @@ std::vector<UsbDeviceInfo> LibusbBus::Refresh() {
         for (LibusbPrinterInterface& printer : PrinterInterfaces(device)) {
             const Identity identity = IdentityOf(printer);
             if (m_identities.count(printer.Key())) stillPlugged[printer.Key()] = identity;
-            printer.portName = UsbPrinterPortName(identity.deviceId, identity.serial, printer.location.interfaceNumber);
-            infos.push_back({printer.portName, UsbDevicePath(printer.location, identity.serial), identity.deviceId});
+            printer.portName = UsbPrinterPortName(identity.deviceId, identity.strings, printer.location.interfaceNumber);
+            infos.push_back({printer.portName, UsbDevicePath(printer.location, identity.strings.serialNumber), identity.deviceId});
             m_printers.push_back(std::move(printer));
         }
     }
@@ -111,7 +116,7 @@ std::vector<UsbDeviceInfo> LibusbBus::Refresh() {
 std::unique_ptr<UsbDevice> LibusbBus::Open(int index, QString* error) {
     std::lock_guard lock(m_mutex);
     if (index < 0 || index >= static_cast<int>(m_printers.size())) {
-        if (error) *error = QStringLiteral("There is no USB printer number %1.").arg(index + 1);
+        if (error) *error = m_api ? QStringLiteral("There is no USB printer number %1.").arg(index + 1) : m_startError;
         return nullptr;
     }
     std::shared_ptr<LibusbPrinterSession> session = SessionFor(m_printers[static_cast<std::size_t>(index)], error);

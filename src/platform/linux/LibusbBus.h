@@ -7,6 +7,7 @@
 // PortStatus share one claim of an interface while any device object for it is alive.
 
 #include "platform/UsbBus.h"
+#include "platform/UsbPortName.h"
 #include "platform/linux/LibusbApi.h"
 #include "platform/linux/LibusbPrinterInterface.h"
 
@@ -28,7 +29,8 @@ public:
     static constexpr std::uint8_t kPrinterClass = 7;
     static constexpr std::uint8_t kPrinterSubClass = 1;
 
-    explicit LibusbBus(std::unique_ptr<LibusbApi> api);
+    // A null api (libusb did not start) gives an empty bus whose opens fail with startError.
+    explicit LibusbBus(std::unique_ptr<LibusbApi> api, QString startError = {});
     ~LibusbBus() override;
 
     std::vector<UsbDeviceInfo> Refresh() override;
@@ -39,7 +41,7 @@ private:
     using Key = decltype(std::declval<LibusbPrinterInterface>().Key());
     struct Identity {
         QByteArray deviceId;  // the id text, without the length prefix
-        QByteArray serial;    // what CUPS takes as the serial number
+        UsbDeviceStrings strings;  // make, model and serial number as the device's strings say
     };
 
     std::vector<LibusbPrinterInterface> PrinterInterfaces(const std::shared_ptr<LibusbDevice>& device) const;
@@ -48,6 +50,7 @@ private:
     std::shared_ptr<LibusbPrinterSession> SessionFor(const LibusbPrinterInterface& printer, QString* error);
 
     std::unique_ptr<LibusbApi> m_api;
+    QString m_startError;
     std::mutex m_mutex;
     std::vector<LibusbPrinterInterface> m_printers;  // the last Refresh, by index
     std::map<Key, Identity> m_identities;            // read once per plug-in

@@ -22,6 +22,8 @@ struct LibusbPrinterInterface {
     std::uint8_t bulkOut = 0;
     std::optional<std::uint8_t> bulkIn;  // none on a unidirectional printer
     std::uint16_t bulkInPacketSize = 0;
+    std::uint8_t manufacturerIndex = 0;
+    std::uint8_t productIndex = 0;
     std::uint8_t serialNumberIndex = 0;
     QString portName;  // for messages; set once the device id is known
 

@@ -103,13 +103,19 @@ QByteArray LibusbPrinterSession::DeviceIdReply() {
     return QByteArray(reinterpret_cast<const char*>(buffer.data()), kept);
 }
 
-QByteArray LibusbPrinterSession::SerialNumberString() {
-    if (m_printer.serialNumberIndex == 0) return {};
+QByteArray LibusbPrinterSession::StringDescriptor(std::uint8_t index) {
+    if (index == 0) return {};
     unsigned char buffer[kStringDescriptorBytes] = {};
-    const int length = m_handle->StringDescriptorAscii(m_printer.serialNumberIndex, buffer, kStringDescriptorBytes - 1);
+    const int length = m_handle->StringDescriptorAscii(index, buffer, kStringDescriptorBytes - 1);
     if (length <= 0) return {};
+    // Taken as read: CUPS neither trims it nor asks for a least length.
     const QByteArray text(reinterpret_cast<const char*>(buffer), std::min(length, kStringDescriptorBytes - 1));
-    return text.left(text.indexOf('\0') >= 0 ? text.indexOf('\0') : text.size()).trimmed();
+    return text.left(text.indexOf('\0') >= 0 ? text.indexOf('\0') : text.size());
+}
+
+UsbDeviceStrings LibusbPrinterSession::DeviceStrings() {
+    return {StringDescriptor(m_printer.manufacturerIndex), StringDescriptor(m_printer.productIndex),
+            StringDescriptor(m_printer.serialNumberIndex)};
 }
 
 std::optional<std::uint8_t> LibusbPrinterSession::PortStatus() {

@@ -6,6 +6,7 @@
 // session (libusb lets a process claim an interface only once).
 
 #include "platform/UsbBus.h"
+#include "platform/UsbPortName.h"
 #include "platform/linux/LibusbApi.h"
 #include "platform/linux/LibusbPrinterInterface.h"
 
@@ -36,7 +37,8 @@ public:
     // The GET_DEVICE_ID reply as received (length prefix included); empty when it failed.
     QByteArray DeviceIdReply();
     // The device's serial number string; empty when it has none or the request failed.
-    QByteArray SerialNumberString();
+    // The iManufacturer, iProduct and iSerialNumber strings, as read (cut at a NUL byte).
+    UsbDeviceStrings DeviceStrings();
     // The GET_PORT_STATUS byte.
     std::optional<std::uint8_t> PortStatus();
 
@@ -45,6 +47,7 @@ public:
 
 private:
     LibusbPrinterSession(const LibusbPrinterInterface& printer, std::unique_ptr<LibusbHandle> handle);
+    QByteArray StringDescriptor(std::uint8_t index);
 
     LibusbPrinterInterface m_printer;
     std::unique_ptr<LibusbHandle> m_handle;

@@ -26,10 +26,12 @@ private:
 };
 
 // POSIX names are one component starting with '/': the block name (which holds backslashes)
-// is hashed, and the user id keeps users apart in the shared /dev/shm.
+// is hashed; the user id keeps users apart in the shared /dev/shm, and the process and thread
+// ids keep concurrent exchanges apart.
 QByteArray PosixName(const QString& name) {
     const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(24);
-    return "/printer-settings-" + QByteArray::number(::getuid()) + "-" + hash;
+    return "/printer-settings-" + QByteArray::number(::getuid()) + "-" + QByteArray::number(::getpid()) + "-" +
+           QByteArray::number(static_cast<qint64>(::gettid())) + "-" + hash;
 }
 
 }  // namespace
@@ -58,6 +60,8 @@ std::unique_ptr<SharedBlock> OpenSharedBlock(const QString& name, qsizetype size
     if (data == MAP_FAILED) return fail(QStringLiteral("cannot map the shared block"));
     return std::make_unique<PosixSharedBlock>(data, size);
 }
+
+void RemoveSharedBlock(const QString& name) { ::shm_unlink(PosixName(name).constData()); }
 
 int CurrentSessionId() {
     const pid_t sid = ::getsid(0);
