@@ -2,6 +2,7 @@
 
 #include "shell/uWaiting.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -87,7 +88,7 @@ MsgResult QtUi::MessageBox(const QString& text, const QString& caption, MsgIcon 
         answeredBoxes.append({text, caption, icon, buttons});
         return answerBoxes(answeredBoxes.back());
     }
-    QMessageBox box(BoxIcon(icon), caption, text, BoxButtons(buttons), m_owner.data());
+    QMessageBox box(BoxIcon(icon), caption, text, BoxButtons(buttons), BoxOwner());
     if (buttons == MsgButtons::YesNo) box.setEscapeButton(QMessageBox::No);
     // The box must take its answer even while an exchange holds the other windows' input.
     const bool blocked = InputBlocked();
@@ -95,6 +96,15 @@ MsgResult QtUi::MessageBox(const QString& text, const QString& caption, MsgIcon 
     const MsgResult answer = Answer(box.exec(), buttons);
     if (blocked) BeginExchange();
     return answer;
+}
+
+// The box belongs to the window the user is working in, so that it opens in front of it: the
+// modal dialog that is open (dialogs stay on top, the main view is hidden meanwhile), else the
+// active window, else the program's main window.
+QWidget* QtUi::BoxOwner() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return m_owner.data();
 }
 
 void QtUi::ProcessEvents() { QCoreApplication::processEvents(); }

@@ -51,8 +51,11 @@ public:
     // this object (the process-wide state's fields). Until set, built-in English texts and no
     // printer name.
     void SetWaitingSource(const TGlobalString* messages, const QString* printerName);
-    // The window message boxes belong to (none: the boxes are top-level).
+    // The window message boxes belong to when no modal dialog is open and no window is active
+    // (none: the boxes are top-level).
     void SetOwner(QWidget* owner) { m_owner = owner; }
+    // The window the next message box belongs to.
+    QWidget* BoxOwner() const;
 
     // The open please-wait window, or nullptr.
     TfrmWaiting* WaitingForm() const { return m_waiting.get(); }

@@ -3,6 +3,7 @@
 #include "base/Diag.h"
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
+#include "comm/ExchangeScope.h"
 #include "comm/MaintenanceCommands.h"
 #include "comm/RepaintPump.h"
 #include "comm/SchemeExchange.h"
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace ps {
 
 namespace {
@@ -44,6 +47,11 @@ constexpr int kGrp2Width = 228;
 constexpr int kGrp2Height = 66;
 constexpr int kGrp2RightColumnLeft = 205;
 constexpr int kHeightExtra = 110;
+constexpr int kTitleWidth = 150;     // the designed width of a title; longer titles wrap
+constexpr int kTitleTopOffset = 3;   // title below the button's top edge
+constexpr int kValueGap = 5;         // value text below the title
+constexpr int kGroupMargin = 8;      // free space inside a group box's right and bottom edges
+constexpr int kBottomArea = TfrmMainView2::kDesignClientHeight - kGrp1Height;  // the controls below the grid
 constexpr qsizetype kTimeDataBufferBytes = 100;
 
 QString SlotName(const char* prefix, int slot, const char* suffix = "") {
@@ -76,6 +84,14 @@ QPixmap ItemButtonPicture(const QString& icon) {
     if (found) return picture;
     DiagWarning(QStringLiteral("沒有找到圖標資源：%1，將使用默認圖標【100_Settings】代替！").arg(icon));
     return LoadItemPicture(QString::fromLatin1(kFallbackItemPicture));
+}
+
+// The whole title of a title label; the label may show it wrapped or elided.
+constexpr char kFullTitle[] = "fullTitle";
+
+void SetTitle(QLabel* label, const QString& title) {
+    label->setProperty(kFullTitle, title);
+    label->setText(title);
 }
 
 void SetButtonPicture(QToolButton* button, const QPixmap& picture) {
@@ -177,12 +193,15 @@ void TfrmMainView2::ApplyDesignFont() {
     setFont(designFont);
 }
 
-// Controls held at the bottom of the view (the view's height follows the page).
+// Controls held at the bottom of the view (the view's height follows the page), and the grid's
+// group boxes, which fill the client area above them.
 void TfrmMainView2::PlaceAnchoredControls() {
     if (grp1 == nullptr) return;
     const int bottom = height();
-    grp1->resize(grp1->width(), bottom - (kDesignClientHeight - kGrp1Height));
-    grp2->move(grp2->x(), grp1->height() - kGrp2Height - 8);
+    grp1->resize(width() - grp1->x() - kGroupMargin, bottom - kBottomArea);
+    grp2->setGeometry(kGrp2RightColumnLeft, grp1->height() - kGrp2Height - kGroupMargin,
+                      grp1->width() - kGrp2RightColumnLeft - kGroupMargin, kGrp2Height);
+    FitModeLabel();
     btnClose->setGeometry(width() - 75 - 20, bottom - 37, 75, 25);
     cbbPrinterPort->setGeometry(150, bottom - 36, 120, 22);
     lblVersion->setGeometry(12, bottom - 44, 130, 16);
@@ -303,14 +322,13 @@ void TfrmMainView2::ShowPageItems(bool warnOnReadFailure) {
     ShowModeButton();
     const int itemCount = m_context.menu ? m_context.menu->GetItemLength(m_context.currentPageId) : 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (slot >= itemCount) {
+        if (slot < itemCount)
+            ShowGridSlot(slot, m_valuesRead);
+        else
             HideGridSlot(slot);
-            continue;
-        }
-        ShowGridSlot(slot, m_valuesRead);
-        PlaceGridSlot(slot, itemCount);
     }
-    FitViewToPage(itemCount);
+    const GridExtent grid = LayOutGrid(itemCount);
+    FitViewToPage(itemCount, grid);
     if (warnOnReadFailure) WarnReadFailure(portName);
 }
 
@@ -323,6 +341,8 @@ bool TfrmMainView2::FirstReadItemIsInk() const {
 bool TfrmMainView2::ReadPageValues(const QString& portName, bool online) {
     if (FirstReadItemIsInk() || !online || !IsUsbPortName(portName)) return false;
     if (m_context.ports == nullptr) return false;
+    // Clicks that arrive while the worker and the repaint pump keep the window alive are ignored.
+    const ExchangeScope exchange(m_context);
     m_context.ui.BeginWait();
     const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
     const bool read = GetPrinterValues_ForPage(m_context, device, m_context.currentPageId);
@@ -342,12 +362,21 @@ void TfrmMainView2::ShowModeButton() {
     SetButtonPicture(btnMode, picture);
     btnMode->resize(picture.width() + kButtonPadding, picture.height() + kButtonPadding);
     btnMode->setToolTip(indexItem.Note);
-    lblMode->setText(indexItem.Title);
-    lblMode->adjustSize();
-    lblMode->move(btnMode->x() + btnMode->width() + kLabelGap, btnMode->y() + (btnMode->height() - lblMode->height()) / 2);
+    // A screen reader names the button by the page it leads to.
+    btnMode->setAccessibleName(indexItem.Title);
+    btnMode->setAccessibleDescription(indexItem.Note);
+    SetTitle(lblMode, indexItem.Title);
+    FitModeLabel();
     btnMode->show();
     lblMode->show();
     grp2->show();
+}
+
+// The page title beside the mode button, wrapped when the panel is too narrow for it.
+void TfrmMainView2::FitModeLabel() {
+    const int left = btnMode->x() + btnMode->width() + kLabelGap;
+    FitTitleLabel(lblMode, std::max(grp2->width() - left - kGroupMargin, 1));
+    lblMode->move(left, btnMode->y() + (btnMode->height() - lblMode->height()) / 2);
 }
 
 void TfrmMainView2::HideModeButton() {
@@ -377,44 +406,97 @@ void TfrmMainView2::ShowGridSlot(int slot, bool valuesRead) {
     QLabel* title = lblTitle[static_cast<size_t>(slot)];
     QLabel* value = lblValue[static_cast<size_t>(slot)];
     SetButtonPicture(button, ItemButtonPicture(item.Icon));
-    title->setText(item.Title);
+    SetTitle(title, item.Title);
     value->setText(ValueTextOf(slot, item, valuesRead));
     button->setToolTip(item.Note);
+    // The picture alone says nothing to a screen reader: the button carries the item's title.
+    button->setAccessibleName(item.Title);
+    button->setAccessibleDescription(item.Note);
     button->show();
     title->show();
     value->show();
 }
 
-void TfrmMainView2::PlaceGridSlot(int slot, int itemCount) {
-    QToolButton* button = btn[static_cast<size_t>(slot)];
-    const QSize picture = button->iconSize();
-    const int buttonHeight = picture.height() + kButtonPadding;
-    int left = kGridLeft;
-    int top = (slot / 2) * (buttonHeight + kRowGap) + kGridTop;
-    if (slot % 2 == 1 && picture.width() < kNarrowPictureWidth) {
-        left = kRightColumnLeft;
-        grp2->setGeometry(kGrp2RightColumnLeft, grp2->y(), grp1->width() - kGrp2RightColumnLeft - 8, grp2->height());
+// A title (the label's kFullTitle property) as wide as its text, up to maxWidth; a longer one wraps onto more lines, and one that
+// cannot wrap (a single long word) is elided with the whole title as its tooltip.
+void TfrmMainView2::FitTitleLabel(QLabel* label, int maxWidth) {
+    const QString text = label->property(kFullTitle).toString();
+    label->setToolTip(QString());
+    label->setWordWrap(false);
+    label->setText(text);
+    label->adjustSize();
+    if (label->width() <= maxWidth) return;
+    const QFontMetrics metrics(label->font());
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, maxWidth, 10000), Qt::TextWordWrap, text);
+    if (wrapped.width() <= maxWidth) {
+        label->setWordWrap(true);
+        label->resize(maxWidth, label->heightForWidth(maxWidth));
+        return;
     }
-    const bool lastOddOnMaintenance = m_context.currentPageId == kPageMaintenance && slot == itemCount - 1 && slot % 2 == 1;
-    if (lastOddOnMaintenance) {
-        left = kGridLeft;
-        top = ((slot + 1) / 2) * (buttonHeight + kRowGap) + kGridTop;
-    }
-    button->setGeometry(left, top, picture.width() + kButtonPadding, buttonHeight);
-
-    QLabel* title = lblTitle[static_cast<size_t>(slot)];
-    title->adjustSize();
-    title->move(left + button->width() + kLabelGap, top + 3);
-    QLabel* value = lblValue[static_cast<size_t>(slot)];
-    value->setGeometry(title->x(), title->y() + title->height() + 5, kValueLabelWidth, kValueLabelHeight);
+    label->setText(metrics.elidedText(text, Qt::ElideRight, maxWidth));
+    label->setToolTip(text);
+    label->adjustSize();
 }
 
-void TfrmMainView2::FitViewToPage(int itemCount) {
+// Grid rows follow the designed pitch (button height + 13) unless a wrapped title and its value
+// need more room; page 99 puts an odd last item alone at the left of a new row.
+TfrmMainView2::GridExtent TfrmMainView2::LayOutGrid(int itemCount) {
+    const int shown = std::min(itemCount, kSlotCount);
+    GridExtent extent;
+    int row = 0;
+    int rowTop = kGridTop;
+    int rowBottom = kGridTop;
+    for (int slot = 0; slot < shown; ++slot) {
+        QToolButton* button = btn[static_cast<size_t>(slot)];
+        const QSize picture = button->iconSize();
+        const int buttonHeight = picture.height() + kButtonPadding;
+        const bool lastOddOnMaintenance =
+            m_context.currentPageId == kPageMaintenance && slot == shown - 1 && slot % 2 == 1;
+        const int slotRow = lastOddOnMaintenance ? (slot + 1) / 2 : slot / 2;
+        if (slotRow != row) {
+            rowTop = std::max(rowTop + (slotRow - row) * (buttonHeight + kRowGap), rowBottom + kRowGap);
+            row = slotRow;
+        }
+        const bool rightColumn = slot % 2 == 1 && picture.width() < kNarrowPictureWidth && !lastOddOnMaintenance;
+        const int left = rightColumn ? kRightColumnLeft : kGridLeft;
+        button->setGeometry(left, rowTop, picture.width() + kButtonPadding, buttonHeight);
+
+        QLabel* title = lblTitle[static_cast<size_t>(slot)];
+        const int titleLeft = left + button->width() + kLabelGap;
+        // A title of the left column stops short of the right column's buttons.
+        FitTitleLabel(title, rightColumn ? kTitleWidth : std::min(kTitleWidth, kRightColumnLeft - kLabelGap / 2 - titleLeft));
+        title->move(titleLeft, rowTop + kTitleTopOffset);
+        QLabel* value = lblValue[static_cast<size_t>(slot)];
+        value->setGeometry(title->x(), title->y() + title->height() + kValueGap, kValueLabelWidth, kValueLabelHeight);
+
+        const int textBottom = value->text().isEmpty() ? title->geometry().bottom() + 1
+                                                       : value->y() + value->heightForWidth(kValueLabelWidth);
+        rowBottom = std::max({rowBottom, button->geometry().bottom() + 1, textBottom});
+        extent.bottom = std::max(extent.bottom, value->geometry().bottom() + 1);
+        extent.right = std::max({extent.right, title->geometry().right() + 1, value->geometry().right() + 1});
+        if (rightColumn) extent.rightColumnBottom = std::max(extent.rightColumnBottom, rowBottom);
+    }
+    return extent;
+}
+
+// The designed heights (page 99 and page 0 count their rows, other pages keep theirs), grown where
+// the grid needs more room; the width holds the right column with a whole title.
+void TfrmMainView2::FitViewToPage(int itemCount, const GridExtent& grid) {
     const int rowPitch = btn[2]->y() - btn[0]->y();
     int newHeight = height();
-    if (m_context.currentPageId == kPageMaintenance) newHeight = rowPitch * ((itemCount + 2) / 2) + kHeightExtra;
-    if (m_context.currentPageId == kPageAdvance) newHeight = rowPitch * ((itemCount + 1) / 2) + kHeightExtra;
-    resize(kComputedWidth, newHeight);
+    // The shown items only: a page of more than 15 items shows 15.
+    const int shown = std::min(itemCount, kSlotCount);
+    if (m_context.currentPageId == kPageMaintenance) newHeight = rowPitch * ((shown + 2) / 2) + kHeightExtra;
+    if (m_context.currentPageId == kPageAdvance) newHeight = rowPitch * ((shown + 1) / 2) + kHeightExtra;
+
+    int grp1Height = grid.bottom + kGroupMargin;
+    if (!grp2->isHidden()) grp1Height = std::max(grp1Height, grid.rightColumnBottom + kRowGap + kGrp2Height + kGroupMargin);
+    newHeight = std::max(newHeight, grp1->y() + grp1Height + kBottomArea);
+
+    const int titleRight = kRightColumnLeft + kItemPictureWidth + kButtonPadding + kLabelGap + kTitleWidth;
+    const int grp1Width = std::max(titleRight, grid.right) + kGroupMargin;
+    resize(grp1->x() + grp1Width + kGroupMargin, newHeight);
+    PlaceAnchoredControls();
 }
 
 void TfrmMainView2::WarnReadFailure(const QString& portName) {
@@ -437,6 +519,9 @@ QString TfrmMainView2::DialogClassFor(const TSettingItem& item) {
 }
 
 void TfrmMainView2::btnClick() {
+    // A click that reached the button during a read (through the wait's event processing) opens
+    // nothing: the dialog would talk to the printer inside the running exchange.
+    if (ExchangeInProgress(m_context)) return;
     const QObject* button = sender();
     if (button == nullptr || !m_context.menu) return;
     hide();
@@ -451,6 +536,9 @@ void TfrmMainView2::btnClick() {
 }
 
 void TfrmMainView2::btnModeClick() {
+    // One page switch at a time: a second click during the page read is dropped.
+    if (ExchangeInProgress(m_context)) return;
+    const ExchangeScope exchange(m_context);
     const std::uint8_t newPage = NextPage(m_context.currentPageId);
     m_context.currentPageId = newPage;
     ShowPageItems(false);
@@ -460,7 +548,11 @@ void TfrmMainView2::btnModeClick() {
 
 void TfrmMainView2::btnCloseClick() { close(); }
 
-void TfrmMainView2::tmrFreshPortTimer() { RefreshPortList(); }
+// The port list asks the USB bus, which must wait while an exchange has a printer open.
+void TfrmMainView2::tmrFreshPortTimer() {
+    if (ExchangeInProgress(m_context)) return;
+    RefreshPortList();
+}
 
 void TfrmMainView2::RefreshPortList() {
     m_slPorts.clear();

@@ -33,7 +33,6 @@ class TfrmMainView2 : public QWidget {
 public:
     static constexpr int kDesignClientWidth = 486;
     static constexpr int kDesignClientHeight = 539;
-    static constexpr int kComputedWidth = 440;
     static constexpr int kSlotCount = 15;
     static constexpr int kPortRefreshMs = 3500;
     static constexpr int kRightColumnLeft = 210;
@@ -110,8 +109,16 @@ private:
     void ShowGridSlot(int slot, bool valuesRead);
     void HideGridSlot(int slot);
     QString ValueTextOf(int slot, const TSettingItem& item, bool valuesRead) const;
-    void PlaceGridSlot(int slot, int itemCount);
-    void FitViewToPage(int itemCount);
+    // Where the laid-out grid ends, in grp1's coordinates.
+    struct GridExtent {
+        int right = 0;
+        int bottom = 0;
+        int rightColumnBottom = 0;
+    };
+    GridExtent LayOutGrid(int itemCount);
+    static void FitTitleLabel(QLabel* label, int maxWidth);
+    void FitModeLabel();
+    void FitViewToPage(int itemCount, const GridExtent& grid);
     void WarnReadFailure(const QString& portName);
     void SelectPortEntry();
     void RepairTimeData();

@@ -1,29 +1,41 @@
-// The bundled sample menu is the program's demo menu, the emulator's profile and the checker's
-// example: it must load cleanly in every language and carry every key word the views dispatch on.
+// The bundled sample menus are the program's demo menus, the emulator's profiles and the checker's
+// examples: they must load cleanly in every language, reach every item (a page shows at most 15)
+// and together carry every key word the views dispatch on. The TX-300's menu is the one the
+// emulated printer carries; the TX-310's holds the other mechanisms' maintenance variants.
 
 #include <QFileInfo>
 #include <QSet>
 
+#include <ostream>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "support/MenuFixture.h"
+
+// Readable test names and failures (found by argument-dependent look-up, so in QString's namespace).
+inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
 
 namespace ps {
 namespace {
 
 const QString kSample = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
 const QString kSampleV1 = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings_v1.Dat");
+const QString kSecondModel = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-310_Settings.Dat");
+const QString kShippedMenus[] = {kSample, kSampleV1, kSecondModel};
 constexpr std::uint8_t kPages[] = {0, 100, 99, 128, 129, 191};
+constexpr int kShownItemsPerPage = 15;
 
-class SampleMenu : public testing::TestWithParam<TProgramLanguage> {};
+class SampleMenu : public testing::TestWithParam<std::tuple<QString, TProgramLanguage>> {};
 
 TEST_P(SampleMenu, LoadsWithoutAnyMessage) {
-    ASSERT_TRUE(QFileInfo::exists(kSample));
-    test::MenuFixture f(GetParam());
-    f.menu->LoadFromFile(kSample);
-    ASSERT_NO_THROW(f.menu->LoadPrinterMenu(kSample));
+    const auto& [file, language] = GetParam();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    test::MenuFixture f(language);
+    f.menu->LoadFromFile(file);
+    ASSERT_NO_THROW(f.menu->LoadPrinterMenu(file));
     for (const auto& box : f.ui.boxes) ADD_FAILURE() << box.text.toStdString();
-    EXPECT_EQ(f.menu->GlobalInfos().MenuVersion, 0);
+    EXPECT_EQ(f.menu->GlobalInfos().MenuVersion, file == kSampleV1 ? 1 : 0);
     for (std::uint8_t page : {std::uint8_t{0}, std::uint8_t{100}, std::uint8_t{99}, std::uint8_t{128},
                               std::uint8_t{191}}) {
         ASSERT_GT(f.menu->GetItemLength(page), 0) << int(page);
@@ -39,13 +51,28 @@ TEST_P(SampleMenu, LoadsWithoutAnyMessage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SampleMenu,
-                         testing::Values(TProgramLanguage::plCN, TProgramLanguage::plCHT, TProgramLanguage::plEN,
-                                         TProgramLanguage::plJP));
+INSTANTIATE_TEST_SUITE_P(FilesAndLanguages, SampleMenu,
+                         testing::Combine(testing::ValuesIn(kShippedMenus),
+                                          testing::Values(TProgramLanguage::plCN, TProgramLanguage::plCHT,
+                                                          TProgramLanguage::plEN, TProgramLanguage::plJP)),
+                         [](const testing::TestParamInfo<SampleMenu::ParamType>& param) {
+                             QString name = QFileInfo(std::get<0>(param.param)).baseName() + QLatin1Char('_') +
+                                            LanguageCode(std::get<1>(param.param));
+                             return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+                         });
 
-TEST(SampleMenuContent, ItemIdsAreSingleBytesAndUnique) {
+class ShippedMenu : public testing::TestWithParam<QString> {};
+
+// The main view shows 15 items a page: an item beyond them could never be reached.
+TEST_P(ShippedMenu, EveryPageFitsTheGrid) {
     test::MenuFixture f;
-    f.menu->LoadPrinterMenu(kSample);
+    f.menu->LoadPrinterMenu(GetParam());
+    for (std::uint8_t page : kPages) EXPECT_LE(f.menu->GetItemLength(page), kShownItemsPerPage) << int(page);
+}
+
+TEST_P(ShippedMenu, ItemIdsAreSingleBytesAndUnique) {
+    test::MenuFixture f;
+    f.menu->LoadPrinterMenu(GetParam());
     QSet<QString> ids;
     for (std::uint8_t page : kPages) {
         for (int i = 0; i < f.menu->GetItemLength(page); ++i) {
@@ -59,22 +86,29 @@ TEST(SampleMenuContent, ItemIdsAreSingleBytesAndUnique) {
     }
 }
 
-TEST(SampleMenuContent, CarriesEveryDispatchKeyWord) {
-    test::MenuFixture f;
-    f.menu->LoadPrinterMenu(kSample);
+INSTANTIATE_TEST_SUITE_P(Files, ShippedMenu, testing::ValuesIn(kShippedMenus),
+                         [](const testing::TestParamInfo<QString>& param) {
+                             return QFileInfo(param.param).baseName().replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+                         });
+
+TEST(SampleMenuContent, TogetherCarryEveryDispatchKeyWord) {
     QSet<QString> names, icons;
     int subGroup1 = 0, subGroup64 = 0;
-    for (std::uint8_t page : kPages) {
-        for (int i = 0; i < f.menu->GetItemLength(page); ++i) {
-            const TSettingItem item = f.Item(page, i);
-            names.insert(item.Name);
-            icons.insert(item.Icon);
-            subGroup1 += item.iSubGroup == 1;
-            subGroup64 += item.iSubGroup == 64;
+    for (const QString& file : {kSample, kSecondModel}) {
+        test::MenuFixture f;
+        f.menu->LoadPrinterMenu(file);
+        for (std::uint8_t page : kPages) {
+            for (int i = 0; i < f.menu->GetItemLength(page); ++i) {
+                const TSettingItem item = f.Item(page, i);
+                names.insert(item.Name);
+                icons.insert(item.Icon);
+                subGroup1 += item.iSubGroup == 1;
+                subGroup64 += item.iSubGroup == 64;
+            }
         }
     }
     for (const char* name : {"Ink_Inquiry", "Ink_Inquiry2", "Ink_Dry", "NormalSet", "Ink_Timer", "Ink_Lock",
-                             "InkJet_FeedPrecision", "Ink_Horizontal2", "Ink_Changehead", "Ink_ChangeheadA",
+                             "InkJet_FeedPrecision", "Ink_Changehead", "Ink_ChangeheadA",
                              "Ink_ChangeheadB", "Ink_ChangeheadC", "Ink_ChangeheadD", "Ink_Changebox",
                              "Ink_ChangeboxA", "Ink_ChangeboxB", "Ink_ChangeboxC", "Ink_ChangeboxD"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;

@@ -1,9 +1,11 @@
 #include "shell/uMain2.h"
 
 #include "comm/DriverChannel.h"
+#include "comm/ExchangeScope.h"
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -18,18 +20,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
-#include <utility>
 #include <ostream>
+#include <utility>
 #include <vector>
 
-namespace ps {
-
-// Readable failure messages for Qt values.
+// Readable failure messages for Qt values (found by argument-dependent look-up, so in their namespace).
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
 inline void PrintTo(const QRect& rect, std::ostream* os) {
     *os << "(" << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height() << ")";
 }
+
+namespace ps {
 
 namespace {
 
@@ -197,7 +200,9 @@ TEST(MainView, ThreeItemsFillTwoRows) {
     }
     EXPECT_EQ(view.grp2->x(), 205);
     EXPECT_EQ(view.grp2->width(), view.grp1->width() - 205 - 8);
-    EXPECT_EQ(view.width(), 440);
+    // The right column's title has its designed width of 150 pixels inside the view.
+    EXPECT_GE(view.grp1->x() + view.grp1->width(), view.lblTitle[1]->x() + 150);
+    EXPECT_LE(view.grp1->x() + view.grp1->width(), view.width());
     EXPECT_EQ(view.height(), 539);  // the base page keeps its height
 }
 
@@ -229,6 +234,19 @@ TEST(MainView, MaintenancePagePutsAnEvenLastItemAloneOnANewRow) {
     EXPECT_EQ(VisibleSlots(view), 4);
     EXPECT_EQ(view.btn[3]->geometry(), QRect(12, 2 * 57 + 15, 52, 44));
     EXPECT_EQ(view.height(), 57 * 3 + 110);
+}
+
+TEST(MainView, MaintenancePageHeightCountsOnlyTheShownItems) {
+    MenuRig rig(MenuPages{PlainItems(1), {}, PlainItems(31)}, kPageMaintenance);
+    TfrmMainView2 view(rig.context());
+    EXPECT_EQ(VisibleSlots(view), 15);
+    EXPECT_EQ(view.height(), 57 * ((15 + 2) / 2) + 110);
+}
+
+TEST(MainView, AdvancedPageHeightCountsOnlyTheShownItems) {
+    MenuRig rig(MenuPages{PlainItems(1), PlainItems(20)}, kPageAdvance);
+    TfrmMainView2 view(rig.context());
+    EXPECT_EQ(view.height(), 57 * ((15 + 1) / 2) + 110);
 }
 
 TEST(MainView, CurrentValuesCarryThePrefixAndLoseTheBracket) {
@@ -332,6 +350,115 @@ TEST(MainView, ModeButtonCyclesThroughThePages) {
     EXPECT_TRUE(view.lblMode->isHidden());
     EXPECT_TRUE(view.grp2->isHidden());
     EXPECT_TRUE(rig->ui.boxes.isEmpty());
+}
+
+// A Ui that does one thing the next time the program processes events. After a page read the
+// view keeps the please-wait window repainting, inside the exchange: what the action does
+// happens "during the read", as a click the user makes meanwhile.
+class ActDuringReadUi : public RecordingUi {
+public:
+    void ProcessEvents() override {
+        RecordingUi::ProcessEvents();
+        if (!during) return;
+        const std::function<void()> action = std::move(during);
+        during = nullptr;
+        action();
+        ++actions;
+    }
+    std::function<void()> during;
+    int actions = 0;
+};
+
+// The rig's printer and services with that Ui, on the sample menu.
+struct ActDuringReadRig {
+    explicit ActDuringReadRig(std::uint8_t page) {
+        context = std::make_unique<AppContext>(rig.context->messages, ui, *rig.env, rig.clock);
+        context->spooler = rig.spooler.get();
+        context->ports = rig.ports.get();
+        context->driver = rig.driver.get();
+        context->usbStatus = rig.ports.get();
+        context->printerName = rig.context->printerName;
+        context->printerFileStem = rig.context->printerFileStem;
+        context->programIniFile = rig.context->programIniFile;
+        context->runMode = kPageAdvance;
+        context->currentPageId = page;
+        const QString sample = EmulatorRigOptions().menuFile;
+        TSchemeOptions2& menu = context->NewMenu();
+        menu.LoadFromFile(sample);
+        menu.LoadPrinterMenu(sample);
+    }
+    // Page reads the printer received since the records were cleared.
+    int PageReads() const {
+        int reads = 0;
+        for (const emu::ReceivedFrame& frame : rig.printer->Frames())
+            reads += frame.bytes.startsWith(QByteArray::fromHex("0503")) ? 1 : 0;
+        return reads;
+    }
+    EmulatorRig rig;
+    ActDuringReadUi ui;
+    std::unique_ptr<AppContext> context;
+};
+
+TEST(MainView, ModeButtonClickedAgainDuringThePageReadIsIgnored) {
+    ActDuringReadRig rig(kPageAdvance);
+    TfrmMainView2 view(*rig.context);
+    view.show();
+    rig.rig.printer->ClearRecords();
+    bool exchangeRan = false;
+    rig.ui.during = [&] {
+        exchangeRan = ExchangeInProgress(*rig.context);
+        QTest::mouseClick(view.btnMode, Qt::LeftButton);  // the second click of a double click
+    };
+    QTest::mouseClick(view.btnMode, Qt::LeftButton);
+    ASSERT_EQ(rig.ui.actions, 1);
+    EXPECT_TRUE(exchangeRan);
+    EXPECT_FALSE(ExchangeInProgress(*rig.context));
+    EXPECT_EQ(rig.context->currentPageId, kPageBase);
+    EXPECT_TRUE(view.ValuesRead());
+    EXPECT_EQ(rig.PageReads(), 1);
+    EXPECT_FALSE(view.btnMode->isHidden());
+    EXPECT_EQ(view.lblMode->text(), QStringLiteral("Maintenance"));
+
+    // Afterwards the button works again: on to page 99 and page 0.
+    QTest::mouseClick(view.btnMode, Qt::LeftButton);
+    EXPECT_EQ(rig.context->currentPageId, kPageMaintenance);
+    QTest::mouseClick(view.btnMode, Qt::LeftButton);
+    EXPECT_EQ(rig.context->currentPageId, kPageAdvance);
+}
+
+TEST(MainView, ItemClickedDuringThePageReadOpensNothing) {
+    ActDuringReadRig rig(kPageBase);
+    TfrmMainView2 view(*rig.context);
+    view.show();
+    QSignalSpy requests(&view, &TfrmMainView2::dialogRequested);
+    rig.rig.printer->ClearRecords();
+    rig.ui.during = [&] { QTest::mouseClick(view.btn[0], Qt::LeftButton); };
+    view.ShowPageItems(false);
+    ASSERT_EQ(rig.ui.actions, 1);
+    EXPECT_EQ(requests.count(), 0);
+    EXPECT_EQ(rig.PageReads(), 1);
+    EXPECT_TRUE(view.isVisible());
+
+    QTest::mouseClick(view.btn[0], Qt::LeftButton);  // after the read it opens its dialog
+    EXPECT_EQ(requests.count(), 1);
+}
+
+TEST(MainView, PortRefreshWaitsWhileThePageIsRead) {
+    ActDuringReadRig rig(kPageBase);
+    TfrmMainView2 view(*rig.context);
+    view.m_IniOptions = std::make_unique<TIniOptions>();
+    view.m_IniOptions->SetSettingsLocalPorts(QStringLiteral("COM1 LPT1"));
+    ASSERT_EQ(view.cbbPrinterPort->count(), 0);
+    int entriesDuringRead = -1;
+    rig.ui.during = [&] {
+        view.tmrFreshPortTimer();
+        entriesDuringRead = view.cbbPrinterPort->count();
+    };
+    view.ShowPageItems(false);
+    ASSERT_EQ(rig.ui.actions, 1);
+    EXPECT_EQ(entriesDuringRead, 0);
+    view.tmrFreshPortTimer();
+    EXPECT_EQ(view.cbbPrinterPort->count(), 2);
 }
 
 TEST(MainView, ViewStartedOnTheAdvancedPageLeadsToTheBasePage) {
@@ -537,28 +664,166 @@ TEST(MainView, DiagnosticLabelsHiddenWithoutTheMarker) {
     EXPECT_EQ(view.lblPort->text(), rig.rig->portName);
 }
 
-// Writes the screenshots of the documentation when PS_WRITE_SCREENSHOTS is set.
-void SaveScreenshot(TProgramLanguage language, std::uint16_t languageId, const QString& fileName) {
-    auto rig = SampleRig(kPageBase);
-    if (language != TProgramLanguage::plEN) {
-        rig->context->messages = TGlobalString::Load(languageId);
-        const QString menuFile = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
-        TSchemeOptions2& menu = rig->context->NewMenu();
-        menu.LoadFromFile(menuFile);
-        menu.LoadPrinterMenu(menuFile);
+// The shipped sample menus: the TX-300's, which the emulated printer carries, and the second
+// model's with the other mechanisms' maintenance variants.
+const QString kSampleMenus[] = {QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"),
+                                QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-310_Settings.Dat")};
+
+struct LanguageCase {
+    const char* name;
+    std::uint16_t languageId;
+};
+const LanguageCase kLanguages[] = {{"CN", 0x0804}, {"CHT", 0x0404}, {"EN", 0x0409}, {"JP", 0x0411}};
+
+// The sample rig with its program in another language, on a sample menu, on one page.
+std::unique_ptr<EmulatorRig> LanguageRig(std::uint16_t languageId, std::uint8_t page,
+                                         const QString& menuFile = kSampleMenus[0]) {
+    EmulatorRigOptions options;
+    options.menuFile = menuFile;
+    auto rig = std::make_unique<EmulatorRig>(options);
+    rig->context->runMode = kPageAdvance;
+    rig->context->currentPageId = page;
+    rig->context->messages = TGlobalString::Load(languageId);
+    TSchemeOptions2& menu = rig->context->NewMenu();  // the items' texts in that language
+    menu.LoadFromFile(menuFile);
+    menu.LoadPrinterMenu(menuFile);
+    return rig;
+}
+
+// Whether a label shows its whole text: it fits the label's width and height, or it is elided
+// with the whole text as the label's tooltip.
+bool ShowsWholeText(const QLabel& label, const QString& wholeText) {
+    if (label.text() != wholeText) return label.toolTip() == wholeText && label.text().endsWith(QChar(0x2026));
+    const int flags = label.wordWrap() ? Qt::TextWordWrap : 0;
+    const QRect needed = label.fontMetrics().boundingRect(QRect(0, 0, label.width(), 10000), flags, wholeText);
+    return needed.width() <= label.width() && needed.height() <= label.height();
+}
+
+// Every shown control lies inside its parent, and so inside the view's client area.
+void ExpectEverythingInside(const TfrmMainView2& view, const std::string& where) {
+    for (const QWidget* widget : view.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&view) || widget->isWindow()) continue;
+        const QWidget* parent = widget->parentWidget();
+        EXPECT_TRUE(QRect(QPoint(0, 0), parent->size()).contains(widget->geometry()))
+            << where << ": " << widget->objectName().toStdString() << " " << testing::PrintToString(widget->geometry())
+            << " leaves " << parent->objectName().toStdString() << " " << testing::PrintToString(parent->rect());
+        const QRect inView(widget->mapTo(&view, QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(view.rect().contains(inView)) << where << ": " << widget->objectName().toStdString();
     }
+}
+
+// No title runs into a button or the mode panel.
+void ExpectTitlesClearOfButtons(const TfrmMainView2& view, const std::string& where) {
+    for (const QLabel* title : view.lblTitle) {
+        if (title->isHidden()) continue;
+        for (const QToolButton* button : view.btn) {
+            if (button->isHidden()) continue;
+            EXPECT_FALSE(title->geometry().intersects(button->geometry())) << where << ": " << title->text().toStdString();
+        }
+        if (view.grp2->isHidden()) continue;
+        EXPECT_FALSE(title->geometry().intersects(view.grp2->geometry())) << where << ": " << title->text().toStdString();
+    }
+}
+
+TEST(MainViewLayout, NothingIsCutInAnyLanguageOnAnyPage) {
+    for (const QString& menuFile : kSampleMenus) {
+        for (const LanguageCase& language : kLanguages) {
+            for (const std::uint8_t page : {kPageBase, kPageMaintenance, kPageAdvance}) {
+                auto rig = LanguageRig(language.languageId, page, menuFile);
+                TfrmMainView2 view(*rig->context);
+                view.show();
+                const std::string where = QFileInfo(menuFile).fileName().toStdString() + " " + language.name +
+                                          " page " + std::to_string(page);
+                ExpectEverythingInside(view, where);
+                ExpectTitlesClearOfButtons(view, where);
+                for (int slot = 0; slot < TfrmMainView2::kSlotCount; ++slot) {
+                    const QLabel* title = view.lblTitle[static_cast<size_t>(slot)];
+                    if (title->isHidden()) continue;
+                    TSettingItem item;
+                    ASSERT_TRUE(rig->context->menu->GetItem(page, slot, item));
+                    EXPECT_TRUE(ShowsWholeText(*title, item.Title)) << where << ": " << item.Title.toStdString();
+                    const QLabel* value = view.lblValue[static_cast<size_t>(slot)];
+                    EXPECT_TRUE(ShowsWholeText(*value, value->text())) << where << ": " << value->text().toStdString();
+                }
+                if (!view.lblMode->isHidden()) {
+                    TSettingItem indexItem;
+                    const std::uint8_t next = page == kPageAdvance ? kPageBase
+                                              : page == kPageBase  ? kPageMaintenance
+                                                                   : kPageAdvance;
+                    rig->context->menu->GetIndexItem(next, indexItem);
+                    EXPECT_TRUE(ShowsWholeText(*view.lblMode, indexItem.Title)) << where;
+                }
+            }
+        }
+    }
+}
+
+TEST(MainViewLayout, ATitleTooLongForItsLabelWrapsAndOneLongWordIsElided) {
+    MenuPages pages{PlainItems(4)};
+    pages.base[1].title = QStringLiteral("A title much too long for the label beside its button");
+    pages.base[3].title = QStringLiteral("Unbreakable_title_far_too_long_for_one_label_of_the_grid");
+    MenuRig rig(pages);
+    TfrmMainView2 view(rig.context());
+    view.show();
+    const QLabel* wrapped = view.lblTitle[1];
+    EXPECT_TRUE(wrapped->wordWrap());
+    EXPECT_EQ(wrapped->text(), pages.base[1].title);
+    EXPECT_LE(wrapped->width(), 150);
+    EXPECT_TRUE(ShowsWholeText(*wrapped, pages.base[1].title));
+    // The value moves below the wrapped title, and the next row below the value.
+    EXPECT_EQ(view.lblValue[1]->y(), wrapped->geometry().bottom() + 1 + 5);
+    EXPECT_GT(view.btn[2]->y(), view.lblValue[1]->y() + view.lblValue[1]->fontMetrics().height());
+    const QLabel* elided = view.lblTitle[3];
+    EXPECT_EQ(elided->toolTip(), pages.base[3].title);
+    EXPECT_TRUE(ShowsWholeText(*elided, pages.base[3].title));
+    ExpectEverythingInside(view, "long titles");
+}
+
+TEST(MainViewAccessibility, ButtonsAreNamedByTheirItemAndPage) {
+    auto rig = SampleRig(kPageBase);
     TfrmMainView2 view(*rig->context);
     view.show();
-    ASSERT_TRUE(view.ValuesRead());
+    for (int slot = 0; slot < rig->context->menu->GetItemLength(kPageBase) && slot < TfrmMainView2::kSlotCount; ++slot) {
+        TSettingItem item;
+        ASSERT_TRUE(rig->context->menu->GetItem(kPageBase, slot, item));
+        QToolButton* button = view.btn[static_cast<size_t>(slot)];
+        EXPECT_EQ(button->accessibleName(), item.Title);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), item.Title);
+        EXPECT_EQ(accessible->text(QAccessible::Description), item.Note);
+    }
+    QAccessibleInterface* mode = QAccessible::queryAccessibleInterface(view.btnMode);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->text(QAccessible::Name), QStringLiteral("Maintenance"));
+
+    QTest::mouseClick(view.btnMode, Qt::LeftButton);  // on page 99 it leads to the advanced page
+    EXPECT_EQ(mode->text(QAccessible::Name), QStringLiteral("Advanced settings"));
+    TSettingItem first;
+    ASSERT_TRUE(rig->context->menu->GetItem(kPageMaintenance, 0, first));
+    EXPECT_EQ(view.btn[0]->accessibleName(), first.Title);
+}
+
+// Writes the screenshots of the documentation when PS_WRITE_SCREENSHOTS is set.
+void SaveScreenshot(std::uint16_t languageId, std::uint8_t page, const QString& fileName) {
+    auto rig = LanguageRig(languageId, page);
+    TfrmMainView2 view(*rig->context);
+    view.show();
+    if (page == kPageBase) {
+        ASSERT_TRUE(view.ValuesRead());
+    }
+    ExpectEverythingInside(view, fileName.toStdString());
     const QString folder = QStringLiteral(PS_SOURCE_DIR "/docs/screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(view.grab().save(folder + QLatin1Char('/') + fileName));
 }
 
-TEST(MainViewScreenshot, EnglishAndChinese) {
+TEST(MainViewScreenshot, PagesHundredAndNinetyNineInEnglishAndChinese) {
     if (qEnvironmentVariableIsEmpty("PS_WRITE_SCREENSHOTS")) GTEST_SKIP() << "set PS_WRITE_SCREENSHOTS to write them";
-    SaveScreenshot(TProgramLanguage::plEN, 0x0409, QStringLiteral("main-view-en.png"));
-    SaveScreenshot(TProgramLanguage::plCN, 0x0804, QStringLiteral("main-view-cn.png"));
+    SaveScreenshot(0x0409, kPageBase, QStringLiteral("main-view-en.png"));
+    SaveScreenshot(0x0804, kPageBase, QStringLiteral("main-view-cn.png"));
+    SaveScreenshot(0x0409, kPageMaintenance, QStringLiteral("main-view-99-en.png"));
+    SaveScreenshot(0x0804, kPageMaintenance, QStringLiteral("main-view-99-cn.png"));
 }
 
 }  // namespace

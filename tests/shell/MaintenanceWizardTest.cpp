@@ -56,6 +56,8 @@ using test::EmulatorRigOptions;
 using test::TempFiles;
 
 const QString kSampleMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
+// The second sample model's menu: the other mechanisms' variants (lettered wizards, nozzle checks).
+const QString kVariantsMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-310_Settings.Dat");
 const QString kSerial = QStringLiteral("QY2024000123");  // 12 characters
 constexpr std::int64_t kFullWaitMs = 901 * 1000;
 constexpr std::int64_t kLongAfterMs = 24LL * 3600 * 1000;
@@ -148,6 +150,15 @@ RigSetup WithItemRenamed(const char* from, const char* to) {
 RigSetup BoxKeyE() { return WithItemRenamed("Ink_ChangeboxD", "Ink_ChangeboxE"); }
 RigSetup HeadKeyE() { return WithItemRenamed("Ink_ChangeheadD", "Ink_ChangeheadE"); }
 
+// The sample menu with the item and the texts the edits replace: the TX-300's, else the TX-310's.
+QString SampleMenuHolding(const QString& itemName, const QList<std::pair<QString, QString>>& edits) {
+    QFile sample(kSampleMenu);
+    const QString text = sample.open(QIODevice::ReadOnly) ? QString::fromUtf8(sample.readAll()) : QString();
+    bool holds = text.contains(QStringLiteral("Name=%1\n").arg(itemName));
+    for (const auto& edit : edits) holds = holds && text.contains(edit.first);
+    return holds ? kSampleMenu : kVariantsMenu;
+}
+
 // The emulated printer and a program context around it, on the sample menu (or an edited copy),
 // with the current item set to a maintenance item by name.
 class Rig {
@@ -156,8 +167,9 @@ public:
         if (!setup.mechanism.isEmpty())
             setup.menuEdits.append({QStringLiteral("SettingCommand=A100\n"),
                                     QStringLiteral("SettingCommand=") + setup.mechanism + QLatin1Char('\n')});
+        setup.options.menuFile = SampleMenuHolding(itemName, setup.menuEdits);
         if (!setup.menuEdits.isEmpty()) {
-            QFile sample(kSampleMenu);
+            QFile sample(setup.options.menuFile);
             if (!sample.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read the sample menu";
             QString text = QString::fromUtf8(sample.readAll());
             for (const auto& [from, to] : setup.menuEdits) {

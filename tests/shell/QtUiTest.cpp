@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -135,6 +136,26 @@ TEST(QtUi, BoxBelongsToTheOwnerWindow) {
     ui.MessageBox(QStringLiteral("text"), QStringLiteral("caption"), MsgIcon::Information);
     ASSERT_TRUE(seen.found);
     EXPECT_EQ(seen.parent, &owner);
+}
+
+// While a dialog is open the main view is hidden; a box the dialog's work shows must belong to the
+// dialog (which stays on top), or it may open behind it.
+TEST(QtUi, BoxBelongsToTheOpenModalDialogRatherThanTheHiddenOwner) {
+    QtUi ui;
+    QWidget mainView;
+    ui.SetOwner(&mainView);
+    QDialog dialog;
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    SeenBox seen;
+    AnswerNextBox(seen, QMessageBox::Ok);
+    QTimer::singleShot(0, &dialog, [&] {
+        ui.MessageBox(QStringLiteral("text"), QStringLiteral("caption"), MsgIcon::Information);
+        dialog.accept();
+    });
+    dialog.exec();
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.parent, &dialog);
+    EXPECT_EQ(ui.BoxOwner(), &mainView);  // no dialog open any more
 }
 
 TEST(QtUi, AnswerHookRecordsTheBoxAndShowsNothing) {
