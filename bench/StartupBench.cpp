@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +34,7 @@ void BM_StartToMainViewWithValues(benchmark::State& state) {
     qputenv("PRINTER_SETTINGS_BACKEND", "emulator");
     QTemporaryDir dir;
     const QString privateFolder = dir.path() + QLatin1Char('/');
-    ps::MainViewLock lock(QStringLiteral("ps-bench-") + QUuid::createUuid().toString(QUuid::Id128));
+    const ps::MainViewLock lock(ps::MainViewLock::DefaultPath(privateFolder));
     for (auto _ : state) {
         QString error;
         const std::unique_ptr<ps::Backends> backends = ps::MakeBackends(QStringLiteral(PS_BIN_DIR), privateFolder, &error);
@@ -50,6 +49,7 @@ void BM_StartToMainViewWithValues(benchmark::State& state) {
         context.spooler = backends->spooler.get();
         context.ports = backends->ports.get();
         context.driver = backends->driver.get();
+        context.sharedMemory = backends->sharedMemory.get();
         context.usbStatus = backends->usbStatus;
         // Page 0 (not the stand-alone page 100, which reads an options file next to the program).
         if (ps::RunStartup(context, {QStringLiteral("TX-300"), QStringLiteral("0")}, lock).next !=

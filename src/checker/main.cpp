@@ -6,7 +6,7 @@
 #include "menu/GlobalString.h"
 #include "menu/Scheme.h"
 #include "platform/ConsoleUi.h"
-#include "platform/linux/LinuxEnvironment.h"
+#include "backends/linux/LinuxEnvironment.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

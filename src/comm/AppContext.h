@@ -22,6 +22,7 @@ class Clock;
 class Spooler;
 class PortLibrary;
 class PrinterDriver;
+class SharedMemory;
 class UsbPortStatus;
 
 struct AppContext {
@@ -58,6 +59,7 @@ struct AppContext {
     Spooler* spooler = nullptr;
     PortLibrary* ports = nullptr;
     PrinterDriver* driver = nullptr;
+    SharedMemory* sharedMemory = nullptr;  // the driver data channel's blocks
     // The USB printers' status bytes (the dialogs ask whether a printer is busy or cleaning).
     UsbPortStatus* usbStatus = nullptr;
 

@@ -38,19 +38,22 @@ bool GetDriverMenuFileName(AppContext& context, const QString& printerName, QStr
 bool DriverWriteAndRead(AppContext& context, const QString& printerName, const QByteArray& command,
                         std::int32_t& replyLength, QByteArray& reply) {
     namespace b = driver_block;
-    if (context.spooler == nullptr || context.driver == nullptr || !context.spooler->OpenPrinter(printerName))
+    if (context.spooler == nullptr || context.driver == nullptr || context.sharedMemory == nullptr ||
+        !context.spooler->OpenPrinter(printerName))
         return false;
-    const int session = CurrentSessionId();
+    SharedMemory& memory = *context.sharedMemory;
+    const int session = memory.SessionId();
     if (session < 0) return false;
     const QString name = DriverChannelName(session);
     if (command.size() > b::kDataSize) return false;
-    const std::unique_ptr<SharedBlock> block = OpenSharedBlock(name, b::kSize, nullptr);
+    const std::unique_ptr<SharedBlock> block = memory.Open(name, b::kSize, nullptr);
     if (!block) return false;
     // The block lives for this exchange only: nothing is left behind in /dev/shm.
     const struct RemoveOnExit {
+        SharedMemory& memory;
         const QString& name;
-        ~RemoveOnExit() { RemoveSharedBlock(name); }
-    } removeOnExit{name};
+        ~RemoveOnExit() { memory.Remove(name); }
+    } removeOnExit{memory, name};
 
     char* data = block->Data();
     const auto put32 = [data](qsizetype offset, std::uint32_t value) { qToLittleEndian(value, data + offset); };

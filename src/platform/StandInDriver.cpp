@@ -13,18 +13,18 @@
 
 namespace ps {
 
-StandInDriver::StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, Timing timing)
-    : m_spooler(spooler), m_devices(devices), m_usb(usb), m_timing(timing) {}
+StandInDriver::StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, SharedMemory& memory, Timing timing)
+    : m_spooler(spooler), m_devices(devices), m_usb(usb), m_memory(memory), m_timing(timing) {}
 
 std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerName, const QString& valueName) {
     namespace b = driver_block;
     // Only the channel's own value name is answered; it names our session's block.
     static const QRegularExpression channelName(QStringLiteral("^Session\\\\(\\d+)\\\\QYPRW_APP1$"));
     const QRegularExpressionMatch match = channelName.match(valueName);
-    if (!match.hasMatch() || match.captured(1).toInt() != CurrentSessionId()) return std::nullopt;
+    if (!match.hasMatch() || match.captured(1).toInt() != m_memory.SessionId()) return std::nullopt;
     const std::optional<SpoolerPrinter> printer = m_spooler.GetPrinter(printerName);
     if (!printer) return std::nullopt;
-    const std::unique_ptr<SharedBlock> block = OpenSharedBlock(valueName, b::kSize, nullptr);
+    const std::unique_ptr<SharedBlock> block = m_memory.Open(valueName, b::kSize, nullptr);
     if (!block) return std::nullopt;
 
     char* data = block->Data();

@@ -12,6 +12,7 @@ namespace ps {
 class Spooler;
 class DeviceTransport;
 class UsbBus;
+class SharedMemory;
 
 class StandInDriver final : public PrinterDriver {
 public:
@@ -21,9 +22,9 @@ public:
         int quietMs = 100;          // the reply is complete when nothing more comes for this long
     };
 
-    StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, Timing timing);
-    StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb)
-        : StandInDriver(spooler, devices, usb, Timing{}) {}
+    StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, SharedMemory& memory, Timing timing);
+    StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, SharedMemory& memory)
+        : StandInDriver(spooler, devices, usb, memory, Timing{}) {}
 
     std::optional<std::uint32_t> QueryValue(const QString& printerName, const QString& valueName) override;
 
@@ -35,6 +36,7 @@ private:
     Spooler& m_spooler;
     DeviceTransport* m_devices;
     UsbBus* m_usb;
+    SharedMemory& m_memory;
     Timing m_timing;
 };
 

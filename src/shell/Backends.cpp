@@ -5,12 +5,13 @@
 #include "emulator/VirtualPrinter.h"
 #include "platform/StandInDriver.h"
 #include "platform/UsbPortLibrary.h"
-#include "platform/emulated/EmulatedUsbBus.h"
-#include "platform/emulated/IniSpooler.h"
-#include "platform/linux/CupsSpooler.h"
-#include "platform/linux/LibusbApi.h"
-#include "platform/linux/LibusbBus.h"
-#include "platform/linux/LinuxDeviceTransport.h"
+#include "backends/emulated/EmulatedUsbBus.h"
+#include "backends/emulated/IniSpooler.h"
+#include "backends/linux/CupsSpooler.h"
+#include "backends/linux/LibusbApi.h"
+#include "backends/linux/LibusbBus.h"
+#include "backends/linux/LinuxDeviceTransport.h"
+#include "backends/linux/PosixSharedMemory.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -121,7 +122,8 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         b->spooler = std::make_unique<CupsSpooler>(options);
         b->description = QStringLiteral("CUPS with %1 USB printers").arg(usbChoice);
     }
-    b->driver = std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get());
+    b->sharedMemory = std::make_unique<PosixSharedMemory>();
+    b->driver = std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get(), *b->sharedMemory);
     return b;
 }
 

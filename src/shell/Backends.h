@@ -28,6 +28,7 @@ class UsbBus;
 class PortLibrary;
 class DeviceTransport;
 class PrinterDriver;
+class SharedMemory;
 class UsbPortStatus;
 
 struct Backends {
@@ -45,6 +46,7 @@ struct Backends {
     UsbPortStatus* usbStatus = nullptr;  // the port library's own status source
     std::shared_ptr<DeviceTransport> devices;
     std::unique_ptr<Spooler> spooler;
+    std::unique_ptr<SharedMemory> sharedMemory;
     std::unique_ptr<PrinterDriver> driver;
     QString description;  // what was chosen, for --help and error messages
     QString warning;      // a route that could not start (the program goes on without it)

@@ -9,7 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/ConsoleUi.h"
 #include "platform/InstanceLock.h"
-#include "platform/linux/LinuxEnvironment.h"
+#include "backends/linux/LinuxEnvironment.h"
 #include "shell/Backends.h"
 #include "shell/ItemDialogs.h"
 #include "shell/ItemPicture.h"
@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     context.spooler = backends->spooler.get();
     context.ports = backends->ports.get();
     context.driver = backends->driver.get();
+    context.sharedMemory = backends->sharedMemory.get();
     context.usbStatus = backends->usbStatus;
     if (qtUi) qtUi->SetWaitingSource(&context.messages, &context.printerName);
 

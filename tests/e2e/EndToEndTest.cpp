@@ -9,8 +9,9 @@
 #include "platform/Clock.h"
 #include "platform/RecordingUi.h"
 #include "platform/StandInDriver.h"
-#include "platform/linux/CupsSpooler.h"
-#include "platform/linux/LinuxDeviceTransport.h"
+#include "backends/linux/PosixSharedMemory.h"
+#include "backends/linux/CupsSpooler.h"
+#include "backends/linux/LinuxDeviceTransport.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,13 +126,15 @@ TEST_F(EndToEnd, SocketQueueServesTheDriverChannelRoute) {
     options.stateDirectory = runtime.filePath(QStringLiteral("state"));
     CupsSpooler spooler(options);
     LinuxDeviceTransport devices;
-    StandInDriver driver(spooler, &devices, nullptr);
+    PosixSharedMemory sharedMemory;
+    StandInDriver driver(spooler, &devices, nullptr, sharedMemory);
     test::FolderEnvironment env(runtime.path() + QLatin1Char('/'));
     RecordingUi ui;
     SystemClock clock;
     AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env, clock);
     context.spooler = &spooler;
     context.driver = &driver;
+    context.sharedMemory = &sharedMemory;
     context.printerName = QStringLiteral("Net");
     TSchemeOptions2& menu = context.NewMenu();
     menu.LoadFromFile(kMenuV0);

@@ -1,8 +1,8 @@
 // The CUPS spooler against a private cupsd on loopback, and its pure helpers.
 
-#include "platform/linux/CupsConnection.h"
-#include "platform/linux/CupsPortName.h"
-#include "platform/linux/CupsSpooler.h"
+#include "backends/linux/CupsConnection.h"
+#include "backends/linux/CupsPortName.h"
+#include "backends/linux/CupsSpooler.h"
 
 #include "support/CupsServer.h"
 #include "support/LoopbackListener.h"

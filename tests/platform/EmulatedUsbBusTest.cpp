@@ -1,7 +1,7 @@
-#include "platform/emulated/EmulatedUsbBus.h"
+#include "backends/emulated/EmulatedUsbBus.h"
 
 #include "comm/USBPrinterPort.h"
-#include "platform/linux/LibusbBus.h"
+#include "backends/linux/LibusbBus.h"
 #include "support/FakeLibusbApi.h"
 #include "support/UsbEmulatorRig.h"
 

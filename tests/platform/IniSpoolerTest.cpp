@@ -1,8 +1,8 @@
 // The built-in spooler: printers from an INI file, RAW jobs to real devices (a loopback socket,
 // a file) and to the USB job sink.
 
-#include "platform/emulated/IniSpooler.h"
-#include "platform/linux/LinuxDeviceTransport.h"
+#include "backends/emulated/IniSpooler.h"
+#include "backends/linux/LinuxDeviceTransport.h"
 
 #include "support/LoopbackListener.h"
 #include "support/TempFiles.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/LibusbBus.h"
+#include "backends/linux/LibusbBus.h"
 
 #include "comm/USBPrinterPort.h"
 #include "support/FakeLibusbApi.h"

@@ -1,9 +1,9 @@
 // The device transport against real devices: a loopback TCP peer, a pseudo-terminal standing in
 // for a serial printer, and plain files.
 
-#include "platform/linux/LinuxDeviceTransport.h"
-#include "platform/linux/LinuxDeviceTransportOpen.h"
-#include "platform/linux/LinuxDeviceTransportPort.h"
+#include "backends/linux/LinuxDeviceTransport.h"
+#include "backends/linux/LinuxDeviceTransportOpen.h"
+#include "backends/linux/LinuxDeviceTransportPort.h"
 
 #include "support/LoopbackListener.h"
 #include "support/TempFiles.h"

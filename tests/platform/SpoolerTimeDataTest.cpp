@@ -1,7 +1,7 @@
 // The per-printer "TimeData" store and the spoolers' default folders.
 
-#include "platform/linux/SpoolerFolders.h"
-#include "platform/linux/TimeDataStore.h"
+#include "backends/common/SpoolerFolders.h"
+#include "backends/common/TimeDataStore.h"
 
 #include "support/TempFiles.h"
 

@@ -9,11 +9,11 @@ target_link_libraries(ps_test_spooler_support PUBLIC Qt6::Core)
 ps_target_defaults(ps_test_spooler_support)
 
 ps_add_test(ps_cups_spooler_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/CupsSpoolerTest.cpp
-            LIBS ps_spooler ps_test_spooler_support)
+            LIBS ps_backend_linux ps_backend_emulated ps_test_spooler_support)
 ps_add_test(ps_ini_spooler_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/IniSpoolerTest.cpp
-            LIBS ps_spooler ps_test_spooler_support)
+            LIBS ps_backend_linux ps_backend_emulated ps_test_spooler_support)
 ps_add_test(ps_device_transport_test
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/LinuxDeviceTransportTest.cpp ${CMAKE_CURRENT_LIST_DIR}/TransportPortFileTest.cpp
-            LIBS ps_spooler ps_test_spooler_support util)
+            LIBS ps_backend_linux ps_backend_emulated ps_test_spooler_support util)
 ps_add_test(ps_spooler_time_data_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/SpoolerTimeDataTest.cpp
-            LIBS ps_spooler ps_test_spooler_support)
+            LIBS ps_backend_linux ps_backend_emulated ps_test_spooler_support)

@@ -3,7 +3,7 @@
 #include "emulator/ByteCodec.h"
 #include "shell/uWaiting.h"
 #include "platform/UsbPortLibrary.h"
-#include "platform/emulated/EmulatedUsbBus.h"
+#include "backends/emulated/EmulatedUsbBus.h"
 #include "support/EmulatorRig.h"
 
 #include <QDir>

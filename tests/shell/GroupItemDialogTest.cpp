@@ -1,7 +1,7 @@
 #include "shell/uSetGroupItem.h"
 
 #include "platform/UsbPortLibrary.h"
-#include "platform/emulated/EmulatedUsbBus.h"
+#include "backends/emulated/EmulatedUsbBus.h"
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
 

@@ -376,6 +376,7 @@ struct ActDuringReadRig {
         context->spooler = rig.spooler.get();
         context->ports = rig.ports.get();
         context->driver = rig.driver.get();
+        context->sharedMemory = &rig.sharedMemory;
         context->usbStatus = rig.ports.get();
         context->printerName = rig.context->printerName;
         context->printerFileStem = rig.context->printerFileStem;

@@ -182,7 +182,7 @@ public:
         rig = std::make_unique<EmulatorRig>(setup.options);
         if (setup.port == Port::Socket) {
             m_socket = std::make_unique<PrinterBehindSocket>(*rig->printer);
-            m_driver = std::make_unique<StandInDriver>(*rig->spooler, m_socket.get(), &rig->bus);
+            m_driver = std::make_unique<StandInDriver>(*rig->spooler, m_socket.get(), &rig->bus, rig->sharedMemory);
         }
         ui.clock = &rig->clock;
         context = std::make_unique<AppContext>(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, *rig->env,
@@ -190,6 +190,7 @@ public:
         context->spooler = rig->spooler.get();
         context->ports = rig->ports.get();
         context->driver = m_driver ? m_driver.get() : rig->driver.get();
+        context->sharedMemory = &rig->sharedMemory;
         context->usbStatus = rig->ports.get();
         context->printerName = rig->context->printerName;
         context->printerFileStem = rig->context->printerFileStem;

@@ -5,6 +5,7 @@
 // printer "TX-300", our stand-in driver for the driver data channel, a recording Ui and a fake
 // clock shared by the program and the printer. Nothing touches real hardware.
 
+#include "backends/linux/PosixSharedMemory.h"
 #include "comm/AppContext.h"
 #include "emulator/Clock.h"
 #include "emulator/MenuProfile.h"
@@ -15,8 +16,8 @@
 #include "platform/RecordingUi.h"
 #include "platform/StandInDriver.h"
 #include "platform/UsbPortLibrary.h"
-#include "platform/emulated/EmulatedUsbBus.h"
-#include "platform/emulated/IniSpooler.h"
+#include "backends/emulated/EmulatedUsbBus.h"
+#include "backends/emulated/IniSpooler.h"
 #include "support/FolderEnvironment.h"
 
 #include <QFile>
@@ -71,13 +72,14 @@ public:
             return false;
         };
         spooler = std::make_unique<IniSpooler>(spoolerOptions);
-        driver = std::make_unique<StandInDriver>(*spooler, nullptr, &bus);
+        driver = std::make_unique<StandInDriver>(*spooler, nullptr, &bus, sharedMemory);
 
         env = std::make_unique<FolderEnvironment>(dir.path() + QLatin1Char('/'));
         context = std::make_unique<AppContext>(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, *env, clock);
         context->spooler = spooler.get();
         context->ports = ports.get();
         context->driver = driver.get();
+        context->sharedMemory = &sharedMemory;
         context->usbStatus = ports.get();
         context->printerName = QStringLiteral("TX-300");
         context->printerFileStem = dir.filePath(QStringLiteral("TX-300"));
@@ -97,6 +99,7 @@ public:
     QString portName;
     std::unique_ptr<UsbPortLibrary> ports;
     std::unique_ptr<IniSpooler> spooler;
+    PosixSharedMemory sharedMemory;
     std::unique_ptr<StandInDriver> driver;
     RecordingUi ui;
     std::unique_ptr<FolderEnvironment> env;

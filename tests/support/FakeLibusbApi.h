@@ -4,7 +4,7 @@
 // device id they answer, their port status and bulk IN replies. Every call is logged as text
 // ("1-4 detach 0"), so tests can check what the backend asked of libusb and in which order.
 
-#include "platform/linux/LibusbApi.h"
+#include "backends/linux/LibusbApi.h"
 
 #include <QByteArray>
 

@@ -4,7 +4,7 @@
 // over them: the real parts of the USB route, without hardware and without real waits.
 
 #include "platform/UsbPortLibrary.h"
-#include "platform/emulated/EmulatedUsbBus.h"
+#include "backends/emulated/EmulatedUsbBus.h"
 
 #include "emulator/Clock.h"
 #include "emulator/PrinterProfile.h"

@@ -1,6 +1,6 @@
-#include "platform/linux/TimeDataStore.h"
+#include "backends/common/TimeDataStore.h"
 
-#include "platform/linux/WholeFile.h"
+#include "backends/common/WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

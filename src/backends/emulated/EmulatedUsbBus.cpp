@@ -1,4 +1,4 @@
-#include "platform/emulated/EmulatedUsbBus.h"
+#include "backends/emulated/EmulatedUsbBus.h"
 
 #include "platform/UsbPortName.h"
 

@@ -1,11 +1,11 @@
 // WritePortFile: bytes straight to the device or file that a port path names.
 
 #include "platform/DeviceTransport.h"
-#include "platform/linux/LinuxDeviceTransport.h"
-#include "platform/linux/LinuxDeviceTransportFd.h"
-#include "platform/linux/LinuxDeviceTransportOpen.h"
-#include "platform/linux/LinuxDeviceTransportPort.h"
-#include "platform/linux/WholeFile.h"
+#include "backends/linux/LinuxDeviceTransport.h"
+#include "backends/linux/LinuxDeviceTransportFd.h"
+#include "backends/linux/LinuxDeviceTransportOpen.h"
+#include "backends/linux/LinuxDeviceTransportPort.h"
+#include "backends/common/WholeFile.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxDeviceTransportOpen.h"
+#include "backends/linux/LinuxDeviceTransportOpen.h"
 
 #include <QFile>
 

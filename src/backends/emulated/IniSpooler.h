@@ -19,7 +19,7 @@
 
 #include "platform/DeviceTransport.h"
 #include "platform/Spooler.h"
-#include "platform/linux/TimeDataStore.h"
+#include "backends/common/TimeDataStore.h"
 
 #include <functional>
 #include <memory>

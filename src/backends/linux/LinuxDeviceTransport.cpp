@@ -1,8 +1,8 @@
-#include "platform/linux/LinuxDeviceTransport.h"
+#include "backends/linux/LinuxDeviceTransport.h"
 
-#include "platform/linux/LinuxDeviceTransportFd.h"
-#include "platform/linux/LinuxDeviceTransportOpen.h"
-#include "platform/linux/LinuxDeviceTransportPort.h"
+#include "backends/linux/LinuxDeviceTransportFd.h"
+#include "backends/linux/LinuxDeviceTransportOpen.h"
+#include "backends/linux/LinuxDeviceTransportPort.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxDeviceTransportFd.h"
+#include "backends/linux/LinuxDeviceTransportFd.h"
 
 #include <cerrno>
 #include <chrono>

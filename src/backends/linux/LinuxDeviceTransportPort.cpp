@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxDeviceTransportPort.h"
+#include "backends/linux/LinuxDeviceTransportPort.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // setting and bulk endpoints the printer layer uses, and what the spooler calls it.
 
 #include "platform/UsbPortName.h"
-#include "platform/linux/LibusbApi.h"
+#include "backends/linux/LibusbApi.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "platform/SharedBlock.h"
+#include "backends/linux/PosixSharedMemory.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -36,7 +36,7 @@ QByteArray PosixName(const QString& name) {
 
 }  // namespace
 
-std::unique_ptr<SharedBlock> OpenSharedBlock(const QString& name, qsizetype size, QString* error) {
+std::unique_ptr<SharedBlock> PosixSharedMemory::Open(const QString& name, qsizetype size, QString* error) {
     const auto fail = [error](const QString& what) {
         if (error) *error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
         return nullptr;
@@ -61,9 +61,9 @@ std::unique_ptr<SharedBlock> OpenSharedBlock(const QString& name, qsizetype size
     return std::make_unique<PosixSharedBlock>(data, size);
 }
 
-void RemoveSharedBlock(const QString& name) { ::shm_unlink(PosixName(name).constData()); }
+void PosixSharedMemory::Remove(const QString& name) { ::shm_unlink(PosixName(name).constData()); }
 
-int CurrentSessionId() {
+int PosixSharedMemory::SessionId() const {
     const pid_t sid = ::getsid(0);
     return sid < 0 ? -1 : static_cast<int>(sid);
 }

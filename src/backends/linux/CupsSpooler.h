@@ -4,8 +4,8 @@
 // nothing is cached, so a queue paused a moment ago reads as offline now.
 
 #include "platform/Spooler.h"
-#include "platform/linux/CupsConnection.h"
-#include "platform/linux/TimeDataStore.h"
+#include "backends/linux/CupsConnection.h"
+#include "backends/common/TimeDataStore.h"
 
 namespace ps {
 

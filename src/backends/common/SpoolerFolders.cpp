@@ -1,4 +1,4 @@
-#include "platform/linux/SpoolerFolders.h"
+#include "backends/common/SpoolerFolders.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxEnvironment.h"
+#include "backends/linux/LinuxEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 
 #include "platform/UsbBus.h"
 #include "platform/UsbPortName.h"
-#include "platform/linux/LibusbApi.h"
-#include "platform/linux/LibusbPrinterInterface.h"
+#include "backends/linux/LibusbApi.h"
+#include "backends/linux/LibusbPrinterInterface.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/linux/CupsConnection.h"
+#include "backends/linux/CupsConnection.h"
 
 #include "base/Diag.h"
 

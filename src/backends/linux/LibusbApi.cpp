@@ -1,4 +1,4 @@
-#include "platform/linux/LibusbApi.h"
+#include "backends/linux/LibusbApi.h"
 
 #include <libusb.h>
 

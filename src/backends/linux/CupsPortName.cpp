@@ -1,4 +1,4 @@
-#include "platform/linux/CupsPortName.h"
+#include "backends/linux/CupsPortName.h"
 
 namespace ps {
 

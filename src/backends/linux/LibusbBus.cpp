@@ -1,7 +1,7 @@
-#include "platform/linux/LibusbBus.h"
+#include "backends/linux/LibusbBus.h"
 
 #include "platform/UsbPortName.h"
-#include "platform/linux/LibusbPrinterSession.h"
+#include "backends/linux/LibusbPrinterSession.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/WholeFile.h"
+#include "backends/common/WholeFile.h"
 
 #include <QSaveFile>
 

@@ -1,8 +1,8 @@
-#include "platform/emulated/IniSpooler.h"
+#include "backends/emulated/IniSpooler.h"
 
 #include "menu/IniFile.h"
 #include "platform/PortKind.h"
-#include "platform/linux/SpoolerFolders.h"
+#include "backends/common/SpoolerFolders.h"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 // Opening the devices that port names denote. Every descriptor is non-blocking and
 // close-on-exec; failures give an invalid descriptor and a message.
 
-#include "platform/linux/LinuxDeviceTransportFd.h"
-#include "platform/linux/LinuxDeviceTransportPort.h"
+#include "backends/linux/LinuxDeviceTransportFd.h"
+#include "backends/linux/LinuxDeviceTransportPort.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/LibusbPrinterSession.h"
+#include "backends/linux/LibusbPrinterSession.h"
 
 #include "base/Diag.h"
 

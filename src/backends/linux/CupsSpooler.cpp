@@ -1,8 +1,8 @@
-#include "platform/linux/CupsSpooler.h"
+#include "backends/linux/CupsSpooler.h"
 
 #include "base/Diag.h"
-#include "platform/linux/CupsPortName.h"
-#include "platform/linux/SpoolerFolders.h"
+#include "backends/linux/CupsPortName.h"
+#include "backends/common/SpoolerFolders.h"
 
 #include <utility>
 

@@ -1,0 +1,22 @@
+# Fails when a source file outside src/backends/ includes a CUPS, libusb or POSIX header, or
+# when menu/, comm/, base/ or platform/ include a Qt Widgets header: every system service goes
+# through a platform interface, and only the forms use widgets.
+file(GLOB_RECURSE sources "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")
+set(system_header "#include[ \t]*<(cups/|libusb|unistd\\.h|sys/|fcntl\\.h|termios\\.h|poll\\.h|pthread\\.h|signal\\.h|dlfcn\\.h|pty\\.h|netinet/|arpa/|netdb\\.h)")
+set(widgets_header "#include[ \t]*<(QtWidgets|QWidget|QDialog|QApplication|QMessageBox|QPushButton|QLabel)")
+set(faults "")
+foreach(source IN LISTS sources)
+  file(RELATIVE_PATH relative "${SOURCE_DIR}" "${source}")
+  file(STRINGS "${source}" lines)
+  foreach(line IN LISTS lines)
+    if(NOT relative MATCHES "^src/backends/" AND line MATCHES "${system_header}")
+      string(APPEND faults "${relative}: ${line}\n")
+    endif()
+    if(relative MATCHES "^src/(base|menu|comm|platform)/" AND line MATCHES "${widgets_header}")
+      string(APPEND faults "${relative}: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes outside their layer:\n${faults}")
+endif()
