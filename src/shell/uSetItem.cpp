@@ -31,6 +31,8 @@
 #include <QScopedValueRollback>
 #include <QShowEvent>
 
+#include <algorithm>
+
 namespace ps {
 
 namespace {
@@ -47,6 +49,10 @@ constexpr int kSetLeft = 192;
 constexpr int kCancelLeft = 275;
 constexpr int kActionLeft = 108;
 constexpr int kCleanLeft = 192;
+// A caption wider than the designed button (a longer word in some language) widens its button
+// by this much around the text; buttons keep at least this gap.
+constexpr int kCaptionPadding = 14;
+constexpr int kButtonGap = 4;
 // The smallest panels the value lists are given.
 constexpr int kMinRadioPanelHeight = 78;
 constexpr int kMinListPanelHeight = 100;
@@ -154,8 +160,19 @@ void TfrmSetItem::BuildControls() {
 }
 
 void TfrmSetItem::SetClientHeight(int height) {
-    setFixedSize(kDesignClientWidth, height);
+    const int total = height + InfoHeight() - kInfoHeight;
+    const bool changed = total != this->height();
+    setFixedSize(kDesignClientWidth, total);
     PlaceControls();
+    if (changed && isVisible()) Recentre();
+}
+
+int TfrmSetItem::InfoHeight() const {
+    // The explanation box grows by the lines its text needs beyond the designed box (longer
+    // texts in some languages), so that nothing of it hides behind the link.
+    const int labelWidth = kDesignClientWidth - 24;
+    const int designedLabelHeight = kInfoHeight - 44;
+    return kInfoHeight + std::max(0, lblInfo->heightForWidth(labelWidth) - designedLabelHeight);
 }
 
 void TfrmSetItem::PlaceControls() {
@@ -164,13 +181,14 @@ void TfrmSetItem::PlaceControls() {
     pnlBottom->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
     const int topHeight = h - kBottomHeight;
     pnlTop->setGeometry(0, 0, w, topHeight);
-    pnlInfo->setGeometry(0, topHeight - kInfoHeight, w, kInfoHeight);
-    grp1->setGeometry(4, 0, w - 8, kInfoHeight - 4);
+    const int infoHeight = InfoHeight();
+    pnlInfo->setGeometry(0, topHeight - infoHeight, w, infoHeight);
+    grp1->setGeometry(4, 0, w - 8, infoHeight - 4);
     lblInfo->setGeometry(8, 18, grp1->width() - 16, grp1->height() - 40);
     lblWeb->setGeometry(8, grp1->height() - 21, grp1->width() - 16, 17);
 
     // The panel on show fills the rest of the top panel; the others have no height.
-    const int typeHeight = topHeight - kInfoHeight;
+    const int typeHeight = topHeight - infoHeight;
     for (QWidget* panel : {pnlType1, pnlType2, pnlType3})
         panel->setGeometry(0, 0, w, panel->isVisibleTo(this) ? typeHeight : 0);
     rg1->setGeometry(4, 2, w - 8, std::max(0, pnlType1->height() - 4));
@@ -257,6 +275,24 @@ void TfrmSetItem::FormShow() {
     }
 }
 
+void TfrmSetItem::FitButtonsToCaptions() {
+    QList<QPushButton*> row;
+    for (QPushButton* button : {btnDefault, btnBack, btnNext, btnInkset, btnClean, btnSet, btnCancel})
+        if (!button->isHidden()) row.append(button);
+    std::sort(row.begin(), row.end(), [](const QPushButton* a, const QPushButton* b) { return a->x() < b->x(); });
+    int previousRight = 0;
+    for (QPushButton* button : row) {
+        const int needed = button->fontMetrics().horizontalAdvance(button->text()) + kCaptionPadding;
+        button->resize(std::max(kButtonWidth, needed), kButtonHeight);
+        button->move(std::max(button->x(), previousRight + kButtonGap), button->y());
+        previousRight = button->x() + button->width();
+    }
+    const int excess = previousRight - (width() - kDefaultLeft);
+    if (excess <= 0 || row.isEmpty()) return;
+    const int shift = std::min(excess, row.first()->x() - kDefaultLeft);
+    for (QPushButton* button : row) button->move(button->x() - shift, button->y());
+}
+
 void TfrmSetItem::Recentre() { adjustPosition(parentWidget()); }
 
 void TfrmSetItem::LayoutForItem() {
@@ -309,6 +345,7 @@ void TfrmSetItem::LayoutForItem() {
             SetClientHeight(height() + kMinListPanelHeight - pnlType2->height());
     }
     if (item.Icon == QLatin1String("Ink_Holecheck")) btnInkset->setText(m_context.messages.btnInkPrn);
+    FitButtonsToCaptions();
     {
         const QScopedValueRollback<bool> marking(m_showingValue, true);
         lst2->clearSelection();

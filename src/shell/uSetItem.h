@@ -134,13 +134,17 @@ protected:
 private:
     void BuildControls();
     void PlaceControls();
+    // The designed height of the form; the explanation box may add to it.
     void SetClientHeight(int height);
+    int InfoHeight() const;
     TSettingItem CurrentItem() const;
     void LayoutForItem();
     void LayoutActionPage(const TSettingItem& item);
     bool ReadCurrentValue();
     void ShowValue(std::int32_t value);
     void FillRadioGroup(const QStringList& titles);
+    // Widens a bottom button whose caption needs it, keeping the row in order and in the form.
+    void FitButtonsToCaptions();
     // Centres the dialog for the size the item gave it: over its parent, or on the screen.
     void Recentre();
     int RadioIndex() const;

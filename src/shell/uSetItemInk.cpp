@@ -106,8 +106,8 @@ QString TfrmSetItem::StepText(int step) const {
 }
 
 void TfrmSetItem::ShowStep(int step) {
+    lblInfo->setText(StepText(step));  // first: the form's height follows the text's lines
     ShowPicture(m_wizard.StepPicture(step));
-    lblInfo->setText(StepText(step));
     m_wizard.ShowStep(step);
 }
 
@@ -381,6 +381,7 @@ void TfrmSetItem::btnNextClick() {
         if (!start.isEmpty()) SendCommandOrWarn(start);
         m_wizard.MarkStarted();
         btnNext->setText(text.Next);
+        FitButtonsToCaptions();
     }
     const int step = m_wizard.NextStep();
     if (m_wizard.IsLastStep(step)) {

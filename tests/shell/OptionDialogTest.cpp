@@ -384,6 +384,41 @@ TEST(OptionDialog, CentredForTheSizeTheItemGivesIt) {
     }
 }
 
+// Every button caption, radio button and one-line label as wide as its text needs, wrapped
+// texts within their height, group titles within their box, buttons apart and in the form.
+void ExpectNothingCutOff(TfrmSetItem& dialog, const std::string& where) {
+    // A push button's size hint has a least width of its own; its caption is what must fit.
+    // The buttons stay apart and inside the form.
+    QList<QRect> placed;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width())
+            << where << " " << button->text().toStdString();
+        const QRect inForm(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(dialog.rect().contains(inForm)) << where << " " << button->text().toStdString();
+        for (const QRect& other : placed) EXPECT_FALSE(other.intersects(inForm)) << where;
+        placed.append(inForm);
+    }
+    for (QRadioButton* radio : dialog.findChildren<QRadioButton*>()) {
+        if (!radio->isVisible()) continue;
+        EXPECT_LE(radio->sizeHint().width(), radio->width()) << where << " " << radio->text().toStdString();
+        EXPECT_LE(radio->sizeHint().height(), radio->height()) << where << " " << radio->text().toStdString();
+    }
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap() || !label->pixmap().isNull()) continue;
+        EXPECT_LE(label->sizeHint().width(), label->width()) << where << " " << label->text().toStdString();
+    }
+    for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
+        if (!box->isVisible()) continue;
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()) + 16, box->width()) << where;
+    }
+    // Wrapped texts fit their height.
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->isVisible() || !label->wordWrap()) continue;
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << where << " " << label->text().toStdString();
+    }
+}
+
 // No caption is cut: every button, radio button and one-line label is as wide as its text
 // needs, in each language, in every display mode (the sample menu's items).
 TEST(OptionDialog, NothingIsCutOffInAnyLanguage) {
@@ -411,31 +446,11 @@ TEST(OptionDialog, NothingIsCutOffInAnyLanguage) {
             ASSERT_TRUE(found) << shot.item;
             TfrmSetItem dialog(context);
             dialog.show();
-            if (QLatin1String(shot.item) == QLatin1String("Ink_ChangeheadB")) dialog.btnBackClick();
             const std::string where = LanguageCode(language).toStdString() + " " + shot.item;
-            // A push button's size hint has a least width of its own; its caption is what must fit.
-            for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-                if (!button->isVisible()) continue;
-                EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width())
-                    << where << " " << button->text().toStdString();
-            }
-            for (QRadioButton* radio : dialog.findChildren<QRadioButton*>()) {
-                if (!radio->isVisible()) continue;
-                EXPECT_LE(radio->sizeHint().width(), radio->width()) << where << " " << radio->text().toStdString();
-                EXPECT_LE(radio->sizeHint().height(), radio->height()) << where << " " << radio->text().toStdString();
-            }
-            for (QLabel* label : dialog.findChildren<QLabel*>()) {
-                if (!label->isVisible() || label->wordWrap() || !label->pixmap().isNull()) continue;
-                EXPECT_LE(label->sizeHint().width(), label->width()) << where << " " << label->text().toStdString();
-            }
-            for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
-                if (!box->isVisible()) continue;
-                EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()) + 16, box->width()) << where;
-            }
-            // Wrapped texts fit their height.
-            for (QLabel* label : dialog.findChildren<QLabel*>()) {
-                if (!label->isVisible() || !label->wordWrap()) continue;
-                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << where << " " << label->text().toStdString();
+            ExpectNothingCutOff(dialog, where);
+            if (dialog.Wizard().HasSteps()) {
+                dialog.btnBackClick();  // the first step's picture and text
+                ExpectNothingCutOff(dialog, where + " step 1");
             }
         }
     }
@@ -859,7 +874,7 @@ TEST(OptionDialog, TheMainViewsItemsOpenTheOptionDialogOnly) {
 }
 
 // Writes the documentation's screenshots when PS_SCREENSHOT_DIR names a folder: the option
-// dialog on the sample menu in each display mode.
+// dialog on the sample menu in each display mode, in English and (with "-cn") in Chinese.
 TEST(OptionDialogScreenshot, EveryDisplayMode) {
     const QString folder = qEnvironmentVariable("PS_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "set PS_SCREENSHOT_DIR to write it";
@@ -867,27 +882,34 @@ TEST(OptionDialogScreenshot, EveryDisplayMode) {
         const char* item;
         const char* file;
     };
-    const Shot shots[] = {{"PrintSpeed", "option-dialog-radio.png"},
-                          {"LineSpacing", "option-dialog-list.png"},
-                          {"BeeperAlerts", "option-dialog-flags.png"},
-                          {"Ink_Clean", "option-dialog-action.png"}};
-    for (const Shot& shot : shots) {
-        EmulatorRig rig;
-        rig.context->runMode = kPageMaintenance;
-        bool found = false;
-        for (std::uint8_t page : {std::uint8_t{1}, kPageAdvance, kPageMaintenance}) {
-            const int index = SampleIndexOf(*rig.context, page, QLatin1String(shot.item));
-            if (index < 0 || found) continue;
-            rig.context->currentPageId = page;
-            rig.context->currentItemIndex = index;
-            found = true;
+    const Shot shots[] = {{"PrintSpeed", "option-dialog-radio"},
+                          {"LineSpacing", "option-dialog-list"},
+                          {"BeeperAlerts", "option-dialog-flags"},
+                          {"Ink_Clean", "option-dialog-action"},
+                          {"Ink_ChangeheadB", "option-dialog-wizard"}};
+    for (const auto& [language, suffix] : {std::pair{TProgramLanguage::plEN, ""}, std::pair{TProgramLanguage::plCN, "-cn"}}) {
+        for (const Shot& shot : shots) {
+            EmulatorRig rig;
+            rig.context->runMode = kPageMaintenance;
+            test::WindowsContext windows(rig, EmulatorRigOptions().menuFile, language);
+            AppContext& context = *windows.context;
+            bool found = false;
+            for (std::uint8_t page : {std::uint8_t{1}, kPageAdvance, kPageMaintenance}) {
+                const int index = SampleIndexOf(context, page, QLatin1String(shot.item));
+                if (index < 0 || found) continue;
+                context.currentPageId = page;
+                context.currentItemIndex = index;
+                found = true;
+            }
+            ASSERT_TRUE(found) << shot.item;
+            if (QLatin1String(shot.item) == QLatin1String("BeeperAlerts"))
+                rig.printer->Modify([](emu::PrinterState& state) { state.values[0x0E] = 0x800000 | 0x200000; });
+            TfrmSetItem dialog(context);
+            dialog.show();
+            const QString file = folder + QLatin1Char('/') + QLatin1String(shot.file) + QLatin1String(suffix) +
+                                 QStringLiteral(".png");
+            EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
         }
-        ASSERT_TRUE(found) << shot.item;
-        if (QLatin1String(shot.item) == QLatin1String("BeeperAlerts"))
-            rig.printer->Modify([](emu::PrinterState& state) { state.values[0x0E] = 0x800000 | 0x200000; });
-        TfrmSetItem dialog(*rig.context);
-        dialog.show();
-        EXPECT_TRUE(dialog.grab().save(folder + QLatin1Char('/') + QLatin1String(shot.file))) << shot.file;
     }
 }
 

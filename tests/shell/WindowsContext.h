@@ -6,6 +6,7 @@
 // it to act in the middle of an exchange, as a user clicking during a read would.
 
 #include "comm/AppContext.h"
+#include "menu/IniFile.h"
 #include "platform/Clock.h"
 #include "shell/QtUi.h"
 #include "support/EmulatorRig.h"
@@ -58,8 +59,8 @@ struct WindowsContext {
     WindowsContext(EmulatorRig& rig, const QString& menuFile, std::optional<TProgramLanguage> language = {})
         : clock(rig.clock) {
         ui.answerBoxes = [](const QtUi::Box&) { return MsgResult::Ok; };
-        context = std::make_unique<AppContext>(language ? TGlobalString::BuiltIn(*language) : rig.context->messages,
-                                               ui, *rig.env, clock);
+        context = std::make_unique<AppContext>(language ? Messages(*language) : rig.context->messages, ui, *rig.env,
+                                               clock);
         const AppContext& from = *rig.context;
         context->spooler = from.spooler;
         context->ports = from.ports;
@@ -75,6 +76,13 @@ struct WindowsContext {
         menu.LoadFromFile(menuFile);
         menu.LoadPrinterMenu(menuFile);
     }
+    // The program's message table in that language (the built-in table is English only).
+    static TGlobalString Messages(TProgramLanguage language) {
+        const std::optional<IniFile> table =
+            IniFile::Open(QStringLiteral(PS_SOURCE_DIR "/resources/messages/RESSTRING.utf8.ini"));
+        return table ? TGlobalString::Load(language, *table) : TGlobalString::BuiltIn(language);
+    }
+
     QStringList BoxTexts() const {
         QStringList texts;
         for (const QtUi::Box& box : ui.answeredBoxes) texts.append(box.text);
