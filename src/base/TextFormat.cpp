@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <optional>
 #include <vector>
 
 namespace ps {
@@ -56,6 +57,31 @@ QString Convert(const Directive& d, const QVariant& arg) {
     }
 }
 
+// The directive that starts at format[percent] (a '%' that is not "%%"): its flag, width,
+// precision and letter, and where it ends. nullopt when no letter FormatText fills follows.
+std::optional<Directive> ParseDirective(QStringView format, qsizetype percent, qsizetype& last) {
+    Directive d;
+    qsizetype j = percent + 1;
+    if (j < format.size() && format[j] == QLatin1Char('-')) {
+        d.leftAlign = true;
+        ++j;
+    }
+    while (j < format.size() && format[j].isDigit()) d.width = d.width * 10 + format[j++].digitValue();
+    if (j < format.size() && format[j] == QLatin1Char('.')) {
+        d.precision = 0;
+        ++j;
+        while (j < format.size() && format[j].isDigit()) d.precision = d.precision * 10 + format[j++].digitValue();
+    }
+    if (j >= format.size() || !QStringView(u"sduxXf").contains(format[j])) return std::nullopt;
+    d.kind = format[j];
+    last = j;
+    return d;
+}
+
+bool IsEscapedPercent(QStringView format, qsizetype i) {
+    return i + 1 < format.size() && format[i + 1] == QLatin1Char('%');
+}
+
 }  // namespace
 
 QString FormatText(QStringView format, std::initializer_list<QVariant> args) {
@@ -69,33 +95,38 @@ QString FormatText(QStringView format, std::initializer_list<QVariant> args) {
             out += c;
             continue;
         }
-        if (i + 1 < format.size() && format[i + 1] == QLatin1Char('%')) {
+        if (IsEscapedPercent(format, i)) {
             out += c;
             ++i;
             continue;
         }
-        Directive d;
-        qsizetype j = i + 1;
-        if (j < format.size() && format[j] == QLatin1Char('-')) {
-            d.leftAlign = true;
-            ++j;
-        }
-        while (j < format.size() && format[j].isDigit()) d.width = d.width * 10 + format[j++].digitValue();
-        if (j < format.size() && format[j] == QLatin1Char('.')) {
-            d.precision = 0;
-            ++j;
-            while (j < format.size() && format[j].isDigit()) d.precision = d.precision * 10 + format[j++].digitValue();
-        }
-        const QString known = QStringLiteral("sduxXf");
-        if (j >= format.size() || !known.contains(format[j]) || next >= values.size()) {
+        qsizetype last = i;
+        const std::optional<Directive> d = ParseDirective(format, i, last);
+        if (!d || next >= values.size()) {
             out += c;  // not a directive we fill: keep the text as it is
             continue;
         }
-        d.kind = format[j];
-        out += Pad(Convert(d, values[next++]), d);
-        i = j;
+        out += Pad(Convert(*d, values[next++]), *d);
+        i = last;
     }
     return out;
+}
+
+std::optional<QString> FormatDirectives(QStringView format) {
+    QString kinds;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] != QLatin1Char('%')) continue;
+        if (IsEscapedPercent(format, i)) {
+            ++i;
+            continue;
+        }
+        qsizetype last = i;
+        const std::optional<Directive> d = ParseDirective(format, i, last);
+        if (!d) return std::nullopt;
+        kinds += d->kind;
+        i = last;
+    }
+    return kinds;
 }
 
 }  // namespace ps

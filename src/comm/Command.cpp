@@ -102,12 +102,21 @@ bool SetValueFitsWidth(std::int32_t value, std::uint32_t width) {
     }
 }
 
-QString BuildItemSetCommand(const TTagSections& globals, const TSettingItem& item, std::int32_t value) {
+QString ValueWidthRefusal(const TGlobalString& messages, const TSettingItem& item, std::int32_t value) {
+    if (SetValueFitsWidth(value, item.nParameterByte)) return {};
+    return FormatText(messages.ValueDoesNotFit, {value, item.Title, static_cast<int>(item.nParameterByte)});
+}
+
+QString ItemSetPayload(const TSettingItem& item, std::int32_t value) {
     QString payload = item.SetInstruction.trimmed();
     for (char byte : EncodeValue(value, item.nParameterByte))
         payload += FormatText(u" %.2X", {static_cast<unsigned char>(byte)});
-    return globals.EnterInstruction + QLatin1Char(' ') + payload + QLatin1Char(' ') + globals.InstructionTail +
-           QLatin1Char(' ') + globals.SaveInstruction;
+    return payload;
+}
+
+QString BuildItemSetCommand(const TTagSections& globals, const TSettingItem& item, std::int32_t value) {
+    return globals.EnterInstruction + QLatin1Char(' ') + ItemSetPayload(item, value) + QLatin1Char(' ') +
+           globals.InstructionTail + QLatin1Char(' ') + globals.SaveInstruction;
 }
 
 namespace {

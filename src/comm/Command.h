@@ -7,6 +7,7 @@
 // Value reply layout, offsets from the reply origin (the first byte of ReturnPrefix):
 // prefix, entry count, entries of id / length L / L value bytes, tail 1B 1D 1F.
 
+#include "menu/GlobalString.h"
 #include "menu/HexText.h"
 #include "menu/Scheme.h"
 
@@ -49,8 +50,10 @@ QString BuildItemReadCommand(const TTagSections& globals, const TSettingItem& it
 // A page of more than 255 items cannot be written in one count byte: nullopt.
 std::optional<QString> BuildPageReadCommand(const TTagSections& globals, const QList<TSettingItem>& items);
 
-// Item set: Enter + " " + SetInstruction (trimmed) + value bytes as " %.2X" + " " + Tail + " " + Save.
+// Item set: Enter + " " + the payload + " " + Tail + " " + Save.
 QString BuildItemSetCommand(const TTagSections& globals, const TSettingItem& item, std::int32_t value);
+// The payload of an item's set command: SetInstruction (trimmed) + value bytes as " %.2X".
+QString ItemSetPayload(const TSettingItem& item, std::int32_t value);
 
 // Value bytes of a set command for width 1, 2 or 3 (empty for any other width).
 QByteArray EncodeValue(std::int32_t value, std::uint32_t width);
@@ -63,6 +66,11 @@ bool ValueFitsWidth(std::int32_t value, std::uint32_t width);
 // value goes out as value + 256), two bytes -32767 .. 32767 (sign and magnitude); a flag set is
 // made of its 24 bits and any other width carries no value bytes, so both always fit.
 bool SetValueFitsWidth(std::int32_t value, std::uint32_t width);
+
+// What the user is told when a chosen value of the item cannot go out in its width (message
+// ValueDoesNotFit with the value, the item's title and the width); empty when it fits. The
+// dialogs refuse such a value before anything is sent.
+QString ValueWidthRefusal(const TGlobalString& messages, const TSettingItem& item, std::int32_t value);
 
 // A value read from a reply: the value bytes (their count is the length byte) and the item's
 // width for the two-byte special case. nullopt for a length other than 1, 2 or 3.

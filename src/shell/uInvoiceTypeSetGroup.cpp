@@ -3,6 +3,7 @@
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
+#include "comm/ExchangeScope.h"
 #include "comm/CardGroupCommands.h"
 #include "comm/SchemeExchange.h"
 #include "platform/PortKind.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -100,32 +100,6 @@ QPushButton* Button(const QString& name, QWidget* parent) {
 }
 
 }  // namespace
-
-// Keeps the user from starting a second exchange or closing the dialog while one runs: the
-// wait for the printer keeps processing events.
-class TfrmInvoiceType_SetGruop::ExchangeScope {
-public:
-    explicit ExchangeScope(TfrmInvoiceType_SetGruop& form)
-        : m_form(form), m_wasExchanging(form.m_exchanging), m_focus(form.focusWidget()) {
-        m_form.m_exchanging = true;
-        m_form.pnl1->setEnabled(false);
-        m_form.pnlBottom->setEnabled(false);
-    }
-    ~ExchangeScope() {
-        m_form.m_exchanging = m_wasExchanging;
-        if (m_wasExchanging) return;
-        m_form.pnl1->setEnabled(true);
-        m_form.pnlBottom->setEnabled(true);
-        if (m_focus) m_focus->setFocus();
-    }
-    ExchangeScope(const ExchangeScope&) = delete;
-    ExchangeScope& operator=(const ExchangeScope&) = delete;
-
-private:
-    TfrmInvoiceType_SetGruop& m_form;
-    bool m_wasExchanging;
-    QPointer<QWidget> m_focus;
-};
 
 TfrmInvoiceType_SetGruop::TfrmInvoiceType_SetGruop(AppContext& context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_context(context) {
@@ -234,7 +208,9 @@ void TfrmInvoiceType_SetGruop::FormCreate() {
 
 void TfrmInvoiceType_SetGruop::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (event->spontaneous()) return;
+    adjustPosition(parentWidget());  // centred for the width the choice gave it
+    FormShow();
 }
 
 void TfrmInvoiceType_SetGruop::FormShow() {
@@ -256,7 +232,7 @@ QByteArray TfrmInvoiceType_SetGruop::AskPrinter(const QByteArray& request) {
     std::int32_t replyLength = kReplyBufferSize - 1;
     bool exchanged = false;
     {
-        const ExchangeScope scope(*this);
+        const ExchangeScope scope(m_context);
         exchanged = WriteAndReadPrinter(m_context, request, reply, replyLength, true);
     }
     return DeliveredReply(exchanged, reply, replyLength);
@@ -273,6 +249,8 @@ void TfrmInvoiceType_SetGruop::btnReadClick() {
 }
 
 void TfrmInvoiceType_SetGruop::btnSetClick() {
+    // Input that reaches the dialog during an exchange starts no second one.
+    if (ExchangeInProgress(m_context)) return;
     cardgroup::Values chosen;
     if (const int row = SelectedRow(lst1); row >= 0) chosen.topOfForm = row + cardgroup::kTopOfFormFirst;
     if (!pnlItem2->isHidden()) {
@@ -289,7 +267,7 @@ void TfrmInvoiceType_SetGruop::btnSetClick() {
     if (const int row = SelectedRow(lst4); row >= 0) chosen.copyModeEntry = row;
     bool written = false;
     {
-        const ExchangeScope scope(*this);
+        const ExchangeScope scope(m_context);
         written = WritePrinter(m_context, cardgroup::SetCommand(chosen));
     }
     if (!written) {
@@ -309,6 +287,7 @@ void TfrmInvoiceType_SetGruop::btnSetClick() {
 }
 
 void TfrmInvoiceType_SetGruop::btnDetectClick() {
+    if (ExchangeInProgress(m_context)) return;
     btnDetect->setToolTip(QString());
     if (m_context.ui.MessageBox(m_context.messages.PutTheCard, m_context.messages.HintTitle, MsgIcon::Information,
                                 MsgButtons::OkCancel) != MsgResult::Ok)
@@ -316,7 +295,7 @@ void TfrmInvoiceType_SetGruop::btnDetectClick() {
     medt1->clear();
     bool written = false;
     {
-        const ExchangeScope scope(*this);
+        const ExchangeScope scope(m_context);
         written = WritePrinter(m_context, cardgroup::MeasureCommand());
     }
     if (!written) return;
@@ -344,12 +323,12 @@ void TfrmInvoiceType_SetGruop::WaitForMeasurement() {
     waitDlg1 = nullptr;
 }
 
-void TfrmInvoiceType_SetGruop::btnCancelClick() { QDialog::reject(); }
-
-void TfrmInvoiceType_SetGruop::reject() {
-    if (m_exchanging) return;
-    btnCancelClick();
+void TfrmInvoiceType_SetGruop::btnCancelClick() {
+    if (ExchangeInProgress(m_context)) return;
+    QDialog::reject();
 }
+
+void TfrmInvoiceType_SetGruop::reject() { btnCancelClick(); }
 
 bool TfrmInvoiceType_SetGruop::medt1KeyPress(const QKeyEvent& event) const {
     switch (event.key()) {

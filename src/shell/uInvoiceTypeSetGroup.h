@@ -94,8 +94,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class ExchangeScope;
-
     void BuildControls();
     void PlaceControls();
     // Shows waitDlg1 modally until it closes itself (or the user closes it), then destroys it.
@@ -105,7 +103,6 @@ private:
     QByteArray AskPrinter(const QByteArray& request);
 
     AppContext& m_context;
-    bool m_exchanging = false;
     QEventLoop* m_measurementWait = nullptr;
 };
 

@@ -7,6 +7,8 @@
 #include "comm/AppContext.h"
 #include "comm/Command.h"
 #include "comm/DriverChannel.h"
+#include "comm/ExchangeScope.h"
+#include "comm/GroupItemCommands.h"
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"
 #include "menu/HexText.h"
@@ -22,6 +24,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace ps {
 
@@ -41,29 +44,11 @@ QString SlotName(const char* prefix, int slot) {
     return QLatin1String(prefix) + QString::number(slot + 1);
 }
 
-// Whether a note can take the caption: at most one %s directive (with flags, width or
-// precision) and otherwise only "%%". Any other directive would want an argument it cannot have.
+// Whether a note can take the caption: at most one directive, a %s.
 bool IsFormatForOneText(QStringView format) {
-    int directives = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] != QLatin1Char('%')) continue;
-        qsizetype j = i + 1;
-        if (j < format.size() && format[j] == QLatin1Char('%')) {
-            i = j;
-            continue;
-        }
-        if (j < format.size() && format[j] == QLatin1Char('-')) ++j;
-        while (j < format.size() && format[j].isDigit()) ++j;
-        if (j < format.size() && format[j] == QLatin1Char('.')) {
-            ++j;
-            while (j < format.size() && format[j].isDigit()) ++j;
-        }
-        if (j >= format.size() || format[j] != QLatin1Char('s') || ++directives > 1) return false;
-        i = j;
-    }
-    return true;
+    const std::optional<QString> directives = FormatDirectives(format);
+    return directives && (directives->isEmpty() || *directives == QLatin1String("s"));
 }
-
 
 }  // namespace
 
@@ -147,7 +132,6 @@ void TFormSetGroupItem::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;  // shown again after being minimised: nothing to refresh
     FormShow();
-    adjustPosition(parentWidget());  // centred for the size the items gave it
 }
 
 void TFormSetGroupItem::SetParameters(const QString& strCaption, std::int32_t iSubGroup) {
@@ -166,6 +150,7 @@ void TFormSetGroupItem::FormCreate() {
 void TFormSetGroupItem::FormShow() {
     m_iItems = m_context.menu ? m_context.menu->GetItemLength(m_pm) : 0;
     FitFormToItems();
+    adjustPosition(parentWidget());  // centred for the size the items gave it
     grp1->setTitle(m_context.messages.ParametersNoteTitle);
     btnSet->setText(m_context.messages.ParametersBtnSet);
     btnCancel->setText(m_context.messages.ParametersBtnCancel);
@@ -211,9 +196,12 @@ void TFormSetGroupItem::ReadGroupValues() {
     GetPrinterPort(m_context, m_context.printerName, portName, online);
     if (!online || !IsUsbPortName(portName) || m_context.ports == nullptr || !m_context.menu) return;
 
-    const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
-    // A failed read leaves the values the menu model already held; they are shown all the same.
-    if (device >= 0) GetPrinterValues_ForPage(m_context, device, m_pm);
+    {
+        const ExchangeScope scope(m_context);
+        const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
+        // A failed read leaves the values the menu model already held; they are shown all the same.
+        if (device >= 0) GetPrinterValues_ForPage(m_context, device, m_pm);
+    }
     const int shown = std::min(m_iItems, kItemSlots);
     for (int slot = 0; slot < shown; ++slot) {
         TSettingItem item;
@@ -233,53 +221,24 @@ void TFormSetGroupItem::SelectValue(QListWidget* list, std::int32_t itemIndex, s
         if (values[j] == value) list->setCurrentRow(static_cast<int>(j));
 }
 
-// The set command of one item with the value of list entry listIndex, and the tail; empty when
-// nothing is selected.
-QString TFormSetGroupItem::BuildItemCommand(std::uint8_t page, std::int32_t itemIndex, int listIndex) const {
-    TSettingItem item;
-    if (listIndex < 0 || !m_context.menu || !m_context.menu->GetItem(page, itemIndex, item) ||
-        listIndex >= item.RuleValues.RuleValue.size())
-        return {};
-    QString command = item.SetInstruction.trimmed();
-    // One byte (a negative value + 256) or two bytes (sign and magnitude, low byte first).
-    if (item.nParameterByte == 1 || item.nParameterByte == 2) {
-        const std::int32_t value = item.RuleValues.RuleValue[listIndex];
-        for (char byte : EncodeValue(value, item.nParameterByte))
-            command += FormatText(u" %.2X", {static_cast<unsigned char>(byte)});
-    }
-    return command + QLatin1Char(' ') + m_context.menu->GlobalInfos().InstructionTail + QLatin1Char(' ');
-}
-
-// Enter, the set command of every shown item that has a selection, save: one write.
-QString TFormSetGroupItem::BuildGroupCommand() const {
-    const TTagSections& globals = m_context.menu->GlobalInfos();
-    QString text = globals.EnterInstruction + QLatin1Char(' ');
-    const int shown = std::min(m_iItems, kItemSlots);
-    for (int slot = 0; slot < shown; ++slot)
-        text += BuildItemCommand(m_pm, slot, SelectedRow(lst[static_cast<size_t>(slot)]));
-    return text + globals.SaveInstruction;
-}
-
-// Tells the user about the first chosen value its item's width cannot carry.
-bool TFormSetGroupItem::RefuseValuesOutOfWidth() {
+// The shown items with the entry chosen in each list.
+QList<groupitem::Choice> TFormSetGroupItem::Choices() const {
+    QList<groupitem::Choice> choices;
     const int shown = std::min(m_iItems, kItemSlots);
     for (int slot = 0; slot < shown; ++slot) {
-        const int row = SelectedRow(lst[static_cast<size_t>(slot)]);
-        TSettingItem item;
-        if (row < 0 || !m_context.menu->GetItem(m_pm, slot, item) || row >= item.RuleValues.RuleValue.size()) continue;
-        const std::int32_t value = item.RuleValues.RuleValue[row];
-        if (SetValueFitsWidth(value, item.nParameterByte)) continue;  // refused before anything is sent
-        m_context.ui.MessageBox(
-            FormatText(m_context.messages.ValueDoesNotFit, {value, item.Title, static_cast<int>(item.nParameterByte)}),
-            m_context.messages.HintTitle, MsgIcon::Error);
-        return true;
+        groupitem::Choice choice;
+        if (!m_context.menu || !m_context.menu->GetItem(m_pm, slot, choice.item)) continue;
+        choice.entry = SelectedRow(lst[static_cast<size_t>(slot)]);
+        choices.append(choice);
     }
-    return false;
+    return choices;
 }
 
 void TFormSetGroupItem::btnSetClick() {
-    if (!m_context.menu) return;
-    const QString text = BuildGroupCommand();
+    // Input that reaches the dialog during an exchange starts no second one.
+    if (!m_context.menu || ExchangeInProgress(m_context)) return;
+    const QList<groupitem::Choice> choices = Choices();
+    const QString text = groupitem::GroupCommand(m_context.menu->GlobalInfos(), choices);
     const QByteArray bytes = HexString2AnsiString(text, false);
 
     QString portName;
@@ -290,11 +249,19 @@ void TFormSetGroupItem::btnSetClick() {
         return;
     }
     if (!IsUsbPortName(portName)) return;
-    if (RefuseValuesOutOfWidth()) return;
+    if (const QString refusal = groupitem::FirstWidthRefusal(m_context.messages, choices); !refusal.isEmpty()) {
+        m_context.ui.MessageBox(refusal, m_context.messages.HintTitle, MsgIcon::Error);
+        return;
+    }
 
-    const std::int32_t device = m_context.ports ? FindUSBPrinterIndex(*m_context.ports, portName) : -1;
-    DiagFormat(QStringLiteral("準備寫入命令：%s"), {text});
-    if (m_context.ports != nullptr && WriteUSBPrinter(*m_context.ports, bytes, device)) {
+    bool written = false;
+    {
+        const ExchangeScope scope(m_context);
+        const std::int32_t device = m_context.ports ? FindUSBPrinterIndex(*m_context.ports, portName) : -1;
+        DiagFormat(QStringLiteral("準備寫入命令：%s"), {text});
+        written = m_context.ports != nullptr && WriteUSBPrinter(*m_context.ports, bytes, device);
+    }
+    if (written) {
         btnCancel->setText(m_context.messages.ParametersBtnReturn);
         m_context.ui.MessageBox(m_context.messages.SetPrinterSuccess, m_context.messages.HintTitle,
                                 MsgIcon::Information);
@@ -304,7 +271,10 @@ void TFormSetGroupItem::btnSetClick() {
     m_context.ui.MessageBox(m_context.messages.SetPrinterFail, m_context.messages.HintTitle, MsgIcon::Error);
 }
 
-void TFormSetGroupItem::btnCancelClick() { done(QDialog::Rejected); }
+void TFormSetGroupItem::btnCancelClick() {
+    if (ExchangeInProgress(m_context)) return;
+    done(QDialog::Rejected);
+}
 
 void TFormSetGroupItem::reject() { btnCancelClick(); }
 

@@ -5,7 +5,10 @@
 // chosen value of every item with a selection in one combined command (enter, the items' set
 // commands, save). Printers on other ports get the lists without a reading, and Set sends nothing.
 
+#include "comm/GroupItemCommands.h"
+
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -93,9 +96,7 @@ private:
     void ShowItems();
     void ReadGroupValues();
     void SelectValue(QListWidget* list, std::int32_t itemIndex, std::int32_t value);
-    QString BuildItemCommand(std::uint8_t page, std::int32_t itemIndex, int listIndex) const;
-    QString BuildGroupCommand() const;
-    bool RefuseValuesOutOfWidth();
+    QList<groupitem::Choice> Choices() const;
 
     AppContext& m_context;
     std::uint8_t m_pm = 128;  // sub-group 1 until SetParameters names another

@@ -5,6 +5,7 @@
 #include "comm/AppContext.h"
 #include "comm/Command.h"
 #include "comm/DriverChannel.h"
+#include "comm/ExchangeScope.h"
 #include "comm/RepaintPump.h"
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"
@@ -30,6 +31,8 @@
 #include <QScopedValueRollback>
 #include <QShowEvent>
 
+#include <algorithm>
+
 namespace ps {
 
 namespace {
@@ -46,6 +49,10 @@ constexpr int kSetLeft = 192;
 constexpr int kCancelLeft = 275;
 constexpr int kActionLeft = 108;
 constexpr int kCleanLeft = 192;
+// A caption wider than the designed button (a longer word in some language) widens its button
+// by this much around the text; buttons keep at least this gap.
+constexpr int kCaptionPadding = 14;
+constexpr int kButtonGap = 4;
 // The smallest panels the value lists are given.
 constexpr int kMinRadioPanelHeight = 78;
 constexpr int kMinListPanelHeight = 100;
@@ -75,7 +82,15 @@ void TfrmSetItem::BuildControls() {
     rg1 = new QGroupBox(pnlType1);
     rg1->setObjectName(QStringLiteral("rg1"));
     rg1Buttons = new QButtonGroup(this);
-    connect(rg1Buttons, &QButtonGroup::idClicked, this, &TfrmSetItem::rg1Click);
+    // A value checked by any means (mouse, keyboard, assistive technology) is a choice; the
+    // dialog's own marking of the read value is not. A click on the button that is already
+    // marked chooses it too.
+    connect(rg1Buttons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && !m_showingValue) rg1Click(id);
+    });
+    connect(rg1Buttons, &QButtonGroup::idClicked, this, [this](int id) {
+        if (!m_showingValue) rg1Click(id);
+    });
 
     pnlType2 = new QWidget(pnlTop);
     pnlType2->setObjectName(QStringLiteral("pnlType2"));
@@ -145,8 +160,19 @@ void TfrmSetItem::BuildControls() {
 }
 
 void TfrmSetItem::SetClientHeight(int height) {
-    setFixedSize(kDesignClientWidth, height);
+    const int total = height + InfoHeight() - kInfoHeight;
+    const bool changed = total != this->height();
+    setFixedSize(kDesignClientWidth, total);
     PlaceControls();
+    if (changed && isVisible()) Recentre();
+}
+
+int TfrmSetItem::InfoHeight() const {
+    // The explanation box grows by the lines its text needs beyond the designed box (longer
+    // texts in some languages), so that nothing of it hides behind the link.
+    const int labelWidth = kDesignClientWidth - 24;
+    const int designedLabelHeight = kInfoHeight - 44;
+    return kInfoHeight + std::max(0, lblInfo->heightForWidth(labelWidth) - designedLabelHeight);
 }
 
 void TfrmSetItem::PlaceControls() {
@@ -155,13 +181,14 @@ void TfrmSetItem::PlaceControls() {
     pnlBottom->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
     const int topHeight = h - kBottomHeight;
     pnlTop->setGeometry(0, 0, w, topHeight);
-    pnlInfo->setGeometry(0, topHeight - kInfoHeight, w, kInfoHeight);
-    grp1->setGeometry(4, 0, w - 8, kInfoHeight - 4);
+    const int infoHeight = InfoHeight();
+    pnlInfo->setGeometry(0, topHeight - infoHeight, w, infoHeight);
+    grp1->setGeometry(4, 0, w - 8, infoHeight - 4);
     lblInfo->setGeometry(8, 18, grp1->width() - 16, grp1->height() - 40);
     lblWeb->setGeometry(8, grp1->height() - 21, grp1->width() - 16, 17);
 
     // The panel on show fills the rest of the top panel; the others have no height.
-    const int typeHeight = topHeight - kInfoHeight;
+    const int typeHeight = topHeight - infoHeight;
     for (QWidget* panel : {pnlType1, pnlType2, pnlType3})
         panel->setGeometry(0, 0, w, panel->isVisibleTo(this) ? typeHeight : 0);
     rg1->setGeometry(4, 2, w - 8, std::max(0, pnlType1->height() - 4));
@@ -222,13 +249,20 @@ void TfrmSetItem::showEvent(QShowEvent* event) {
 
 void TfrmSetItem::FormShow() {
     m_closing = false;
+    m_closingByProgram = false;
     if (IsMaintenanceAction(CurrentItem())) {
         LayoutForItem();
+        Recentre();
     } else {
         m_context.ui.BeginWait();
         m_bHasSetPrinter = false;
         LayoutForItem();
-        if (ReadCurrentValue()) LetWaitingWindowRepaint(m_context);
+        Recentre();
+        {
+            // Clicks during the read and the repaint after it wait until the value is marked.
+            const ExchangeScope scope(m_context);
+            if (ReadCurrentValue()) LetWaitingWindowRepaint(m_context);
+        }
         m_context.ui.EndWait();
     }
     const QString web = m_context.menu ? m_context.menu->GlobalInfos().WebAddress : QString();
@@ -241,8 +275,29 @@ void TfrmSetItem::FormShow() {
     }
 }
 
+void TfrmSetItem::FitButtonsToCaptions() {
+    QList<QPushButton*> row;
+    for (QPushButton* button : {btnDefault, btnBack, btnNext, btnInkset, btnClean, btnSet, btnCancel})
+        if (!button->isHidden()) row.append(button);
+    std::sort(row.begin(), row.end(), [](const QPushButton* a, const QPushButton* b) { return a->x() < b->x(); });
+    int previousRight = 0;
+    for (QPushButton* button : row) {
+        const int needed = button->fontMetrics().horizontalAdvance(button->text()) + kCaptionPadding;
+        button->resize(std::max(kButtonWidth, needed), kButtonHeight);
+        button->move(std::max(button->x(), previousRight + kButtonGap), button->y());
+        previousRight = button->x() + button->width();
+    }
+    const int excess = previousRight - (width() - kDefaultLeft);
+    if (excess <= 0 || row.isEmpty()) return;
+    const int shift = std::min(excess, row.first()->x() - kDefaultLeft);
+    for (QPushButton* button : row) button->move(button->x() - shift, button->y());
+}
+
+void TfrmSetItem::Recentre() { adjustPosition(parentWidget()); }
+
 void TfrmSetItem::LayoutForItem() {
     const TSettingItem item = CurrentItem();
+    m_wizard = maintenance::ChangeWizard(item.Icon, item.Name.mid(4));
     btnSet->setEnabled(item.iSubGroup >= 1);
     lblInfo->setText(IsInkIcon(item.Icon) ? item.Explain : item.Note);
     setWindowTitle(item.Title);
@@ -290,6 +345,7 @@ void TfrmSetItem::LayoutForItem() {
             SetClientHeight(height() + kMinListPanelHeight - pnlType2->height());
     }
     if (item.Icon == QLatin1String("Ink_Holecheck")) btnInkset->setText(m_context.messages.btnInkPrn);
+    FitButtonsToCaptions();
     {
         const QScopedValueRollback<bool> marking(m_showingValue, true);
         lst2->clearSelection();
@@ -298,6 +354,7 @@ void TfrmSetItem::LayoutForItem() {
 }
 
 void TfrmSetItem::FillRadioGroup(const QStringList& titles) {
+    const QScopedValueRollback<bool> marking(m_showingValue, true);
     for (QAbstractButton* button : rg1Buttons->buttons()) {
         rg1Buttons->removeButton(button);
         delete button;
@@ -348,7 +405,9 @@ bool TfrmSetItem::PrinterOnline(QString& portName) {
 }
 
 bool TfrmSetItem::StatusByte(const QString& portName, std::uint8_t& status) {
-    return m_USBPort != nullptr && m_USBPort->GetPrinterStatusByte(portName, status);
+    if (m_USBPort == nullptr) return false;
+    const ExchangeScope scope(m_context);
+    return m_USBPort->GetPrinterStatusByte(portName, status);
 }
 
 void TfrmSetItem::ShowError(const QString& text) {
@@ -409,6 +468,7 @@ void TfrmSetItem::ShowValue(std::int32_t value) {
 }
 
 void TfrmSetItem::rg1Click(int index) {
+    if (ExchangeInProgress(m_context)) return;
     // The model's current value follows the confirmed value after a set, not the click.
     btnSet->setEnabled(true);
     m_iValueIndex = index;
@@ -428,6 +488,7 @@ void TfrmSetItem::lst2Click() {
 }
 
 void TfrmSetItem::btnDefaultClick() {
+    if (ExchangeInProgress(m_context)) return;
     m_iValueIndex = kNothingChosen;
     ShowValue(CurrentItem().ValueDefault);
     btnSet->setEnabled(true);
@@ -438,6 +499,9 @@ void TfrmSetItem::lblWebClick() {
 }
 
 void TfrmSetItem::btnSetClick() {
+    // Input that reaches the dialog during an exchange (an assistive technology's action does
+    // not pass the windows' input filter) starts no second one.
+    if (ExchangeInProgress(m_context)) return;
     const TGlobalString& text = m_context.messages;
     QString portName;
     if (!PrinterOnline(portName)) {
@@ -458,8 +522,8 @@ void TfrmSetItem::btnSetClick() {
         }
         value = item.RuleValues.RuleValue.at(selected);
     }
-    if (!SetValueFitsWidth(value, item.nParameterByte)) {
-        ShowError(FormatText(text.ValueDoesNotFit, {value, item.Title, static_cast<int>(item.nParameterByte)}));
+    if (const QString refusal = ValueWidthRefusal(text, item, value); !refusal.isEmpty()) {
+        ShowError(refusal);
         return;
     }
     const QString commandText = BuildItemSetCommand(m_context.menu->GlobalInfos(), item, value);
@@ -490,19 +554,31 @@ void TfrmSetItem::SendAndConfirm(const TSettingItem& item, int selected, const Q
         }
     } reenable{this};
 
-    std::int32_t replyLength = 0;
-    QByteArray reply;
-    if (!DriverWriteAndRead(m_context, m_context.printerName, command, replyLength, reply)) {
+    bool written = false;
+    bool read = false;
+    QString readError;
+    {
+        // The set, the pause and the read-back are one exchange: nothing else starts meanwhile.
+        const ExchangeScope scope(m_context);
+        std::int32_t replyLength = 0;
+        QByteArray reply;
+        written = DriverWriteAndRead(m_context, m_context.printerName, command, replyLength, reply);
+        if (written) {
+            m_bHasSetPrinter = true;
+            m_context.clock.SleepMs(m_context.menu->GlobalInfos().SleepBeforeRead);
+            try {
+                read = GetItemValueFromPrinter(m_context, m_iPrinterItemValue);
+            } catch (const HexConversionError& error) {
+                readError = error.Message();
+            }
+        }
+    }
+    if (!written) {
         m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Error);
         return;
     }
-    m_bHasSetPrinter = true;
-    m_context.clock.SleepMs(m_context.menu->GlobalInfos().SleepBeforeRead);
-    bool read = false;
-    try {
-        read = GetItemValueFromPrinter(m_context, m_iPrinterItemValue);
-    } catch (const HexConversionError& error) {
-        ShowError(FormatText(text.CommandTextInvalid, {item.Title, error.Message()}));
+    if (!readError.isEmpty()) {
+        ShowError(FormatText(text.CommandTextInvalid, {item.Title, readError}));
         return;
     }
     if (!read && !m_context.menu->GlobalInfos().AffirmReadDisable) {
@@ -542,30 +618,32 @@ void TfrmSetItem::HandOver(const TSettingItem& item, int selected) {
 }
 
 void TfrmSetItem::btnCancelClick() {
+    if (ExchangeInProgress(m_context)) return;
+    if (CancelLetsTheDialogClose()) CloseDialog();
+}
+
+bool TfrmSetItem::CancelLetsTheDialogClose() {
     const TGlobalString& text = m_context.messages;
     QString portName;
     if (!PrinterOnline(portName)) {
         m_context.ui.MessageBox(text.PrinterNotFound, text.HintTitle, MsgIcon::Error);
-        CloseDialog();
-        return;
+        return true;
     }
     std::uint8_t status = 0;
     if (StatusByte(portName, status) && status == maintenance::kStatusBusy) {
         m_context.ui.MessageBox(text.WaitingForPrinterWork, text.HintTitle, MsgIcon::Error);
-        return;
+        return false;
     }
-    const TSettingItem item = CurrentItem();
-    if (item.Icon == QLatin1String("Ink_Changehead")) {
-        SendCommandOrWarn(maintenance::HeadChangeAbort());
-    } else if (item.Icon == QLatin1String("Ink_Changebox")) {
-        SendCommandOrWarn(maintenance::BoxChangeAbort());
-    }
-    CloseDialog();
+    // A change is aborted, started or not, unless its finish went out: the printer is then
+    // finishing it, and Cancel only ends the wait.
+    if (const QByteArray abort = m_wizard.CancelAbort(); !abort.isEmpty()) SendCommandOrWarn(abort);
+    return true;
 }
 
 void TfrmSetItem::CloseDialog() {
     // A wait that is running ends at its next pass and reports nothing.
     if (m_waiting) m_waitCancelled = true;
+    m_closingByProgram = true;
     close();
 }
 
@@ -579,6 +657,13 @@ void TfrmSetItem::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmSetItem::closeEvent(QCloseEvent* event) {
+    if (!m_closingByProgram && !m_closing && isVisible()) {
+        // The window's close box and Alt+F4 are Cancel, with its checks and its abort.
+        if (ExchangeInProgress(m_context) || !CancelLetsTheDialogClose()) {
+            event->ignore();
+            return;
+        }
+    }
     if (!m_closing) {
         m_closing = true;
         if (m_waiting) m_waitCancelled = true;

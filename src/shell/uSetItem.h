@@ -8,7 +8,9 @@
 // maintenance items (cleaning, nozzle check, head and ink-box change wizards) use the same form
 // in its action mode; their handlers live in uSetItemInk.cpp.
 
+#include "comm/ChangeWizard.h"
 #include "comm/MaintenanceCommands.h"
+#include "comm/StatusWait.h"
 
 #include <QDialog>
 #include <QString>
@@ -60,7 +62,6 @@ public:
 
     std::int32_t m_iValueIndex = kNothingChosen;
     std::int32_t m_iShowMode = kModeRadio;
-    std::int32_t m_count = 0;
     QString m_HolecheckA100_2;
     QString m_HolecheckA100;
     QString m_HolecheckA600;
@@ -102,6 +103,9 @@ public:
     TfrmInvoiceType_SetGruop* CardGroupDialog() const { return m_cardDialog.get(); }
     // True while a maintenance wait runs.
     bool Waiting() const { return m_waiting; }
+    // The head or ink-box change on the action page: its step on show (0 until Start), whether
+    // it started and whether its finish went out.
+    const maintenance::ChangeWizard& Wizard() const { return m_wizard; }
 
 public slots:
     void FormCreate();
@@ -128,22 +132,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // What a maintenance wait ended with.
-    struct WaitOutcome {
-        std::uint8_t lastStatus = 0;  // 0 when no status was read
-        bool stillBusy = false;       // the limit was reached while the printer still reported the busy byte
-        bool cancelled = false;       // the user closed the dialog during the wait
-    };
-
     void BuildControls();
     void PlaceControls();
+    // The designed height of the form; the explanation box may add to it.
     void SetClientHeight(int height);
+    int InfoHeight() const;
     TSettingItem CurrentItem() const;
     void LayoutForItem();
     void LayoutActionPage(const TSettingItem& item);
     bool ReadCurrentValue();
     void ShowValue(std::int32_t value);
     void FillRadioGroup(const QStringList& titles);
+    // Widens a bottom button whose caption needs it, keeping the row in order and in the form.
+    void FitButtonsToCaptions();
+    // Centres the dialog for the size the item gave it: over its parent, or on the screen.
+    void Recentre();
     int RadioIndex() const;
     int ListIndex() const;
     void SetRadioIndex(int index);
@@ -154,6 +157,8 @@ private:
     bool PrinterOnline(QString& portName);
     bool StatusByte(const QString& portName, std::uint8_t& status);
     void CloseDialog();
+    // Cancel's checks and abort: false when the dialog has to stay open (the printer is busy).
+    bool CancelLetsTheDialogClose();
 
     // Ink maintenance (uSetItemInk.cpp).
     QString VariantKey() const;
@@ -164,9 +169,11 @@ private:
     void SendFormFeed();
     // Sleeps on the clock in short slices, keeping the window alive; false when the dialog closed meanwhile.
     bool Pause(std::int64_t ms);
-    WaitOutcome WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte, const QString& portName);
+    // A wait that asks the status byte on a USB port and ends when the dialog closes.
+    StatusWait MakeWait(const QString& portName);
+    StatusWaitOutcome WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte, const QString& portName);
     void SetActionButtonsBlocked(bool blocked);
-    void ReportChangeOutcome(const WaitOutcome& outcome);
+    void ReportChangeOutcome(const StatusWaitOutcome& outcome);
     void RunCleaningCommand(const QByteArray& command, const QString& portName, const QString& finishedText,
                             const std::optional<QString>& recordText);
     void RunCleaning(const QString& portName);
@@ -177,7 +184,6 @@ private:
     void RunNozzleCheck();
     bool PrintFile(const QString& path);
     void ShowStep(int step);
-    int StepCount() const;
     QString StepText(int step) const;
     bool HeadSerialNumberValid() const;
     bool SettingCommandIn(std::initializer_list<const char*> mechanisms) const;
@@ -193,6 +199,8 @@ private:
     bool m_waiting = false;
     bool m_waitCancelled = false;
     bool m_closing = false;
+    bool m_closingByProgram = false;  // CloseDialog closes; any other close is the user's Cancel
+    maintenance::ChangeWizard m_wizard;
     std::array<bool, 6> m_enabledBeforeWait{};  // the action buttons' states while a wait blocks them
 };
 

@@ -7,8 +7,11 @@
 
 #include "base/Diag.h"
 #include "comm/AppContext.h"
+#include "comm/ChangeWizard.h"
 #include "comm/DriverChannel.h"
+#include "comm/ExchangeScope.h"
 #include "comm/MaintenanceCommands.h"
+#include "comm/StatusWait.h"
 #include "menu/Scheme.h"
 #include "platform/Clock.h"
 #include "platform/PortKind.h"
@@ -23,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include <array>
 #include <optional>
 
 namespace ps {
@@ -32,42 +34,12 @@ namespace {
 
 using namespace maintenance;
 
-constexpr int kWaitPasses = 901;
-constexpr std::int64_t kWaitPassMs = 1000;
 constexpr std::int64_t kBeforeCleaningWaitMs = 1000;
 constexpr std::int64_t kCleaningPauseMs = 4000;
 constexpr std::int64_t kChangePauseMs = 2000;
-constexpr std::int64_t kPauseSliceMs = 100;
 
 constexpr qsizetype kCleanRecordBytes = 100;  // what is read of the stored record
 constexpr int kMinSerialNumberLength = 7;
-
-// The wizard of a variant key: its number of steps and the message keys of its step texts.
-struct WizardSteps {
-    const char* key;
-    int count;
-    const char* textPrefix;  // step n shows message textPrefix + n
-    const char* fixedText;   // or, for one-step wizards, this message
-};
-
-constexpr std::array<WizardSteps, 10> kWizards{{
-    {"Changehead", 5, "Step", nullptr},
-    {"ChangeheadA", 4, "A4Step", nullptr},
-    {"ChangeheadB", 10, "CStep", nullptr},
-    {"ChangeheadC", 3, "A4Step", nullptr},
-    {"ChangeheadD", 5, "A4CStep", nullptr},
-    {"Changebox", 5, "bStep", nullptr},
-    {"ChangeboxC", 5, "bStep", nullptr},
-    {"ChangeboxA", 1, nullptr, "A4Step5"},
-    {"ChangeboxB", 1, nullptr, "A4Step5"},
-    {"ChangeboxD", 1, nullptr, "A4Step5"},
-}};
-
-const WizardSteps* WizardOf(const QString& key) {
-    for (const WizardSteps& wizard : kWizards)
-        if (key == QLatin1String(wizard.key)) return &wizard;
-    return nullptr;
-}
 
 bool KeyIn(const QString& key, std::initializer_list<const char*> keys) {
     for (const char* k : keys)
@@ -75,16 +47,12 @@ bool KeyIn(const QString& key, std::initializer_list<const char*> keys) {
     return false;
 }
 
-// The head change wizards that check the serial number at their last step.
-bool ChecksSerialAtLastStep(const QString& key) {
-    return KeyIn(key, {"ChangeheadA", "ChangeheadB", "ChangeheadC", "ChangeheadD"});
-}
-
 }  // namespace
 
 QString TfrmSetItem::VariantKey() const { return CurrentItem().Name.mid(4); }
 
 bool TfrmSetItem::SendCommand(const QByteArray& bytes) {
+    const ExchangeScope scope(m_context);
     std::int32_t replyLength = 0;
     QByteArray reply;
     return DriverWriteAndRead(m_context, m_context.printerName, bytes, replyLength, reply);
@@ -118,8 +86,7 @@ void TfrmSetItem::LayoutActionPage(const TSettingItem& item) {
         btnClean->show();
         btnInkset->setText(m_context.messages.btnInkPrn);
     }
-    m_count = 0;
-    if (WizardOf(item.Name.mid(4)) != nullptr) {
+    if (m_wizard.HasSteps()) {
         btnBack->move(20, btnBack->y());
         btnBack->setEnabled(false);
         btnBack->show();
@@ -133,24 +100,15 @@ void TfrmSetItem::LayoutActionPage(const TSettingItem& item) {
     }
 }
 
-int TfrmSetItem::StepCount() const {
-    const WizardSteps* wizard = WizardOf(VariantKey());
-    return wizard ? wizard->count : 0;
-}
-
 QString TfrmSetItem::StepText(int step) const {
-    const WizardSteps* wizard = WizardOf(VariantKey());
-    if (wizard == nullptr) return {};
-    const QString key = wizard->fixedText ? QLatin1String(wizard->fixedText)
-                                          : QLatin1String(wizard->textPrefix) + QString::number(step);
-    const QString* text = m_context.messages.Find(key);
+    const QString* text = m_context.messages.Find(m_wizard.StepTextKey(step));
     return text ? *text : QString();
 }
 
 void TfrmSetItem::ShowStep(int step) {
-    ShowPicture(VariantKey() + QString::number(step));
-    lblInfo->setText(StepText(step));
-    m_count = step;
+    lblInfo->setText(StepText(step));  // first: the form's height follows the text's lines
+    ShowPicture(m_wizard.StepPicture(step));
+    m_wizard.ShowStep(step);
 }
 
 CleanRecord TfrmSetItem::ReadCleanRecord() {
@@ -176,37 +134,22 @@ void TfrmSetItem::SetActionButtonsBlocked(bool blocked) {
     }
 }
 
-bool TfrmSetItem::Pause(std::int64_t ms) {
-    for (std::int64_t left = ms; left > 0 && !m_waitCancelled; left -= kPauseSliceMs) {
-        m_context.clock.SleepMs(std::min(left, kPauseSliceMs));
-        m_context.ui.ProcessEvents();
-    }
-    return !m_waitCancelled;
+StatusWait TfrmSetItem::MakeWait(const QString& portName) {
+    StatusWait::StatusSource status;
+    if (IsUsbPortName(portName)) status = [this, portName](std::uint8_t& byte) { return StatusByte(portName, byte); };
+    return StatusWait(m_context.clock, m_context.ui, status, [this] { return m_waitCancelled; });
 }
 
-TfrmSetItem::WaitOutcome TfrmSetItem::WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte,
-                                                     const QString& portName) {
-    WaitOutcome outcome;
+bool TfrmSetItem::Pause(std::int64_t ms) { return MakeWait(QString()).Pause(ms); }
+
+StatusWaitOutcome TfrmSetItem::WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte, const QString& portName) {
     m_context.ui.BeginWait();
-    Pause(pauseMs);
-    const bool usb = IsUsbPortName(portName);
-    for (int pass = 0; pass < kWaitPasses && !m_waitCancelled; ++pass) {
-        m_context.clock.SleepMs(0);
-        m_context.ui.ProcessEvents();
-        m_context.clock.SleepMs(kWaitPassMs);
-        if (!usb || m_waitCancelled) continue;
-        std::uint8_t status = 0;
-        if (!StatusByte(portName, status)) break;
-        outcome.lastStatus = status;
-        if (status != busyByte) break;
-        outcome.stillBusy = pass == kWaitPasses - 1;
-    }
+    const StatusWaitOutcome outcome = MakeWait(portName).WaitWhileBusy(pauseMs, busyByte);
     m_context.ui.EndWait();
-    outcome.cancelled = m_waitCancelled;
     return outcome;
 }
 
-void TfrmSetItem::ReportChangeOutcome(const WaitOutcome& outcome) {
+void TfrmSetItem::ReportChangeOutcome(const StatusWaitOutcome& outcome) {
     const TGlobalString& text = m_context.messages;
     if (outcome.cancelled) return;
     if (outcome.stillBusy) {
@@ -219,6 +162,7 @@ void TfrmSetItem::ReportChangeOutcome(const WaitOutcome& outcome) {
 }
 
 void TfrmSetItem::btnInksetClick() {
+    if (ExchangeInProgress(m_context) || m_waiting) return;
     const TGlobalString& text = m_context.messages;
     if (m_context.spooler != nullptr) {
         if (!m_context.spooler->OpenPrinter(m_context.printerName)) {
@@ -279,7 +223,7 @@ void TfrmSetItem::RunCleaningCommand(const QByteArray& command, const QString& p
         return;
     }
     Pause(kBeforeCleaningWaitMs);
-    const WaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
+    const StatusWaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
     if (recordText) StoreCleanRecord(*recordText);
     if (outcome.cancelled) return;
     if (outcome.stillBusy) {
@@ -336,6 +280,8 @@ void TfrmSetItem::RunHeadChange(const QString& portName) {
         }
         finish = HeadChangeFinishWithSerial(serial);
     }
+    // From the finish on the printer completes the change: Cancel no longer aborts it.
+    m_wizard.MarkFinishing();
     if (SendCommand(finish)) {
         ReportChangeOutcome(WaitForPrinter(kChangePauseMs, kStatusHeadChange, portName));
     } else {
@@ -354,6 +300,7 @@ void TfrmSetItem::RunBoxChange(const QString& portName) {
         CloseDialog();
         return;
     }
+    m_wizard.MarkFinishing();
     if (SendCommand(BoxChangeFinish(formAB))) {
         ReportChangeOutcome(WaitForPrinter(kChangePauseMs, kStatusBoxChange, portName));
     } else {
@@ -365,6 +312,7 @@ void TfrmSetItem::RunBoxChange(const QString& portName) {
 bool TfrmSetItem::PrintFile(const QString& path) {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+    const ExchangeScope scope(m_context);
     return SendPrintTestJob(m_context, m_context.printerName, file.readAll());
 }
 
@@ -393,6 +341,7 @@ void TfrmSetItem::RunNozzleCheck() {
     } else if (name == QLatin1String("Ink_HolecheckA120")) {
         delivered = SendCommand(NozzleCheck(true));
     } else {
+        const ExchangeScope scope(m_context);
         delivered = SendPrintTestJob(m_context, m_context.printerName, QByteArray());
     }
     if (!delivered) m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
@@ -414,33 +363,29 @@ bool TfrmSetItem::PrinterReadyForAStep(QString& portName) {
 }
 
 void TfrmSetItem::btnNextClick() {
+    if (ExchangeInProgress(m_context) || m_waiting || !m_wizard.HasSteps()) return;
     const TGlobalString& text = m_context.messages;
-    const int steps = StepCount();
-    if (steps == 0) return;
     QString portName;
     if (!PrinterReadyForAStep(portName)) return;
-    const QString key = VariantKey();
-    if (btnNext->text() == text.btnInkset) {
-        if (KeyIn(key, {"Changehead", "ChangeheadA", "ChangeheadB", "ChangeheadC", "ChangeheadD"})) {
+    if (!m_wizard.Started()) {
+        if (m_wizard.IsHeadKey() && SettingCommandIn({"A100", "A110", "A200", "A300", "A400", "A500", "A120"})) {
             // A300 is asked too: its finish sends the number, so it must be able to enter one.
-            if (SettingCommandIn({"A100", "A110", "A200", "A300", "A400", "A500", "A120"})) {
-                THeadSNForm form(m_context, this);
-                form.exec();
-                if (!HeadSerialNumberValid()) {
-                    m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
-                    return;
-                }
+            THeadSNForm form(m_context, this);
+            form.exec();
+            if (!HeadSerialNumberValid()) {
+                m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
+                return;
             }
-            SendCommandOrWarn(HeadChangeStart());
-        } else if (KeyIn(key, {"ChangeboxA", "ChangeboxB", "ChangeboxC", "ChangeboxD"})) {
-            SendCommandOrWarn(BoxChangeStart());
         }
+        const QByteArray start = m_wizard.StartCommand();
+        if (!start.isEmpty()) SendCommandOrWarn(start);
+        m_wizard.MarkStarted();
         btnNext->setText(text.Next);
+        FitButtonsToCaptions();
     }
-    int step = m_count + 1;
-    if (step > steps) step = 1;
-    if (step == steps) {
-        if (ChecksSerialAtLastStep(key) && !HeadSerialNumberValid()) {
+    const int step = m_wizard.NextStep();
+    if (m_wizard.IsLastStep(step)) {
+        if (m_wizard.ChecksSerialAtLastStep() && !HeadSerialNumberValid()) {
             btnInkset->setEnabled(false);
             btnNext->setEnabled(false);
             m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
@@ -457,8 +402,8 @@ void TfrmSetItem::btnNextClick() {
 }
 
 void TfrmSetItem::btnBackClick() {
-    if (StepCount() == 0) return;
-    const int step = std::max(1, m_count - 1);
+    if (ExchangeInProgress(m_context) || m_waiting || !m_wizard.HasSteps()) return;
+    const int step = m_wizard.PreviousStep();
     if (step == 1) btnBack->setEnabled(false);
     btnInkset->setEnabled(false);
     btnNext->setEnabled(true);
@@ -466,6 +411,7 @@ void TfrmSetItem::btnBackClick() {
 }
 
 void TfrmSetItem::btnCleanClick() {
+    if (ExchangeInProgress(m_context) || m_waiting) return;
     const TGlobalString& text = m_context.messages;
     QString portName;
     if (!PrinterReadyForAStep(portName)) return;

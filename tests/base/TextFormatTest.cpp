@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace ps {
 namespace {
 
@@ -30,6 +32,26 @@ TEST(TextFormat, FillsTheDirectivesTheProgramUses) {
         EXPECT_EQ(FormatText(QStringView(c.format), c.args), QString::fromUtf16(c.expected))
             << QString::fromUtf16(c.format).toStdString();
     }
+}
+
+TEST(TextFormat, NamesTheDirectivesAFormatWants) {
+    struct Case {
+        const char16_t* format;
+        std::optional<QString> kinds;
+    };
+    const Case cases[] = {
+        {u"no directive", QString()},
+        {u"Note of %s", QStringLiteral("s")},
+        {u"%-5s|%5.2s", QStringLiteral("ss")},
+        {u"%d of %s at %.2X", QStringLiteral("dsX")},
+        {u"100%% sure", QString()},
+        {u"100%", std::nullopt},
+        {u"%q", std::nullopt},
+        {u"%-", std::nullopt},
+        {u"%s and 5%", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatDirectives(QStringView(c.format)), c.kinds) << QString::fromUtf16(c.format).toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
 #include "support/EmulatorRig.h"
+#include "WindowsContext.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -429,6 +430,47 @@ TEST(CardGroupDialog, MeasurementWithoutReplyLeavesTheFieldEmpty) {
     EXPECT_TRUE(card.dialog.medt1->text().isEmpty());
     EXPECT_TRUE(card.dialog.btnDetect->toolTip().isEmpty());
     EXPECT_EQ(card.rig.ui.boxes.size(), 1);  // the question alone
+}
+
+// While the values are read the user's clicks are dropped, and a press that does
+// not pass the windows' input filter starts no second exchange; afterwards the dialog works.
+TEST(CardGroupDialog, InputDuringAnExchangeStartsNoSecondExchange) {
+    EmulatorRig rig;
+    test::WindowsContext windows(rig, EmulatorRigOptions().menuFile);
+    Dialog dialog(*windows.context);
+    dialog.LayoutForChoice(Dialog::kChoiceCard);
+    const auto pressEverything = [&] {
+        QTest::mouseClick(dialog.btnSet, Qt::LeftButton);
+        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        dialog.btnSet->click();
+        dialog.btnDetect->click();
+        dialog.reject();
+    };
+    const auto frames = [&] {
+        QStringList texts;
+        for (const emu::ReceivedFrame& frame : rig.printer->Frames()) texts << emu::ToHexText(frame.bytes);
+        return texts;
+    };
+    bool hookRan = false;  // in an exchange, with the input filter on
+    windows.clock.Arm([&] {
+        hookRan = windows.ui.InputBlocked();
+        pressEverything();
+    });
+    rig.printer->ClearRecords();
+    dialog.show();
+    ASSERT_TRUE(hookRan);
+    EXPECT_EQ(frames(), Texts({"05 03 03 4B 0A 0F"}));
+    EXPECT_TRUE(dialog.isVisible());
+
+    // Afterwards the dialog takes input: Set writes the choice and closes it.
+    ClickRow(dialog.lst3, 2);
+    rig.printer->ClearRecords();
+    QTest::mouseClick(dialog.btnSet, Qt::LeftButton);
+    EXPECT_EQ(frames().count(QStringLiteral("05 01")), 1);
+    EXPECT_TRUE(frames().contains(QStringLiteral("00 0B 02")));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(windows.ui.answeredBoxes.isEmpty());
+    EXPECT_FALSE(windows.ui.InputBlocked());
 }
 
 TEST(CardGroupDialog, OfflinePrinterIsReportedAndNothingIsExchanged) {

@@ -4,7 +4,9 @@
 #include "backends/emulated/EmulatedUsbBus.h"
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
+#include "WindowsContext.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -300,6 +302,57 @@ TEST(GroupItemDialog, SetWritesEnterTheChosenItemsAndSaveInOneGo) {
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->btnCancel->text(), QStringLiteral("Return"));
+}
+
+// While the page is read the user's clicks are dropped, and a press that does not pass the
+// windows' input filter starts no second exchange; afterwards Set writes as usual.
+TEST(GroupItemDialog, InputDuringThePageReadStartsNoSecondExchange) {
+    EmulatorRig rig;
+    test::WindowsContext windows(rig, kSampleMenu);
+    TFormSetGroupItem dialog(*windows.context);
+    dialog.SetParameters(QStringLiteral("Custom"), 1);
+    bool hookRan = false;
+    bool inputBlocked = false;
+    windows.clock.Arm([&] {
+        hookRan = true;
+        inputBlocked = windows.ui.InputBlocked();
+        dialog.lst[0]->setCurrentRow(30);
+        ClickSet(dialog);
+        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        dialog.btnSet->click();
+        dialog.reject();
+    });
+    rig.printer->ClearRecords();
+    dialog.show();
+    ASSERT_TRUE(hookRan);
+    EXPECT_TRUE(inputBlocked);
+    for (const QByteArray& body : FrameBodies(rig))
+        EXPECT_TRUE(body.startsWith(Bytes("0503"))) << body.toHex(' ').toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(windows.ui.answeredBoxes.isEmpty());
+    EXPECT_FALSE(windows.ui.InputBlocked());
+
+    for (QListWidget* list : dialog.lst) list->clearSelection();
+    dialog.lst[0]->setCurrentRow(30);
+    rig.printer->ClearRecords();
+    ClickSet(dialog);
+    EXPECT_EQ(FrameBodies(rig), (std::vector<QByteArray>{Bytes("0501"), Bytes("04011e00"), Bytes("0502")}));
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+// A list entry chosen through the accessibility interface is sent like a clicked one.
+TEST(GroupItemDialog, EntryChosenThroughAccessibilityIsSent) {
+    EmulatorRig rig;
+    auto dialog = ShownDialog(rig, 1);
+    for (QListWidget* list : dialog->lst) list->clearSelection();
+    QAccessible::setActive(true);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog->lst[3]);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    EXPECT_TRUE(list->tableInterface()->selectRow(5));
+    rig.printer->ClearRecords();
+    ClickSet(*dialog);
+    EXPECT_EQ(FrameBodies(rig), (std::vector<QByteArray>{Bytes("0501"), Bytes("040406"), Bytes("0502")}));
 }
 
 TEST(GroupItemDialog, NoSelectionSendsEnterAndSaveOnly) {

@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -628,7 +629,7 @@ QString StepTextKey(const WizardCase& c, int step) {
 
 void ExpectStep(const Rig& rig, const TfrmSetItem& dialog, const WizardCase& c, int step) {
     SCOPED_TRACE(step);
-    EXPECT_EQ(dialog.m_count, step);
+    EXPECT_EQ(dialog.Wizard().Step(), step);
     EXPECT_EQ(dialog.ShownPictureName(), QLatin1String(c.item).mid(4) + QString::number(step));
     EXPECT_TRUE(dialog.ShownPictureFound());
     EXPECT_EQ(dialog.tsb3->height(), kActionPictureHeight);
@@ -662,7 +663,7 @@ TEST(ChangeWizards, EveryVariantRunsItsStepsForwardAndBackAndFinishes) {
         // The page before Start.
         EXPECT_EQ(dialog->ShownPictureName(), QStringLiteral("Img_") + QLatin1String(c.item).mid(4));
         EXPECT_TRUE(dialog->ShownPictureFound());
-        EXPECT_EQ(dialog->m_count, 0);
+        EXPECT_EQ(dialog->Wizard().Step(), 0);
         EXPECT_TRUE(dialog->btnBack->isVisible());
         EXPECT_FALSE(dialog->btnBack->isEnabled());
         EXPECT_EQ(dialog->btnBack->x(), 20);
@@ -691,7 +692,7 @@ TEST(ChangeWizards, EveryVariantRunsItsStepsForwardAndBackAndFinishes) {
         // Back to the first step, and never below it.
         for (int step = c.steps - 1; step >= 1; --step) {
             Click(dialog->btnBack);
-            EXPECT_EQ(dialog->m_count, step);
+            EXPECT_EQ(dialog->Wizard().Step(), step);
             EXPECT_EQ(dialog->ShownPictureName(), QLatin1String(c.item).mid(4) + QString::number(step));
             EXPECT_EQ(dialog->lblInfo->text(), rig.Message(StepTextKey(c, step)));
             EXPECT_FALSE(dialog->btnInkset->isEnabled());
@@ -699,13 +700,13 @@ TEST(ChangeWizards, EveryVariantRunsItsStepsForwardAndBackAndFinishes) {
             EXPECT_EQ(dialog->btnBack->isEnabled(), step > 1);
         }
         dialog->btnBackClick();  // once more at the first step
-        EXPECT_EQ(dialog->m_count, 1);
+        EXPECT_EQ(dialog->Wizard().Step(), 1);
         EXPECT_FALSE(dialog->btnBack->isEnabled());
         EXPECT_FALSE(dialog->btnInkset->isEnabled());
 
         // Forward to the last step again, and finish.
         for (int guard = 0; guard < c.steps && !dialog->btnInkset->isEnabled(); ++guard) Click(dialog->btnNext);
-        EXPECT_EQ(dialog->m_count, c.steps);
+        EXPECT_EQ(dialog->Wizard().Step(), c.steps);
         EXPECT_EQ(rig.Frames(), c.start);  // Next and Back send nothing
         rig.ForgetFrames();
         Click(dialog->btnInkset);
@@ -753,7 +754,7 @@ TEST(ChangeWizards, SerialNumberByMechanism) {
         auto dialog = rig.Show();
         EXPECT_EQ(RunToLastStep(*dialog).size(), c.asked ? 1 : 0);
         EXPECT_EQ(rig.Frames(), kHeadStart);
-        ASSERT_EQ(dialog->m_count, 5);
+        ASSERT_EQ(dialog->Wizard().Step(), 5);
         rig.ForgetFrames();
         Click(dialog->btnInkset);
         const QList<QByteArray> finish = c.sent ? QList<QByteArray>{SerialFrame(kSerial), Hex("1007")}
@@ -786,7 +787,7 @@ TEST(ChangeWizards, SerialNumberDialogLeftEmptyKeepsTheWizardUnstarted) {
     EXPECT_EQ(rig.Boxes(), QStringList{rig.text().HeadSNError});
     EXPECT_EQ(rig.ui.boxes[0].icon, MsgIcon::Error);
     EXPECT_TRUE(rig.Frames().isEmpty());
-    EXPECT_EQ(dialog->m_count, 0);
+    EXPECT_EQ(dialog->Wizard().Step(), 0);
     EXPECT_EQ(dialog->btnNext->text(), rig.text().btnInkset);
     EXPECT_FALSE(dialog->btnBack->isEnabled());
     EXPECT_FALSE(dialog->btnInkset->isEnabled());
@@ -795,7 +796,7 @@ TEST(ChangeWizards, SerialNumberDialogLeftEmptyKeepsTheWizardUnstarted) {
     // A second Start with a number goes on.
     ModalWatcher watcher([](QWidget* modal) { EnterSerialNumber(modal, kSerial); });
     Click(dialog->btnNext);
-    EXPECT_EQ(dialog->m_count, 1);
+    EXPECT_EQ(dialog->Wizard().Step(), 1);
     EXPECT_EQ(rig.Frames(), kHeadStart);
 }
 
@@ -849,7 +850,7 @@ TEST(ChangeWizards, StartCommandThatFailsIsReportedAndTheWizardGoesOn) {
     Click(dialog->btnNext);
     EXPECT_EQ(rig.Boxes(), QStringList{rig.text().SetPrinterFail});
     EXPECT_EQ(rig.ui.boxes[0].icon, MsgIcon::Warning);
-    EXPECT_EQ(dialog->m_count, 1);
+    EXPECT_EQ(dialog->Wizard().Step(), 1);
     EXPECT_TRUE(dialog->btnInkset->isEnabled());
     EXPECT_TRUE(dialog->isVisible());
 }
@@ -902,7 +903,7 @@ TEST(ChangeAborts, CancelButtonSendsTheAbortWhetherOrNotTheWizardStarted) {
             if (started && dialog->btnNext->isVisible()) {
                 ModalWatcher watcher([](QWidget* modal) { EnterSerialNumber(modal, kSerial); });
                 Click(dialog->btnNext);
-                ASSERT_EQ(dialog->m_count, 1);
+                ASSERT_EQ(dialog->Wizard().Step(), 1);
             }
             rig.ForgetFrames();
             Click(dialog->btnCancel);
@@ -911,6 +912,57 @@ TEST(ChangeAborts, CancelButtonSendsTheAbortWhetherOrNotTheWizardStarted) {
             EXPECT_TRUE(dialog->isHidden());
         }
     }
+}
+
+// The window's close box and Alt+F4 reach the dialog as the window system's close; the program
+// may close it too. Either way closing is Cancel: the change is aborted, started or not.
+void CloseByWindowSystem(TfrmSetItem& dialog) { dialog.windowHandle()->close(); }
+void CloseByProgram(TfrmSetItem& dialog) { dialog.close(); }
+
+TEST(ChangeAborts, ClosingTheWindowIsCancel) {
+    struct Case {
+        const char* item;
+        QList<QByteArray> abort;
+    };
+    const Case cases[] = {
+        {"Ink_ChangeheadB", kHeadAbort}, {"Ink_Changebox", kBoxAbort}, {"Ink_ChangeboxC", kBoxAbort}, {"Ink_Clean", {}}};
+    for (const Case& c : cases) {
+        for (const auto& [how, close] : {std::pair{"window system", &CloseByWindowSystem},
+                                         std::pair{"program", &CloseByProgram}}) {
+            for (const bool started : {false, true}) {
+                SCOPED_TRACE(std::string(c.item) + ", closed by the " + how + (started ? ", started" : ""));
+                Rig rig(QLatin1String(c.item));
+                auto dialog = rig.Show();
+                if (started && dialog->btnNext->isVisible()) {
+                    ModalWatcher watcher([](QWidget* modal) { EnterSerialNumber(modal, kSerial); });
+                    Click(dialog->btnNext);
+                    Click(dialog->btnNext);
+                    ASSERT_EQ(dialog->Wizard().Step(), 2);
+                }
+                rig.ForgetFrames();
+                close(*dialog);
+                EXPECT_EQ(rig.Frames(), c.abort);
+                EXPECT_TRUE(rig.Boxes().isEmpty());
+                EXPECT_TRUE(dialog->isHidden());
+            }
+        }
+    }
+}
+
+TEST(ChangeAborts, ClosingTheWindowWhileThePrinterIsBusyKeepsItOpenAsCancelDoes) {
+    Rig rig(QStringLiteral("Ink_ChangeboxA"));
+    auto dialog = rig.Show();
+    emu::FaultPlan busy;
+    busy.busy = true;
+    rig.printer().SetFaults(busy);
+    CloseByWindowSystem(*dialog);
+    EXPECT_EQ(rig.Boxes(), QStringList{rig.text().WaitingForPrinterWork});
+    EXPECT_TRUE(rig.Frames().isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+    rig.printer().SetFaults({});
+    CloseByWindowSystem(*dialog);
+    EXPECT_EQ(rig.Frames(), kBoxAbort);
+    EXPECT_TRUE(dialog->isHidden());
 }
 
 TEST(ChangeAborts, CancelWhileThePrinterIsBusyKeepsTheDialogAndSendsNothing) {
@@ -971,7 +1023,7 @@ TEST(ActionRefusals, BusyPrinterStopsStartAndClean) {
         Click(dialog->btnNext);
         EXPECT_EQ(rig.Boxes(), QStringList{rig.text().WaitingForPrinterWork});
         EXPECT_TRUE(rig.Frames().isEmpty());
-        EXPECT_EQ(dialog->m_count, 0);
+        EXPECT_EQ(dialog->Wizard().Step(), 0);
     }
     Rig rig(QStringLiteral("Ink_HolecheckA100"));
     auto dialog = rig.Show();
@@ -1000,7 +1052,7 @@ TEST(ActionRefusals, OfflinePrinter) {
     auto wizardDialog = wizard.Show();
     Click(wizardDialog->btnNext);
     EXPECT_EQ(wizard.Boxes(), QStringList{wizard.text().PrinterNotFound});
-    EXPECT_EQ(wizardDialog->m_count, 0);
+    EXPECT_EQ(wizardDialog->Wizard().Step(), 0);
     // Cancel reports it and closes, without an abort for a printer it cannot find.
     Click(wizardDialog->btnCancel);
     EXPECT_EQ(wizard.Boxes().last(), wizard.text().PrinterNotFound);
@@ -1177,19 +1229,20 @@ TEST(PrinterWaits, OnlyCancelIsUsableWhileAWaitRuns) {
 }
 
 // Cancel during a wait closes the dialog at once; the wait ends at its next pass and shows no
-// final message. A change gets its abort; a cleaning that was sent still counts.
+// final message. A change whose finish went out gets no abort: the printer is finishing it. A
+// cleaning that was sent still counts.
 TEST(PrinterWaits, CancelDuringAWaitClosesTheDialog) {
     struct Case {
         const char* item;
         RigSetup setup;
-        QList<QByteArray> frames;  // action and abort
+        QList<QByteArray> frames;  // the action only
         const char* record;        // the clean record afterwards
     };
     const Case cases[] = {
         {"Ink_Clean", {}, {Hex("1001")}, "2024/05/01 10:00:00 4"},
-        {"Ink_ChangeboxC", {}, {Hex("1005"), Hex("1008")}, "2024/05/01 10:00:00 3"},
-        {"Ink_Changehead", OnMechanism(QStringLiteral("A600")), {Hex("1007"), Hex("1008"), Hex("111301")},
-         "2024/05/01 10:00:00 3"},
+        {"Ink_ChangeboxC", {}, {Hex("1005")}, "2024/05/01 10:00:00 3"},
+        {"Ink_ChangeboxA", {}, {Hex("1007")}, "2024/05/01 10:00:00 3"},
+        {"Ink_Changehead", OnMechanism(QStringLiteral("A600")), {Hex("1007")}, "2024/05/01 10:00:00 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
@@ -1207,6 +1260,23 @@ TEST(PrinterWaits, CancelDuringAWaitClosesTheDialog) {
             EXPECT_FALSE(rig.Boxes().contains(finished));
         EXPECT_LT(rig.Now() - clicked, 10'000);  // far from the printer's work time, let alone 901 passes
         EXPECT_EQ(rig.CleanRecord(), QLatin1String(c.record));
+        EXPECT_FALSE(dialog->Waiting());
+    }
+}
+
+TEST(PrinterWaits, ClosingTheWindowDuringTheFinishingWaitSendsNoAbort) {
+    for (const char* item : {"Ink_ChangeboxC", "Ink_ChangeheadB"}) {
+        SCOPED_TRACE(item);
+        Rig rig{QLatin1String(item)};
+        auto dialog = rig.Show();
+        RunToLastStep(*dialog);
+        rig.ForgetFrames();
+        rig.ui.onWaitBegins = [&] { QTimer::singleShot(0, dialog.get(), [&] { CloseByWindowSystem(*dialog); }); };
+        Click(dialog->btnInkset);
+        EXPECT_TRUE(dialog->isHidden());
+        ASSERT_FALSE(rig.Frames().isEmpty());
+        EXPECT_FALSE(rig.Frames().contains(Hex("1008"))) << ::testing::PrintToString(rig.Frames());
+        EXPECT_TRUE(dialog->Wizard().Finishing());
         EXPECT_FALSE(dialog->Waiting());
     }
 }
@@ -1240,7 +1310,7 @@ TEST(MaintenancePictures, MissingStepPicturesShowThePlaceholderAndTheWizardGoesO
     Click(dialog->btnNext);
     for (int step = 1; step <= 3; ++step) {
         SCOPED_TRACE(step);
-        EXPECT_EQ(dialog->m_count, step);
+        EXPECT_EQ(dialog->Wizard().Step(), step);
         EXPECT_EQ(dialog->ShownPictureName(), QStringLiteral("ChangeheadC%1").arg(step));
         EXPECT_FALSE(dialog->ShownPictureFound());
         EXPECT_EQ(dialog->tsb3->height(), kActionPictureHeight);
@@ -1267,7 +1337,7 @@ TEST(MaintenanceWizardScreenshot, ChangeheadBStepThree) {
     }
     Click(dialog->btnNext);
     Click(dialog->btnNext);
-    ASSERT_EQ(dialog->m_count, 3);
+    ASSERT_EQ(dialog->Wizard().Step(), 3);
     ASSERT_TRUE(dialog->ShownPictureFound());
     EXPECT_TRUE(dialog->grab().save(folder + QStringLiteral("/maintenance-wizard-step.png")));
 }

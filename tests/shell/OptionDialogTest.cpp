@@ -9,10 +9,14 @@
 #include "shell/ItemDialogs.h"
 #include "shell/uInvoiceTypeSetGroup.h"
 #include "shell/uSetGroupItem.h"
+#include "comm/ExchangeScope.h"
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
+#include "WindowsContext.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QScreen>
 #include <QButtonGroup>
 #include <QFile>
 #include <QGroupBox>
@@ -24,6 +28,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +253,210 @@ TEST(OptionDialog, ClickingTheMarkedEntryChoosesIt) {
                       dialog->lst2->visualItemRect(dialog->lst2->item(1)).center());
     EXPECT_TRUE(dialog->btnSet->isEnabled());
     EXPECT_EQ(dialog->m_iValueIndex, 1);
+}
+
+int SampleIndexOf(AppContext& context, std::uint8_t page, const QString& name);
+
+// A radio button checked through the accessibility interface, as a screen reader checks it.
+void ToggleThroughAccessibility(QWidget* widget) {
+    QAccessible::setActive(true);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+TEST(OptionDialog, ARadioButtonToggledThroughAccessibilityIsAChoice) {
+    Rig rig(kRadio3);
+    rig.SetValue(0x01, 1);
+    const auto dialog = ShowDialog(rig);
+    ASSERT_EQ(dialog->rg1Buttons->checkedId(), 0);
+    ASSERT_FALSE(dialog->btnSet->isEnabled());
+    ToggleThroughAccessibility(dialog->rg1Buttons->button(2));
+    EXPECT_EQ(dialog->rg1Buttons->checkedId(), 2);
+    EXPECT_TRUE(dialog->btnSet->isEnabled());
+    EXPECT_EQ(dialog->m_iValueIndex, 2);
+    rig.ForgetFrames();
+    QTest::mouseClick(dialog->btnSet, Qt::LeftButton);
+    EXPECT_TRUE(ReceivedSet(rig.Frames(), "000103")) << ::testing::PrintToString(rig.Frames());
+    EXPECT_EQ(rig.printer().ItemValue(0x01), 3);
+}
+
+TEST(OptionDialog, AListEntryChosenThroughAccessibilityIsAChoice) {
+    Rig rig(kListDup);
+    rig.SetValue(0x02, 1);
+    const auto dialog = ShowDialog(rig);
+    ASSERT_FALSE(dialog->btnSet->isEnabled());
+    QAccessible::setActive(true);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog->lst2);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    EXPECT_TRUE(list->tableInterface()->selectRow(2));
+    EXPECT_TRUE(dialog->btnSet->isEnabled());
+    EXPECT_EQ(dialog->m_iValueIndex, 2);
+    rig.ForgetFrames();
+    QTest::mouseClick(dialog->btnSet, Qt::LeftButton);
+    EXPECT_TRUE(ReceivedSet(rig.Frames(), "000202")) << ::testing::PrintToString(rig.Frames());
+}
+
+// While the value is read (and the please-wait window repaints after it) the user's clicks are
+// dropped, and a press that does not pass the windows' input filter (an assistive
+// technology's) starts no second exchange; afterwards the dialog takes input again.
+TEST(OptionDialog, InputDuringTheReadStartsNoSecondExchange) {
+    Rig rig(kRadio3);
+    rig.SetValue(0x01, 1);
+    test::WindowsContext windows(*rig.rig, rig.menuFile);
+    TfrmSetItem dialog(*windows.context);
+    bool hookRan = false;
+    bool inputBlocked = false;
+    windows.clock.Arm([&] {
+        hookRan = true;
+        inputBlocked = windows.ui.InputBlocked();
+        ClickRadio(dialog, 2);
+        QTest::mouseClick(dialog.btnDefault, Qt::LeftButton);
+        QTest::mouseClick(dialog.btnSet, Qt::LeftButton);
+        dialog.btnSet->click();
+        dialog.btnSetClick();
+    });
+    rig.ForgetFrames();
+    dialog.show();
+    ASSERT_TRUE(hookRan);
+    EXPECT_TRUE(inputBlocked);
+    // Only the read reached the printer; the read value is marked and nothing is chosen.
+    for (const QByteArray& frame : rig.Frames())
+        EXPECT_TRUE(frame.startsWith(QByteArray::fromHex("0503"))) << frame.toHex(' ').toStdString();
+    EXPECT_EQ(rig.printer().ItemValue(0x01), 1);
+    EXPECT_EQ(dialog.rg1Buttons->checkedId(), 0);
+    EXPECT_FALSE(dialog.btnSet->isEnabled());
+    EXPECT_TRUE(windows.BoxTexts().isEmpty()) << windows.BoxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(windows.ui.InputBlocked());
+    EXPECT_FALSE(ExchangeInProgress(*windows.context));
+
+    ClickRadio(dialog, 2);
+    rig.ForgetFrames();
+    QTest::mouseClick(dialog.btnSet, Qt::LeftButton);
+    EXPECT_TRUE(ReceivedSet(rig.Frames(), "000103")) << ::testing::PrintToString(rig.Frames());
+    EXPECT_EQ(windows.BoxTexts(), QStringList{windows.context->messages.SetPrinterSuccessI});
+}
+
+// The set, the pause before the read-back and the read-back are one exchange.
+TEST(OptionDialog, InputDuringTheSetStartsNoSecondExchange) {
+    Rig rig(kRadio3);
+    rig.SetValue(0x01, 1);
+    test::WindowsContext windows(*rig.rig, rig.menuFile);
+    TfrmSetItem dialog(*windows.context);
+    dialog.show();
+    ClickRadio(dialog, 2);
+    int setsDuringTheExchange = -1;
+    windows.clock.Arm([&] {
+        dialog.btnSetClick();
+        dialog.btnCancelClick();
+        setsDuringTheExchange = 0;
+        for (const QByteArray& frame : rig.Frames())
+            setsDuringTheExchange += frame == QByteArray::fromHex("000103") ? 1 : 0;
+    });
+    rig.ForgetFrames();
+    QTest::mouseClick(dialog.btnSet, Qt::LeftButton);
+    EXPECT_EQ(setsDuringTheExchange, 1);
+    EXPECT_TRUE(ReceivedSet(rig.Frames(), "000103")) << ::testing::PrintToString(rig.Frames());
+    EXPECT_EQ(windows.BoxTexts(), QStringList{windows.context->messages.SetPrinterSuccessI});
+}
+
+// The size comes with the item when the dialog shows: it is centred for that size, over its
+// parent or on the screen.
+TEST(OptionDialog, CentredForTheSizeTheItemGivesIt) {
+    for (const int item : {kRadio3, kEleven, kAction}) {
+        Rig rig(item);
+        QWidget owner;
+        owner.setGeometry(150, 120, 900, 700);
+        owner.show();
+        TfrmSetItem over(rig.context(), &owner);
+        over.show();
+        const QPoint offset = over.frameGeometry().center() - owner.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << item << ": " << offset.x() << "," << offset.y();
+
+        TfrmSetItem alone(rig.context());
+        alone.show();
+        const QPoint screenOffset = alone.frameGeometry().center() - alone.screen()->availableGeometry().center();
+        EXPECT_LE(screenOffset.manhattanLength(), 2) << item << ": " << screenOffset.x() << "," << screenOffset.y();
+    }
+}
+
+// Every button caption, radio button and one-line label as wide as its text needs, wrapped
+// texts within their height, group titles within their box, buttons apart and in the form.
+void ExpectNothingCutOff(TfrmSetItem& dialog, const std::string& where) {
+    // A push button's size hint has a least width of its own; its caption is what must fit.
+    // The buttons stay apart and inside the form.
+    QList<QRect> placed;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width())
+            << where << " " << button->text().toStdString();
+        const QRect inForm(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(dialog.rect().contains(inForm)) << where << " " << button->text().toStdString();
+        for (const QRect& other : placed) EXPECT_FALSE(other.intersects(inForm)) << where;
+        placed.append(inForm);
+    }
+    for (QRadioButton* radio : dialog.findChildren<QRadioButton*>()) {
+        if (!radio->isVisible()) continue;
+        EXPECT_LE(radio->sizeHint().width(), radio->width()) << where << " " << radio->text().toStdString();
+        EXPECT_LE(radio->sizeHint().height(), radio->height()) << where << " " << radio->text().toStdString();
+    }
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap() || !label->pixmap().isNull()) continue;
+        EXPECT_LE(label->sizeHint().width(), label->width()) << where << " " << label->text().toStdString();
+    }
+    for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
+        if (!box->isVisible()) continue;
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()) + 16, box->width()) << where;
+    }
+    // Wrapped texts fit their height.
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->isVisible() || !label->wordWrap()) continue;
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << where << " " << label->text().toStdString();
+    }
+}
+
+// No caption is cut: every button, radio button and one-line label is as wide as its text
+// needs, in each language, in every display mode (the sample menu's items).
+TEST(OptionDialog, NothingIsCutOffInAnyLanguage) {
+    struct Shot {
+        const char* item;
+        std::uint8_t page;
+        const char* menu = "TX-300_Settings.Dat";  // the sample menu that holds the item
+    };
+    const Shot shots[] = {{"PrintSpeed", 1}, {"LineSpacing", 1}, {"BeeperAlerts", kPageAdvance},
+                          {"Ink_Clean", kPageMaintenance}, {"Ink_ChangeheadB", kPageMaintenance, "TX-310_Settings.Dat"},
+                          {"Ink_HolecheckA100", kPageMaintenance}};
+    for (const TProgramLanguage language :
+         {TProgramLanguage::plEN, TProgramLanguage::plCN, TProgramLanguage::plCHT, TProgramLanguage::plJP}) {
+        for (const Shot& shot : shots) {
+            EmulatorRigOptions options;
+            options.menuFile = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/") + QLatin1String(shot.menu);
+            EmulatorRig rig(options);
+            test::WindowsContext windows(rig, options.menuFile, language);
+            AppContext& context = *windows.context;
+            bool found = false;
+            for (std::uint8_t page : {std::uint8_t{1}, kPageAdvance, kPageMaintenance}) {
+                const int index = SampleIndexOf(context, page, QLatin1String(shot.item));
+                if (index < 0 || found) continue;
+                context.currentPageId = page;
+                context.currentItemIndex = index;
+                found = true;
+            }
+            ASSERT_TRUE(found) << shot.item;
+            TfrmSetItem dialog(context);
+            dialog.show();
+            const std::string where = LanguageCode(language).toStdString() + " " + shot.item;
+            ExpectNothingCutOff(dialog, where);
+            if (dialog.Wizard().HasSteps()) {
+                dialog.btnBackClick();  // the first step's picture and text
+                ExpectNothingCutOff(dialog, where + " step 1");
+            }
+        }
+    }
 }
 
 TEST(OptionDialog, EqualValuesMarkTheLaterEntry) {
@@ -561,13 +770,13 @@ struct SampleRig {
 };
 
 // Runs check on the modal dialog that opens next, then closes it. The dialog reads the printer
-// while it shows (in a nested event loop), so the check waits until its modal loop runs.
-void OnNextModal(const std::function<void(QWidget*)>& check) {
+// while it shows (in a nested event loop), so the check waits until that exchange has ended.
+void OnNextModal(const AppContext& context, const std::function<void(QWidget*)>& check) {
     auto* poll = new QTimer;
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, check] {
+    QObject::connect(poll, &QTimer::timeout, [poll, check, &context] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) return;
+        if (modal == nullptr || ExchangeInProgress(context)) return;
         poll->stop();
         poll->deleteLater();
         check(modal);
@@ -585,7 +794,7 @@ TEST(OptionDialog, SubGroupItemHandsOverToTheGroupItemDialog) {
     dialog->lst2->setCurrentRow(4);  // "Custom"
     QString caption;
     int shownItems = -1;
-    OnNextModal([&](QWidget* modal) {
+    OnNextModal(*sample.rig.context, [&](QWidget* modal) {
         auto* group = qobject_cast<TFormSetGroupItem*>(modal);
         ASSERT_NE(group, nullptr);
         caption = group->windowTitle();
@@ -619,7 +828,7 @@ TEST(OptionDialog, CardChoicesHandOverToTheCardGroupDialog) {
         dialog->m_iValueIndex = choice;
         QString caption;
         bool pageLengthShown = false;
-        OnNextModal([&](QWidget* modal) {
+        OnNextModal(*sample.rig.context, [&](QWidget* modal) {
             auto* card = qobject_cast<TfrmInvoiceType_SetGruop*>(modal);
             ASSERT_NE(card, nullptr);
             caption = card->windowTitle();
@@ -647,7 +856,7 @@ TEST(OptionDialog, CardChoicesHandOverToTheCardGroupDialog) {
     dialog->lst2->setCurrentRow(1);
     dialog->m_iValueIndex = 1;
     int page = -1;
-    OnNextModal([&](QWidget* modal) {
+    OnNextModal(*sample.rig.context, [&](QWidget* modal) {
         auto* group = qobject_cast<TFormSetGroupItem*>(modal);
         ASSERT_NE(group, nullptr);
         page = group->PageId();
@@ -660,7 +869,7 @@ TEST(OptionDialog, TheMainViewsItemsOpenTheOptionDialogOnly) {
     Rig rig(kRadio3);
     QWidget owner;
     bool shown = false;
-    OnNextModal([&](QWidget* modal) { shown = qobject_cast<TfrmSetItem*>(modal) != nullptr; });
+    OnNextModal(rig.context(), [&](QWidget* modal) { shown = qobject_cast<TfrmSetItem*>(modal) != nullptr; });
     EXPECT_TRUE(OpenItemDialog(rig.context(), QStringLiteral("TfrmSetItem"), &owner));
     EXPECT_TRUE(shown);
     // The tool dialogs are not there yet: nothing opens.
@@ -668,7 +877,7 @@ TEST(OptionDialog, TheMainViewsItemsOpenTheOptionDialogOnly) {
 }
 
 // Writes the documentation's screenshots when PS_SCREENSHOT_DIR names a folder: the option
-// dialog on the sample menu in each display mode.
+// dialog on the sample menu in each display mode, in English and (with "-cn") in Chinese.
 TEST(OptionDialogScreenshot, EveryDisplayMode) {
     const QString folder = qEnvironmentVariable("PS_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "set PS_SCREENSHOT_DIR to write it";
@@ -676,27 +885,34 @@ TEST(OptionDialogScreenshot, EveryDisplayMode) {
         const char* item;
         const char* file;
     };
-    const Shot shots[] = {{"PrintSpeed", "option-dialog-radio.png"},
-                          {"LineSpacing", "option-dialog-list.png"},
-                          {"BeeperAlerts", "option-dialog-flags.png"},
-                          {"Ink_Clean", "option-dialog-action.png"}};
-    for (const Shot& shot : shots) {
-        EmulatorRig rig;
-        rig.context->runMode = kPageMaintenance;
-        bool found = false;
-        for (std::uint8_t page : {std::uint8_t{1}, kPageAdvance, kPageMaintenance}) {
-            const int index = SampleIndexOf(*rig.context, page, QLatin1String(shot.item));
-            if (index < 0 || found) continue;
-            rig.context->currentPageId = page;
-            rig.context->currentItemIndex = index;
-            found = true;
+    const Shot shots[] = {{"PrintSpeed", "option-dialog-radio"},
+                          {"LineSpacing", "option-dialog-list"},
+                          {"BeeperAlerts", "option-dialog-flags"},
+                          {"Ink_Clean", "option-dialog-action"},
+                          {"Ink_ChangeheadB", "option-dialog-wizard"}};
+    for (const auto& [language, suffix] : {std::pair{TProgramLanguage::plEN, ""}, std::pair{TProgramLanguage::plCN, "-cn"}}) {
+        for (const Shot& shot : shots) {
+            EmulatorRig rig;
+            rig.context->runMode = kPageMaintenance;
+            test::WindowsContext windows(rig, EmulatorRigOptions().menuFile, language);
+            AppContext& context = *windows.context;
+            bool found = false;
+            for (std::uint8_t page : {std::uint8_t{1}, kPageAdvance, kPageMaintenance}) {
+                const int index = SampleIndexOf(context, page, QLatin1String(shot.item));
+                if (index < 0 || found) continue;
+                context.currentPageId = page;
+                context.currentItemIndex = index;
+                found = true;
+            }
+            ASSERT_TRUE(found) << shot.item;
+            if (QLatin1String(shot.item) == QLatin1String("BeeperAlerts"))
+                rig.printer->Modify([](emu::PrinterState& state) { state.values[0x0E] = 0x800000 | 0x200000; });
+            TfrmSetItem dialog(context);
+            dialog.show();
+            const QString file = folder + QLatin1Char('/') + QLatin1String(shot.file) + QLatin1String(suffix) +
+                                 QStringLiteral(".png");
+            EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
         }
-        ASSERT_TRUE(found) << shot.item;
-        if (QLatin1String(shot.item) == QLatin1String("BeeperAlerts"))
-            rig.printer->Modify([](emu::PrinterState& state) { state.values[0x0E] = 0x800000 | 0x200000; });
-        TfrmSetItem dialog(*rig.context);
-        dialog.show();
-        EXPECT_TRUE(dialog.grab().save(folder + QLatin1Char('/') + QLatin1String(shot.file))) << shot.file;
     }
 }
 
