@@ -4,7 +4,7 @@
 // written only when missing or different). The half-second pause after a read runs on a fake
 // clock and is not counted.
 
-#include "shell/uSetItem.h"
+#include "dialogs/uSetItem.h"
 
 #include "support/EmulatorRig.h"
 

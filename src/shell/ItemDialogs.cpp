@@ -1,6 +1,6 @@
 #include "shell/ItemDialogs.h"
 
-#include "shell/uSetItem.h"
+#include "dialogs/uSetItem.h"
 
 namespace ps {
 

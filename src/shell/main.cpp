@@ -17,7 +17,7 @@
 #include "shell/Startup.h"
 #include "shell/uAbout.h"
 #include "shell/uMain2.h"
-#include "shell/uSetItem.h"
+#include "dialogs/uSetItem.h"
 #include "shell/uWarning.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/uInvoiceTypeSetGroup.h"
+#include "dialogs/uInvoiceTypeSetGroup.h"
 
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
@@ -8,7 +8,7 @@
 #include "comm/SchemeExchange.h"
 #include "platform/PortKind.h"
 #include "platform/Ui.h"
-#include "shell/ListSelection.h"
+#include "dialogs/ListSelection.h"
 #include "shell/uWaiting.h"
 
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "shell/HoleCheckFiles.h"
+#include "dialogs/HoleCheckFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

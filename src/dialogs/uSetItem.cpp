@@ -1,4 +1,4 @@
-#include "shell/uSetItem.h"
+#include "dialogs/uSetItem.h"
 
 #include "base/Diag.h"
 #include "base/TextFormat.h"
@@ -14,10 +14,10 @@
 #include "platform/Environment.h"
 #include "platform/Ui.h"
 #include "shell/ActionPicture.h"
-#include "shell/HoleCheckFiles.h"
-#include "shell/ListSelection.h"
-#include "shell/uInvoiceTypeSetGroup.h"
-#include "shell/uSetGroupItem.h"
+#include "dialogs/HoleCheckFiles.h"
+#include "dialogs/ListSelection.h"
+#include "dialogs/uInvoiceTypeSetGroup.h"
+#include "dialogs/uSetGroupItem.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "shell/uHeadSN.h"
+#include "dialogs/uHeadSN.h"
 
 #include "comm/AppContext.h"
 #include "platform/Ui.h"

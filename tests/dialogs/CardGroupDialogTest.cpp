@@ -1,4 +1,4 @@
-#include "shell/uInvoiceTypeSetGroup.h"
+#include "dialogs/uInvoiceTypeSetGroup.h"
 
 #include "emulator/ByteCodec.h"
 #include "shell/uWaiting.h"

@@ -7,7 +7,7 @@
 // processes them (as the program's Ui does), so that a click can land during a wait; its hooks
 // let a test change the printer at the moment a question shows or a wait begins.
 
-#include "shell/uSetItem.h"
+#include "dialogs/uSetItem.h"
 
 #include "comm/DriverChannel.h"
 #include "emulator/FaultPlan.h"
@@ -15,8 +15,8 @@
 #include "emulator/PrinterConnection.h"
 #include "platform/DeviceTransport.h"
 #include "shell/ActionPicture.h"
-#include "shell/HoleCheckFiles.h"
-#include "shell/uHeadSN.h"
+#include "dialogs/HoleCheckFiles.h"
+#include "dialogs/uHeadSN.h"
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
 

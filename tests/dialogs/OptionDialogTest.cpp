@@ -3,12 +3,12 @@
 // failure messages, Cancel on a busy printer, the hand-over to the group dialogs and the values
 // export of run mode 1.
 
-#include "shell/uSetItem.h"
+#include "dialogs/uSetItem.h"
 
 #include "emulator/FaultPlan.h"
 #include "shell/ItemDialogs.h"
-#include "shell/uInvoiceTypeSetGroup.h"
-#include "shell/uSetGroupItem.h"
+#include "dialogs/uInvoiceTypeSetGroup.h"
+#include "dialogs/uSetGroupItem.h"
 #include "comm/ExchangeScope.h"
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"

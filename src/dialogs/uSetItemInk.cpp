@@ -3,7 +3,7 @@
 // printer and the clean record in the printer's "TimeData" value. Every command goes through
 // the driver data channel; the USB status byte is only asked on ports whose name has "USB".
 
-#include "shell/uSetItem.h"
+#include "dialogs/uSetItem.h"
 
 #include "base/Diag.h"
 #include "comm/AppContext.h"
@@ -17,7 +17,7 @@
 #include "platform/PortKind.h"
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
-#include "shell/uHeadSN.h"
+#include "dialogs/uHeadSN.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

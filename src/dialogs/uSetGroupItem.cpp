@@ -1,6 +1,6 @@
-#include "shell/uSetGroupItem.h"
+#include "dialogs/uSetGroupItem.h"
 
-#include "shell/ListSelection.h"
+#include "dialogs/ListSelection.h"
 
 #include "base/Diag.h"
 #include "base/TextFormat.h"

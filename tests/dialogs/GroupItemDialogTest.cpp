@@ -1,4 +1,4 @@
-#include "shell/uSetGroupItem.h"
+#include "dialogs/uSetGroupItem.h"
 
 #include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
