@@ -7,6 +7,7 @@
 #include "comm/AppContext.h"
 #include "comm/Command.h"
 #include "comm/DriverChannel.h"
+#include "comm/PrinterChecks.h"
 #include "comm/ExchangeScope.h"
 #include "comm/GroupItemCommands.h"
 #include "comm/SchemeExchange.h"
@@ -242,12 +243,7 @@ void TFormSetGroupItem::btnSetClick() {
     const QByteArray bytes = HexString2AnsiString(text, false);
 
     QString portName;
-    bool online = false;
-    GetPrinterPort(m_context, m_context.printerName, portName, online);
-    if (!online) {
-        m_context.ui.MessageBox(m_context.messages.PrinterNotFound, m_context.messages.HintTitle, MsgIcon::Error);
-        return;
-    }
+    if (!CheckPrinterOnline(m_context, portName)) return;
     if (!IsUsbPortName(portName)) return;
     if (const QString refusal = groupitem::FirstWidthRefusal(m_context.messages, choices); !refusal.isEmpty()) {
         m_context.ui.MessageBox(refusal, m_context.messages.HintTitle, MsgIcon::Error);

@@ -5,6 +5,7 @@
 #include "comm/AppContext.h"
 #include "comm/Command.h"
 #include "comm/DriverChannel.h"
+#include "comm/PrinterChecks.h"
 #include "comm/ExchangeScope.h"
 #include "comm/RepaintPump.h"
 #include "comm/SchemeExchange.h"
@@ -397,17 +398,17 @@ void TfrmSetItem::ShowPicture(const QString& name) {
     SetClientHeight(kActionFormHeight);
 }
 
-bool TfrmSetItem::PrinterOnline(QString& portName) {
-    bool online = false;
-    if (!GetPrinterPort(m_context, m_context.printerName, portName, online)) return false;
-    m_context.currentPortName = portName;
-    return online;
-}
-
 bool TfrmSetItem::StatusByte(const QString& portName, std::uint8_t& status) {
     if (m_USBPort == nullptr) return false;
     const ExchangeScope scope(m_context);
     return m_USBPort->GetPrinterStatusByte(portName, status);
+}
+
+bool TfrmSetItem::PrinterNotBusy(const QString& portName) {
+    std::uint8_t status = 0;
+    if (!StatusByte(portName, status) || status != maintenance::kStatusBusy) return true;
+    m_context.ui.MessageBox(m_context.messages.WaitingForPrinterWork, m_context.messages.HintTitle, MsgIcon::Error);
+    return false;
 }
 
 void TfrmSetItem::ShowError(const QString& text) {
@@ -416,10 +417,7 @@ void TfrmSetItem::ShowError(const QString& text) {
 
 bool TfrmSetItem::ReadCurrentValue() {
     QString portName;
-    if (!PrinterOnline(portName)) {
-        m_context.ui.MessageBox(m_context.messages.PrinterNotFound, m_context.messages.HintTitle, MsgIcon::Error);
-        return false;
-    }
+    if (!CheckPrinterOnline(m_context, portName)) return false;
     const TSettingItem item = CurrentItem();
     bool read = false;
     try {
@@ -504,10 +502,7 @@ void TfrmSetItem::btnSetClick() {
     if (ExchangeInProgress(m_context)) return;
     const TGlobalString& text = m_context.messages;
     QString portName;
-    if (!PrinterOnline(portName)) {
-        m_context.ui.MessageBox(text.PrinterNotFound, text.HintTitle, MsgIcon::Error);
-        return;
-    }
+    if (!CheckPrinterOnline(m_context, portName)) return;
     if (m_iValueIndex < 0) {
         m_context.ui.MessageBox(text.HaveToSelectAnItem, text.HintTitle, MsgIcon::Error);
         return;
@@ -623,17 +618,9 @@ void TfrmSetItem::btnCancelClick() {
 }
 
 bool TfrmSetItem::CancelLetsTheDialogClose() {
-    const TGlobalString& text = m_context.messages;
     QString portName;
-    if (!PrinterOnline(portName)) {
-        m_context.ui.MessageBox(text.PrinterNotFound, text.HintTitle, MsgIcon::Error);
-        return true;
-    }
-    std::uint8_t status = 0;
-    if (StatusByte(portName, status) && status == maintenance::kStatusBusy) {
-        m_context.ui.MessageBox(text.WaitingForPrinterWork, text.HintTitle, MsgIcon::Error);
-        return false;
-    }
+    if (!CheckPrinterOnline(m_context, portName)) return true;
+    if (!PrinterNotBusy(portName)) return false;
     // A change is aborted, started or not, unless its finish went out: the printer is then
     // finishing it, and Cancel only ends the wait.
     if (const QByteArray abort = m_wizard.CancelAbort(); !abort.isEmpty()) SendCommandOrWarn(abort);

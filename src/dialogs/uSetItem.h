@@ -154,7 +154,8 @@ private:
     void SendAndConfirm(const TSettingItem& item, int selected, const QByteArray& command);
     void HandOver(const TSettingItem& item, int selected);
     void ShowError(const QString& text);
-    bool PrinterOnline(QString& portName);
+    // The busy check on the dialog's own USB port object.
+    bool PrinterNotBusy(const QString& portName);
     bool StatusByte(const QString& portName, std::uint8_t& status);
     void CloseDialog();
     // Cancel's checks and abort: false when the dialog has to stay open (the printer is busy).

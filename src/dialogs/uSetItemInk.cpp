@@ -9,6 +9,7 @@
 #include "comm/AppContext.h"
 #include "comm/ChangeWizard.h"
 #include "comm/DriverChannel.h"
+#include "comm/PrinterChecks.h"
 #include "comm/ExchangeScope.h"
 #include "comm/MaintenanceCommands.h"
 #include "comm/StatusWait.h"
@@ -174,10 +175,7 @@ void TfrmSetItem::btnInksetClick() {
         }
     }
     QString portName;
-    if (!PrinterOnline(portName)) {
-        m_context.ui.MessageBox(text.PrinterNotFound, text.HintTitle, MsgIcon::Error);
-        return;
-    }
+    if (!CheckPrinterOnline(m_context, portName)) return;
     std::uint8_t status = 0;
     if (StatusByte(portName, status)) {
         if (status == kStatusBusy) {
@@ -349,17 +347,8 @@ void TfrmSetItem::RunNozzleCheck() {
 }
 
 bool TfrmSetItem::PrinterReadyForAStep(QString& portName) {
-    const TGlobalString& text = m_context.messages;
-    if (!PrinterOnline(portName)) {
-        m_context.ui.MessageBox(text.PrinterNotFound, text.HintTitle, MsgIcon::Error);
-        return false;
-    }
-    std::uint8_t status = 0;
-    if (StatusByte(portName, status) && status == kStatusBusy) {
-        m_context.ui.MessageBox(text.WaitingForPrinterWork, text.HintTitle, MsgIcon::Error);
-        return false;
-    }
-    return true;
+    if (!CheckPrinterOnline(m_context, portName)) return false;
+    return PrinterNotBusy(portName);
 }
 
 void TfrmSetItem::btnNextClick() {
