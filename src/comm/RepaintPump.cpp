@@ -1,6 +1,7 @@
 #include "comm/RepaintPump.h"
 
 #include "comm/AppContext.h"
+#include "comm/ExchangeScope.h"
 #include "platform/Clock.h"
 #include "platform/Ui.h"
 
@@ -17,6 +18,16 @@ void LetWaitingWindowRepaint(AppContext& context) {
         context.ui.ProcessEvents();
         context.clock.SleepMs(kRepaintSleepMs);
     }
+}
+
+bool ReadWithWaitingWindow(AppContext& context, const std::function<bool()>& read) {
+    // Clicks during the read and the repaint after it wait until the value is shown.
+    const ExchangeScope scope(context);
+    context.ui.BeginWait();
+    const bool ok = read && read();
+    if (ok) LetWaitingWindowRepaint(context);
+    context.ui.EndWait();
+    return ok;
 }
 
 }  // namespace ps

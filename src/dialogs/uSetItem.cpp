@@ -255,16 +255,10 @@ void TfrmSetItem::FormShow() {
         LayoutForItem();
         Recentre();
     } else {
-        m_context.ui.BeginWait();
         m_bHasSetPrinter = false;
         LayoutForItem();
         Recentre();
-        {
-            // Clicks during the read and the repaint after it wait until the value is marked.
-            const ExchangeScope scope(m_context);
-            if (ReadCurrentValue()) LetWaitingWindowRepaint(m_context);
-        }
-        m_context.ui.EndWait();
+        ReadWithWaitingWindow(m_context, [this] { return ReadCurrentValue(); });
     }
     const QString web = m_context.menu ? m_context.menu->GlobalInfos().WebAddress : QString();
     if (web == QLatin1String("0")) {

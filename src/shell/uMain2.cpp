@@ -342,13 +342,10 @@ bool TfrmMainView2::ReadPageValues(const QString& portName, bool online) {
     if (FirstReadItemIsInk() || !online || !IsUsbPortName(portName)) return false;
     if (m_context.ports == nullptr) return false;
     // Clicks that arrive while the worker and the repaint pump keep the window alive are ignored.
-    const ExchangeScope exchange(m_context);
-    m_context.ui.BeginWait();
-    const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
-    const bool read = GetPrinterValues_ForPage(m_context, device, m_context.currentPageId);
-    if (read) LetWaitingWindowRepaint(m_context);
-    m_context.ui.EndWait();
-    return read;
+    return ReadWithWaitingWindow(m_context, [&] {
+        const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
+        return GetPrinterValues_ForPage(m_context, device, m_context.currentPageId);
+    });
 }
 
 void TfrmMainView2::ShowModeButton() {
