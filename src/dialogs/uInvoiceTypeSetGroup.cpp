@@ -74,6 +74,13 @@ QFrame* ItemPanel(const QString& name, int left, QWidget* parent) {
     return panel;
 }
 
+// A name longer than its label ends in "..." and shows whole as the label's tooltip.
+void SetName(QLabel* label, const QString& name) {
+    const QString shown = label->fontMetrics().elidedText(name, Qt::ElideRight, label->width());
+    label->setText(shown);
+    label->setToolTip(shown == name ? QString() : name);
+}
+
 QLabel* NameLabel(const QString& name, QWidget* panel) {
     auto* label = new QLabel(panel);
     label->setObjectName(name);
@@ -195,10 +202,10 @@ void TfrmInvoiceType_SetGruop::LayoutForChoice(std::int32_t s) {
 
 void TfrmInvoiceType_SetGruop::FormCreate() {
     const TGlobalString& m = m_context.messages;
-    lblName1->setText(m.Group64_Name1);
-    lblName2->setText(m.Group64_Name2);
-    lblName3->setText(m.Group64_Name3);
-    lblName4->setText(m.Group64_Name4);
+    SetName(lblName1, m.Group64_Name1);
+    SetName(lblName2, m.Group64_Name2);
+    SetName(lblName3, m.Group64_Name3);
+    SetName(lblName4, m.Group64_Name4);
     btnDetect->setText(m.Group64_btnDetect);
     lblInfo->setText(m.Group64_Info);
     grp1->setTitle(m.ParametersNoteTitle);

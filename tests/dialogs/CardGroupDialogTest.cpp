@@ -6,6 +6,7 @@
 #include "backends/emulated/EmulatedUsbBus.h"
 #include "support/EmulatorRig.h"
 #include "WindowsContext.h"
+#include "support/NothingCutOff.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -583,6 +584,24 @@ TEST(CardGroupDialog, Screenshot) {
     const QString file = QDir(QString::fromLocal8Bit(dirVariable)).filePath(QStringLiteral("card-group-dialog.png"));
     ASSERT_TRUE(card.dialog.grab().save(file));
     EXPECT_EQ(QImage(file).size(), card.dialog.size() * card.dialog.devicePixelRatio());
+}
+
+// Every caption shows whole in each language, in the card and the passbook layout.
+TEST(CardGroupDialog, NothingIsCutOffInAnyLanguage) {
+    for (const TProgramLanguage language :
+         {TProgramLanguage::plEN, TProgramLanguage::plCN, TProgramLanguage::plCHT, TProgramLanguage::plJP}) {
+        for (const std::int32_t choice : {Dialog::kChoiceCard, std::int32_t{4}}) {
+            EmulatorRig rig;
+            test::WindowsContext windows(rig, EmulatorRigOptions().menuFile, language);
+            Dialog dialog(*windows.context);
+            dialog.LayoutForChoice(choice);
+            dialog.show();
+            test::ExpectNothingCutOff(dialog, LanguageCode(language).toStdString() + " choice " + std::to_string(choice));
+            // A name too long for its label ends in "..." and shows whole as its tooltip.
+            EXPECT_TRUE(dialog.lblName2->text() == windows.context->messages.Group64_Name2 ||
+                        dialog.lblName2->toolTip() == windows.context->messages.Group64_Name2);
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
 #include "WindowsContext.h"
+#include "support/NothingCutOff.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -589,6 +590,21 @@ TEST(GroupItemDialogScreenshot, FiveItemsOfTheSampleMenu) {
         if (list->currentItem()) list->scrollToItem(list->currentItem(), QAbstractItemView::PositionAtCenter);
     }
     EXPECT_TRUE(dialog->grab().save(folder + QStringLiteral("/group-item-dialog.png")));
+}
+
+// Every caption shows whole in each language, for the sample menu's two sub-groups.
+TEST(GroupItemDialog, NothingIsCutOffInAnyLanguage) {
+    for (const TProgramLanguage language :
+         {TProgramLanguage::plEN, TProgramLanguage::plCN, TProgramLanguage::plCHT, TProgramLanguage::plJP}) {
+        for (const std::int32_t subGroup : {1, 2}) {
+            EmulatorRig rig;
+            test::WindowsContext windows(rig, kSampleMenu, language);
+            TFormSetGroupItem dialog(*windows.context);
+            dialog.SetParameters(QStringLiteral("Passbook A"), subGroup);
+            dialog.show();
+            test::ExpectNothingCutOff(dialog, LanguageCode(language).toStdString() + " sub-group " + std::to_string(subGroup));
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
 #include "WindowsContext.h"
+#include "support/NothingCutOff.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -49,6 +50,7 @@ namespace {
 using test::EmulatorRig;
 using test::EmulatorRigOptions;
 using test::TempFiles;
+using test::ExpectNothingCutOff;
 
 constexpr std::uint8_t kBasePage = 1;
 
@@ -386,38 +388,6 @@ TEST(OptionDialog, CentredForTheSizeTheItemGivesIt) {
 
 // Every button caption, radio button and one-line label as wide as its text needs, wrapped
 // texts within their height, group titles within their box, buttons apart and in the form.
-void ExpectNothingCutOff(TfrmSetItem& dialog, const std::string& where) {
-    // A push button's size hint has a least width of its own; its caption is what must fit.
-    // The buttons stay apart and inside the form.
-    QList<QRect> placed;
-    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-        if (!button->isVisible()) continue;
-        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width())
-            << where << " " << button->text().toStdString();
-        const QRect inForm(button->mapTo(&dialog, QPoint(0, 0)), button->size());
-        EXPECT_TRUE(dialog.rect().contains(inForm)) << where << " " << button->text().toStdString();
-        for (const QRect& other : placed) EXPECT_FALSE(other.intersects(inForm)) << where;
-        placed.append(inForm);
-    }
-    for (QRadioButton* radio : dialog.findChildren<QRadioButton*>()) {
-        if (!radio->isVisible()) continue;
-        EXPECT_LE(radio->sizeHint().width(), radio->width()) << where << " " << radio->text().toStdString();
-        EXPECT_LE(radio->sizeHint().height(), radio->height()) << where << " " << radio->text().toStdString();
-    }
-    for (QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->wordWrap() || !label->pixmap().isNull()) continue;
-        EXPECT_LE(label->sizeHint().width(), label->width()) << where << " " << label->text().toStdString();
-    }
-    for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
-        if (!box->isVisible()) continue;
-        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->title()) + 16, box->width()) << where;
-    }
-    // Wrapped texts fit their height.
-    for (QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (!label->isVisible() || !label->wordWrap()) continue;
-        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << where << " " << label->text().toStdString();
-    }
-}
 
 // No caption is cut: every button, radio button and one-line label is as wide as its text
 // needs, in each language, in every display mode (the sample menu's items).
