@@ -554,7 +554,7 @@ void TfrmSetItem::SendAndConfirm(const TSettingItem& item, int selected, const Q
         written = DriverWriteAndRead(m_context, m_context.printerName, command, replyLength, reply);
         if (written) {
             m_bHasSetPrinter = true;
-            m_context.clock.SleepMs(m_context.menu->GlobalInfos().SleepBeforeRead);
+            m_context.clock.SleepMs(MenuWaitMs(m_context.menu->GlobalInfos().SleepBeforeRead));
             try {
                 read = GetItemValueFromPrinter(m_context, m_iPrinterItemValue);
             } catch (const HexConversionError& error) {

@@ -129,9 +129,9 @@ TEST(Exchange, WaitsFromTheMenuAreBounded) {
     const struct {
         const char* settings;
     } cases[] = {
-        {"TimeOutPage=2147483000\nWriteReadDelay=4294967295"},
+        {"TimeOutPage=2147483000\nWriteReadDelay=-1"},
         {"TimeOutPage=-2147483000\nWriteReadDelay=2147483647"},
-        {"SleepBeforeRead=4294967295"},
+        {"SleepBeforeRead=-1"},  // read as an unsigned count: seven weeks
     };
     for (const auto& c : cases) {
         test::EmulatorRig rig;

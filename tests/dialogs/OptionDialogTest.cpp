@@ -5,6 +5,8 @@
 
 #include "dialogs/uSetItem.h"
 
+#include "comm/SchemeExchange.h"
+
 #include "emulator/FaultPlan.h"
 #include "shell/ItemDialogs.h"
 #include "dialogs/uInvoiceTypeSetGroup.h"
@@ -471,6 +473,29 @@ TEST(OptionDialog, ChoosingARadioButtonSetsAndConfirmsTheValue) {
     TSettingItem item;
     rig.context().menu->GetItem(kBasePage, kRadio3, item);
     EXPECT_EQ(item.ValueCurrent, 3);
+}
+
+TEST(OptionDialog, ThePauseBeforeTheReadBackIsBounded) {
+    // A damaged menu (or one fetched from the printer) asks for a pause of seven weeks (-1 read
+    // as an unsigned count).
+    TempFiles files;
+    EmulatorRigOptions options;
+    options.menuFile = files.WriteUtf8(QStringLiteral("menu.Dat"),
+                                       MenuText(false, QStringLiteral("0"))
+                                           .replace(QStringLiteral("SleepBeforeRead=50"), QStringLiteral("SleepBeforeRead=-1")));
+    EmulatorRig emulated(options);
+    AppContext& context = *emulated.context;
+    context.runMode = kBasePage;
+    context.currentPageId = kBasePage;
+    context.currentItemIndex = kRadio3;
+    TfrmSetItem dialog(context);
+    dialog.show();
+    ClickRadio(dialog, 2);
+    const std::int64_t start = emulated.clock.NowMs();
+    QTest::mouseClick(dialog.btnSet, Qt::LeftButton);
+    // The read-back's pause and the worker's pause before the page read that follows, each bounded.
+    EXPECT_LE(emulated.clock.NowMs() - start, 2 * kLongestMenuWaitMs + 1000);
+    EXPECT_EQ(emulated.printer->ItemValue(0x01), 3);
 }
 
 TEST(OptionDialog, SetEncodesEveryWidth) {
