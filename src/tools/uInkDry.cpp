@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <optional>
@@ -29,6 +31,7 @@ constexpr int kInfoHeight = 96;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonGap = 8;
+constexpr int kMarkWidth = 40;
 
 }  // namespace
 
@@ -74,10 +77,24 @@ void TInkDry::BuildControls() {
     trckbrTime->setGeometry(kMargin + 4, top, innerWidth - 8, 30);
     top += 32;
 
+    // The scale under the slider: one mark under each tick, so that it lines up in any font.
     lblTime = new QLabel(pnlDry);
     lblTime->setObjectName(QStringLiteral("lblTime"));
-    lblTime->setText(QStringLiteral("0s               0.5s             1s              1.5s              2s"));
-    lblTime->setGeometry(kMargin + 4, top, innerWidth - 8, 18);
+    lblTime->setGeometry(kMargin, top, innerWidth, 18);
+    lblTime->setAccessibleName(QStringLiteral("0s 0.5s 1s 1.5s 2s"));
+    QStyleOptionSlider option;
+    option.initFrom(trckbrTime);
+    option.orientation = Qt::Horizontal;
+    const int handle = trckbrTime->style()->pixelMetric(QStyle::PM_SliderLength, &option, trckbrTime);
+    const int span = trckbrTime->width() - handle;
+    for (int position = inkdry::kFirstPosition; position <= inkdry::kLastPosition; ++position) {
+        auto* mark = new QLabel(QString::number(position * 0.5) + QLatin1Char('s'), lblTime);
+        mark->setObjectName(QStringLiteral("lblTime%1").arg(position));
+        mark->setAlignment(Qt::AlignCenter);
+        const int tick = trckbrTime->x() - lblTime->x() + handle / 2 +
+                         QStyle::sliderPositionFromValue(inkdry::kFirstPosition, inkdry::kLastPosition, position, span);
+        mark->setGeometry(std::clamp(tick - kMarkWidth / 2, 0, lblTime->width() - kMarkWidth), 0, kMarkWidth, 18);
+    }
 
     const int buttonTop = kClientHeight - kMargin - kButtonHeight;
     btnReturn = new QPushButton(pnlDry);

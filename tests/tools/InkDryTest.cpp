@@ -55,8 +55,17 @@ TEST(InkDryDialog, ControlsAndCaptions) {
     EXPECT_EQ(d.trckbrTime->minimum(), 0);
     EXPECT_EQ(d.trckbrTime->maximum(), 4);
     EXPECT_EQ(d.trckbrTime->pageStep(), 1);
-    EXPECT_TRUE(d.lblTime->text().startsWith(QStringLiteral("0s")));
-    EXPECT_TRUE(d.lblTime->text().endsWith(QStringLiteral("2s")));
+    // The scale: one mark per position, left to right, each within the dialog.
+    int previousLeft = -1;
+    const QStringList marks = Texts({"0s", "0.5s", "1s", "1.5s", "2s"});
+    for (int position = 0; position < marks.size(); ++position) {
+        const auto* mark = d.lblTime->findChild<QLabel*>(QStringLiteral("lblTime%1").arg(position));
+        ASSERT_NE(mark, nullptr) << position;
+        EXPECT_EQ(mark->text(), marks[position]);
+        EXPECT_GT(mark->x(), previousLeft);
+        EXPECT_LE(d.lblTime->x() + mark->geometry().right(), d.width());
+        previousLeft = mark->x();
+    }
     EXPECT_TRUE(dry.tool.Frames().isEmpty());  // nothing is asked before the dialog shows
 }
 
