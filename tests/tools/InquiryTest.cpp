@@ -267,6 +267,17 @@ TEST(Inquiry2Dialog, OfflinePrinterSaysSoOnceAndLeavesTheTotalEmpty) {
     EXPECT_TRUE(inquiry.dialog.edtTPage->text().isEmpty());
 }
 
+// The four-ink dialog looks at no status byte: a busy printer is asked for its total (a read
+// changes nothing on the printer) and the dialog says nothing.
+TEST(Inquiry2Dialog, BusyPrinterIsAskedAllTheSame) {
+    Inquiry2Rig inquiry;
+    inquiry.tool.Faults(test::Busy());
+    inquiry.dialog.show();
+    EXPECT_EQ(inquiry.tool.Frames(), Texts({"12 07 05"}));
+    EXPECT_EQ(inquiry.dialog.edtTPage->text(), QStringLiteral("12345"));
+    EXPECT_TRUE(inquiry.tool.Boxes().isEmpty());
+}
+
 TEST(Inquiry2Dialog, FailedQueryLeavesTheTotalAsItWas) {
     struct Case {
         const char* name;
