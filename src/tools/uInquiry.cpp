@@ -3,7 +3,6 @@
 #include "comm/AppContext.h"
 #include "comm/DriverQuery.h"
 #include "comm/ExchangeScope.h"
-#include "comm/MaintenanceCommands.h"
 #include "comm/PrinterChecks.h"
 #include "comm/SchemeExchange.h"
 #include "menu/Scheme.h"
