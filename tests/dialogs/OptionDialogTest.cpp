@@ -867,8 +867,8 @@ TEST(OptionDialog, TheMainViewsItemsOpenTheOptionDialogOnly) {
     OnNextModal(rig.context(), [&](QWidget* modal) { shown = qobject_cast<TfrmSetItem*>(modal) != nullptr; });
     EXPECT_TRUE(OpenItemDialog(rig.context(), QStringLiteral("TfrmSetItem"), &owner));
     EXPECT_TRUE(shown);
-    // The tool dialogs are not there yet: nothing opens.
-    EXPECT_FALSE(OpenItemDialog(rig.context(), QStringLiteral("TInquiry"), &owner));
+    // A class name the program has no dialog for opens nothing.
+    EXPECT_FALSE(OpenItemDialog(rig.context(), QStringLiteral("TNoSuchDialog"), &owner));
 }
 
 // Writes the documentation's screenshots when PS_SCREENSHOT_DIR names a folder: the option

@@ -1,0 +1,237 @@
+#include "tools/uInquiry.h"
+
+#include "comm/AppContext.h"
+#include "comm/DriverQuery.h"
+#include "comm/ExchangeScope.h"
+#include "comm/PrinterChecks.h"
+#include "comm/SchemeExchange.h"
+#include "menu/Scheme.h"
+#include "platform/Clock.h"
+#include "platform/Ui.h"
+#include "tools/CounterLayout.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include <optional>
+
+namespace ps {
+
+namespace {
+
+constexpr int kMargin = 8;
+constexpr int kBottomPanelHeight = 41;
+constexpr int kPageGroupHeight = 58;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 25;
+
+// Mechanisms whose printers keep no count for the black cartridge.
+bool CountsNoCartridgePages(const QString& mechanism) {
+    return mechanism == QLatin1String("A110") || mechanism == QLatin1String("A500") ||
+           mechanism == QLatin1String("A400");
+}
+
+}  // namespace
+
+TInquiry::TInquiry(AppContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      m_context(context) {
+    BuildControls();
+    FormCreate();
+}
+
+void TInquiry::BuildControls() {
+    setObjectName(QStringLiteral("Inquiry"));
+    setFixedSize(kClientWidth, kClientHeight);
+
+    pnlBottom = new QFrame(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    pnlBottom->setGeometry(0, kClientHeight - kBottomPanelHeight, kClientWidth, kBottomPanelHeight);
+    const int buttonTop = (kBottomPanelHeight - kButtonHeight) / 2;
+    btnClose = new QPushButton(pnlBottom);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setAutoDefault(false);
+    btnClose->setGeometry(kClientWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
+    btnPaperEnd = new QPushButton(pnlBottom);
+    btnPaperEnd->setObjectName(QStringLiteral("btnPaperEnd"));
+    btnPaperEnd->setGeometry(kMargin, buttonTop, kButtonWidth, kButtonHeight);
+    btnPaperEnd->hide();
+
+    pnlTop = new QFrame(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setGeometry(0, 0, kClientWidth, kClientHeight - kBottomPanelHeight);
+    const int innerWidth = kClientWidth - 2 * kMargin;
+
+    grpPage = new QGroupBox(pnlTop);
+    grpPage->setObjectName(QStringLiteral("grpPage"));
+    grpPage->setGeometry(kMargin, kMargin, innerWidth, kPageGroupHeight);
+    const CounterRow total = AddCounterRow(grpPage, QStringLiteral("btnTPage"), QStringLiteral("edtTPage"), 22, true);
+    btnTPage = total.button;
+    edtTPage = total.field;
+    // The per-cartridge rows are asked but not shown.
+    const CounterRow black = AddCounterRow(grpPage, QStringLiteral("btnPage"), QStringLiteral("edtBoxPage"), 22, true);
+    btnPage = black.button;
+    edtBoxPage = black.field;
+    const CounterRow red = AddCounterRow(grpPage, QStringLiteral("btnRedPage"), QStringLiteral("edtRedPage"), 22, true);
+    btnRedPage = red.button;
+    edtRedPage = red.field;
+    for (QWidget* hidden : std::initializer_list<QWidget*>{btnPage, edtBoxPage, btnRedPage, edtRedPage}) hidden->hide();
+
+    grpInk = new QGroupBox(pnlTop);
+    grpInk->setObjectName(QStringLiteral("grpInk"));
+    grpInk->setGeometry(kMargin, kMargin, innerWidth, kPageGroupHeight);
+    const CounterRow ink = AddCounterRow(grpInk, QStringLiteral("btnInk"), QStringLiteral("edtBInk"), 22, false);
+    btnInk = ink.button;
+    edtBInk = ink.field;
+    const CounterRow redInk = AddCounterRow(grpInk, QStringLiteral("btnRedInk"), QStringLiteral("edtRInk"), 22, false);
+    btnRedInk = redInk.button;
+    edtRInk = redInk.field;
+    grpInk->hide();
+
+    pnlInfo = new QFrame(pnlTop);
+    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+    const int infoTop = grpPage->geometry().bottom() + 6;
+    pnlInfo->setGeometry(kMargin, infoTop, innerWidth, pnlTop->height() - infoTop - 2);
+    grp1 = new QGroupBox(pnlInfo);
+    grp1->setObjectName(QStringLiteral("grp1"));
+    grp1->setGeometry(0, 0, pnlInfo->width(), pnlInfo->height());
+    lblInfo = new QLabel(grp1);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setWordWrap(true);
+    lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblInfo->setGeometry(8, 20, grp1->width() - 16, grp1->height() - 46);
+    lblWeb = AddWebLabel(grp1);
+    lblWeb->setGeometry(8, grp1->height() - 23, grp1->width() - 16, 17);
+
+    connect(btnClose, &QPushButton::clicked, this, &TInquiry::btnCloseClick);
+    // A click during an exchange (the show's queries) starts no second one; the show itself runs
+    // the handlers inside its exchange.
+    const auto whenIdle = [this](void (TInquiry::*handler)()) {
+        return [this, handler] {
+            if (!ExchangeInProgress(m_context)) (this->*handler)();
+        };
+    };
+    connect(btnInk, &QPushButton::clicked, this, whenIdle(&TInquiry::btnInkClick));
+    connect(btnPage, &QPushButton::clicked, this, whenIdle(&TInquiry::btnPageClick));
+    connect(btnTPage, &QPushButton::clicked, this, whenIdle(&TInquiry::btnTPageClick));
+    connect(lblWeb, &QLabel::linkActivated, this, [this] { lblWebClick(); });
+}
+
+void TInquiry::FormCreate() {
+    const TGlobalString& text = m_context.messages;
+    setWindowTitle(text.ParametersCaption);
+    grp1->setTitle(text.ParametersNoteTitle);
+    btnClose->setText(text.ParametersBtnCancel);
+    grpInk->setTitle(text.InkInfo);
+    btnInk->setText(text.InkBlackBtn);
+    btnRedInk->setText(text.InkRedBtn);
+    grpPage->setTitle(text.Page);
+    btnPage->setText(text.PageBInfo);
+    btnTPage->setText(text.PageTInfo);
+    btnRedPage->setText(text.PageRInfo);
+}
+
+void TInquiry::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();  // shown again after being minimised: nothing to ask
+}
+
+void TInquiry::FormShow() {
+    const TTagSections* globals = m_context.menu ? &m_context.menu->GlobalInfos() : nullptr;
+    lblWeb->setVisible(globals && globals->PrinterName.contains(QLatin1String("Quillory")));
+    TSettingItem item;
+    if (m_context.menu && m_context.menu->GetItem(m_context.currentPageId, m_context.currentItemIndex, item)) {
+        lblInfo->setText(item.Explain);
+        setWindowTitle(item.Title);
+        btnPage->setToolTip(item.Note);
+        btnInk->setToolTip(item.Note);
+    }
+    QString portName;
+    if (!CheckPrinterOnline(m_context, portName)) return;
+
+    m_bPrinterBusy = false;
+    {
+        // The dialog's own queries and pauses form one exchange: a click meanwhile starts none.
+        const ExchangeScope scope(m_context);
+        btnRedInk->hide();
+        edtRInk->hide();
+        btnInkClick();
+        if (!m_bPrinterBusy) m_context.clock.SleepMs(kPauseMs);
+        btnRedPage->hide();
+        edtRedPage->hide();
+        if (!m_bPrinterBusy && !CountsNoCartridgePages(globals ? globals->SettingCommand : QString())) btnPageClick();
+        if (!m_bPrinterBusy) {
+            m_context.clock.SleepMs(kPauseMs);
+            btnTPageClick();
+        }
+    }
+    if (globals) SetWebText(lblWeb, globals->WebAddress);
+}
+
+void TInquiry::btnInkClick() {
+    edtBInk->clear();
+    QString portName;
+    if (!CheckPrinterOnline(m_context, portName)) return;
+    // A printer whose ink is used up says so in its status byte; it is not asked.
+    if (UsbStatusByte(m_context, portName) == counters::kStatusInkEmpty) {
+        edtBInk->setText(QStringLiteral("0%"));
+        return;
+    }
+    PauseBeforeRead();
+    std::int32_t value = 0;
+    if (!GetItemValueFromUSBPrinterI(counters::Counter::BlackInkLevel, value) && !AffirmReadDisable()) return;
+    edtBInk->setText(QString::number(m_iPrinterItemValue) + QLatin1Char('%'));
+}
+
+void TInquiry::btnPageClick() { ReadCounterInto(counters::Counter::BlackCartridgePages, edtBoxPage); }
+
+void TInquiry::btnTPageClick() { ReadCounterInto(counters::Counter::TotalPages, edtTPage); }
+
+void TInquiry::ReadCounterInto(counters::Counter counter, QLineEdit* field) {
+    field->clear();
+    PauseBeforeRead();
+    std::int32_t value = 0;
+    if (!GetItemValueFromUSBPrinterI(counter, value) && !AffirmReadDisable()) return;
+    field->setText(QString::number(m_iPrinterItemValue));
+}
+
+bool TInquiry::GetItemValueFromUSBPrinterI(counters::Counter counter, std::int32_t& value) {
+    QString portName;
+    if (!CheckPrinterOnline(m_context, portName)) return false;
+    if (!CheckPrinterNotBusy(m_context, portName)) {
+        m_bPrinterBusy = true;
+        return false;
+    }
+    const std::optional<QByteArray> reply =
+        DriverQuery(m_context, counters::Query(counter), counters::ReplyLength(counter));
+    // A reply too short to hold the value, or another query's, is a failed query.
+    const std::optional<std::int32_t> decoded = reply ? counters::DecodeReply(*reply, counter) : std::nullopt;
+    if (!decoded) return false;
+    m_iPrinterItemValue = *decoded;
+    value = *decoded;
+    return true;
+}
+
+void TInquiry::PauseBeforeRead() {
+    if (m_context.menu) m_context.clock.SleepMs(MenuWaitMs(m_context.menu->GlobalInfos().SleepBeforeRead));
+}
+
+void TInquiry::btnCloseClick() {
+    if (ExchangeInProgress(m_context)) return;
+    done(QDialog::Rejected);
+}
+
+void TInquiry::reject() { btnCloseClick(); }
+
+void TInquiry::lblWebClick() {
+    if (m_context.menu) m_context.ui.OpenUrl(m_context.menu->GlobalInfos().WebAddress);
+}
+
+bool TInquiry::AffirmReadDisable() const { return m_context.menu && m_context.menu->GlobalInfos().AffirmReadDisable; }
+
+}  // namespace ps
