@@ -1,12 +1,18 @@
 #include "shell/ItemDialogs.h"
 
 #include "dialogs/uSetItem.h"
+#include "tools/uInkSet.h"
 
 namespace ps {
 
 bool OpenItemDialog(AppContext& context, const QString& className, QWidget* owner) {
     if (className == QLatin1String("TfrmSetItem")) {
         TfrmSetItem dialog(context, owner);
+        dialog.exec();
+        return true;
+    }
+    if (className == QLatin1String("TfrmInkSet")) {
+        TfrmInkSet dialog(context, owner);
         dialog.exec();
         return true;
     }
