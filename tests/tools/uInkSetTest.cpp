@@ -117,6 +117,17 @@ public:
         file.write(ini);
     }
 
+    // From now on the spooler names a port nobody listens on: the driver reaches no printer.
+    void MovePrinterToDeadPort() {
+        QFile file(rig->dir.filePath(QStringLiteral("printers.ini")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray ini = file.readAll();
+        file.close();
+        ini.replace(rig->portName.toUtf8(), "SOCKET://127.0.0.1:1");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ini);
+    }
+
     std::unique_ptr<EmulatorRig> rig;
     std::unique_ptr<WindowsContext> windows;
 
@@ -330,6 +341,25 @@ TEST(AlignmentDialog, BusyPrinterIsReportedAndNothingIsSent) {
     EXPECT_TRUE(rig.TakeFrames().isEmpty());
     EXPECT_EQ(rig.windows->ui.answeredBoxes.size(), 0);
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// A pattern that does not reach the printer is reported and the dialog stays; a set that does
+// not reach it is reported and the dialog closes.
+TEST(AlignmentDialog, CommandsThatDoNotReachThePrinter) {
+    InkSetRig rig(QStringLiteral("A100"));
+    const auto dialog = rig.Show();
+    rig.TakeFrames();
+    rig.MovePrinterToDeadPort();
+    Click(dialog->btnPrn);
+    EXPECT_EQ(rig.TakeBoxes(), (QStringList{rig.text().Adjust, rig.text().SetPrinterFail}));
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->trckbrAdjust->setValue(4);
+    Click(dialog->btnSet);
+    ASSERT_EQ(rig.windows->ui.answeredBoxes.size(), 1);
+    EXPECT_EQ(rig.windows->ui.answeredBoxes[0].text, rig.text().SetPrinterFail);
+    EXPECT_EQ(rig.windows->ui.answeredBoxes[0].icon, MsgIcon::Warning);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(rig.TakeFrames().isEmpty());
 }
 
 // A silent printer and a reply that ends before the value are failed reads: the slider stays
