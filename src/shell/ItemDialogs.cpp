@@ -2,32 +2,30 @@
 
 #include "dialogs/uSetItem.h"
 #include "tools/uInkDry.h"
+#include "tools/uInkSet.h"
 #include "tools/uInquiry.h"
 #include "tools/uInquiry2.h"
 
 namespace ps {
 
+namespace {
+
+// Shows the dialog modally for this one use; it is destroyed when it closes.
+template <class Dialog>
+bool Show(AppContext& context, QWidget* owner) {
+    Dialog dialog(context, owner);
+    dialog.exec();
+    return true;
+}
+
+}  // namespace
+
 bool OpenItemDialog(AppContext& context, const QString& className, QWidget* owner) {
-    if (className == QLatin1String("TfrmSetItem")) {
-        TfrmSetItem dialog(context, owner);
-        dialog.exec();
-        return true;
-    }
-    if (className == QLatin1String("TInquiry")) {
-        TInquiry dialog(context, owner);
-        dialog.exec();
-        return true;
-    }
-    if (className == QLatin1String("TInquiry2")) {
-        TInquiry2 dialog(context, owner);
-        dialog.exec();
-        return true;
-    }
-    if (className == QLatin1String("TInkDry")) {
-        TInkDry dialog(context, owner);
-        dialog.exec();
-        return true;
-    }
+    if (className == QLatin1String("TfrmSetItem")) return Show<TfrmSetItem>(context, owner);
+    if (className == QLatin1String("TfrmInkSet")) return Show<TfrmInkSet>(context, owner);
+    if (className == QLatin1String("TInquiry")) return Show<TInquiry>(context, owner);
+    if (className == QLatin1String("TInquiry2")) return Show<TInquiry2>(context, owner);
+    if (className == QLatin1String("TInkDry")) return Show<TInkDry>(context, owner);
     return false;
 }
 
