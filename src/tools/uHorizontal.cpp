@@ -10,6 +10,7 @@
 #include "platform/PortKind.h"
 #include "platform/Ui.h"
 
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -64,7 +65,14 @@ QGroupBox* THorizontal::BuildSliderGroup(const char* groupName, const char* slid
     scale->setObjectName(QLatin1String(scaleName));
     scale->setTextFormat(Qt::RichText);
     scale->setGeometry(kInner - 4, 46, kGroupWidth - 2 * kInner + 8, 20);
-    scale->setText(ScaleText(first, last, first > 0));
+    const bool threeDigits = first > 0;
+    scale->setText(ScaleText(first, last, threeDigits));
+    if (threeDigits) {
+        // Twelve three-digit numbers need a smaller type to keep apart within the slider's width.
+        QFont small = scale->font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        scale->setFont(small);
+    }
     connect(slider, &QSlider::valueChanged, this, &THorizontal::trckbrpValueChange);
     return group;
 }
