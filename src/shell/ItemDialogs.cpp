@@ -5,6 +5,8 @@
 #include "tools/uInkSet.h"
 #include "tools/uInquiry.h"
 #include "tools/uInquiry2.h"
+#include "tools/ULock.h"
+#include "tools/uHorizontal.h"
 
 namespace ps {
 
@@ -26,6 +28,8 @@ bool OpenItemDialog(AppContext& context, const QString& className, QWidget* owne
     if (className == QLatin1String("TInquiry")) return Show<TInquiry>(context, owner);
     if (className == QLatin1String("TInquiry2")) return Show<TInquiry2>(context, owner);
     if (className == QLatin1String("TInkDry")) return Show<TInkDry>(context, owner);
+    if (className == QLatin1String("TLock")) return Show<TLock>(context, owner);
+    if (className == QLatin1String("THorizontal")) return Show<THorizontal>(context, owner);
     return false;
 }
 

@@ -2,7 +2,7 @@
 
 #include "base/Diag.h"
 #include "comm/AppContext.h"
-#include "comm/DriverQuery.h"
+#include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
 #include "comm/InkDryCommands.h"
 #include "comm/PrinterChecks.h"
@@ -160,7 +160,7 @@ bool TInkDry::GetCurrentItemValueFromPrinterI() {
 bool TInkDry::GetItemValueFromUSBPrinterI(std::uint32_t& value) {
     QString portName;
     if (!CheckPrinterReady(m_context, portName)) return false;
-    const std::optional<QByteArray> reply = DriverQuery(m_context, inkdry::ReadRequest(), inkdry::kReadReplyLength);
+    const std::optional<QByteArray> reply = RequestThroughDriver(m_context, inkdry::ReadRequest(), inkdry::kReadReplyLength);
     // A reply too short to hold the time, or another command's, is a failed read.
     const std::optional<std::uint32_t> decoded = reply ? inkdry::DecodeReply(*reply, Mechanism()) : std::nullopt;
     if (!decoded) return false;
@@ -187,7 +187,7 @@ void TInkDry::btnSetClick() {
     QString portName;
     if (!CheckPrinterReady(m_context, portName)) return;
     const QByteArray command = inkdry::SetCommand(trckbrTime->value(), Mechanism());
-    if (DriverQuery(m_context, command, 0))
+    if (SendDriverCommand(m_context, command))
         m_context.ui.MessageBox(m_context.messages.InkFinish, m_context.messages.HintTitle, MsgIcon::Information);
     else
         m_context.ui.MessageBox(m_context.messages.SetPrinterFail, m_context.messages.HintTitle, MsgIcon::Error);

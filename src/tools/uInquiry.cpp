@@ -1,7 +1,7 @@
 #include "tools/uInquiry.h"
 
 #include "comm/AppContext.h"
-#include "comm/DriverQuery.h"
+#include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"
 #include "comm/SchemeExchange.h"
@@ -208,7 +208,7 @@ bool TInquiry::GetItemValueFromUSBPrinterI(counters::Counter counter, std::int32
         return false;
     }
     const std::optional<QByteArray> reply =
-        DriverQuery(m_context, counters::Query(counter), counters::ReplyLength(counter));
+        RequestThroughDriver(m_context, counters::Query(counter), counters::ReplyLength(counter));
     // A reply too short to hold the value, or another query's, is a failed query.
     const std::optional<std::int32_t> decoded = reply ? counters::DecodeReply(*reply, counter) : std::nullopt;
     if (!decoded) return false;

@@ -2,7 +2,7 @@
 
 #include "comm/AppContext.h"
 #include "comm/CounterCommands.h"
-#include "comm/DriverQuery.h"
+#include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"
 #include "menu/Scheme.h"
@@ -115,7 +115,7 @@ void TInquiry2::btnTPageClick() {
     if (ExchangeInProgress(m_context)) return;
     QString portName;
     if (!CheckPrinterOnline(m_context, portName)) return;
-    const std::optional<QByteArray> reply = DriverQuery(m_context, counters::Query(counters::Counter::TotalPages),
+    const std::optional<QByteArray> reply = RequestThroughDriver(m_context, counters::Query(counters::Counter::TotalPages),
                                                         counters::kFourInkTotalReplyLength);
     const std::optional<std::int32_t> total =
         reply ? counters::DecodeReply(*reply, counters::Counter::TotalPages) : std::nullopt;
