@@ -127,3 +127,37 @@ public:
 inline QByteArray HexBytes(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
 }  // namespace ps::test
+
+#include "comm/ExchangeScope.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace ps::test {
+
+// Runs check on the modal dialog that opens next, once its read on show has ended, then closes it.
+inline void OnNextModal(const AppContext& context, const std::function<void(QWidget*)>& check) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, check, &context] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || ExchangeInProgress(context)) return;
+        poll->stop();
+        poll->deleteLater();
+        check(modal);
+        modal->close();
+    });
+    poll->start();
+}
+
+// The documentation's picture of a dialog, when PS_WRITE_SCREENSHOTS is set.
+inline void SaveToolScreenshot(QWidget& dialog, const QString& fileName) {
+    const QString folder = QStringLiteral(PS_SOURCE_DIR "/docs/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(dialog.grab().save(folder + QLatin1Char('/') + fileName));
+}
+
+}  // namespace ps::test

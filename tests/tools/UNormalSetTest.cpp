@@ -1,5 +1,7 @@
 #include "tools/UNormalSet.h"
 
+#include "shell/ItemDialogs.h"
+
 #include "comm/DirectCommandCommands.h"
 #include "SampleMenuToolRig.h"
 
@@ -223,6 +225,31 @@ TEST(NormalSetDialog, CloseAfterASettingAccepts) {
     QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+}  // namespace
+}  // namespace ps
+
+namespace ps {
+namespace {
+
+TEST(NormalSetDialog, TheMainViewsDispatchOpensIt) {
+    test::SampleMenuToolRig rig = RawItemRig();
+    QWidget owner;
+    bool shown = false;
+    test::OnNextModal(rig.context(), [&](QWidget* modal) { shown = qobject_cast<TNormalSet*>(modal) != nullptr; });
+    EXPECT_TRUE(OpenItemDialog(rig.context(), QStringLiteral("TNormalSet"), &owner));
+    EXPECT_TRUE(shown);
+}
+
+TEST(NormalSetScreenshot, English) {
+    if (qEnvironmentVariableIsEmpty("PS_WRITE_SCREENSHOTS")) GTEST_SKIP() << "set PS_WRITE_SCREENSHOTS to write it";
+    test::SampleMenuToolRig rig = RawItemRig();
+    TNormalSet dialog(rig.context());
+    dialog.show();
+    ClickSet(dialog);
+    ClickSet(dialog);
+    test::SaveToolScreenshot(dialog, QStringLiteral("UNormalSet.png"));
 }
 
 }  // namespace
