@@ -14,8 +14,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QPainter>
 #include <QShowEvent>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <optional>
@@ -29,6 +32,38 @@ constexpr int kButtonTop = 236;
 constexpr int kButtonWidth = 70;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonGap = 6;
+
+// The scale under the slider: the label's numbers, each drawn centred under its tick mark, so
+// that they line up with the slider whatever the style and font.
+class SliderScale final : public QLabel {
+public:
+    SliderScale(QSlider* slider, QWidget* parent) : QLabel(parent), m_slider(slider) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QStringList numbers = text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const int minimum = m_slider->minimum();
+        const int maximum = m_slider->maximum();
+        if (numbers.size() < 2 || maximum <= minimum) return;
+        QStyleOptionSlider option;
+        option.initFrom(m_slider);
+        option.orientation = Qt::Horizontal;
+        const int handle = m_slider->style()->pixelMetric(QStyle::PM_SliderLength, &option, m_slider);
+        const int span = m_slider->width() - handle;
+        QPainter painter(this);
+        const int cellWidth = width() / static_cast<int>(numbers.size()) + 8;
+        for (qsizetype i = 0; i < numbers.size(); ++i) {
+            const int value = minimum + static_cast<int>(i * (maximum - minimum) / (numbers.size() - 1));
+            const int centre = m_slider->x() - x() + handle / 2 +
+                               QStyle::sliderPositionFromValue(minimum, maximum, value, span);
+            painter.drawText(QRect(centre - cellWidth / 2, 0, cellWidth, height()), Qt::AlignHCenter | Qt::AlignTop,
+                             numbers[i]);
+        }
+    }
+
+private:
+    QSlider* m_slider;
+};
 
 }  // namespace
 
@@ -65,7 +100,7 @@ void TFormFeedPrecision::BuildControls() {
     trckbrAdjust->setTickPosition(QSlider::TicksBelow);
     trckbrAdjust->setTickInterval(1);
 
-    lblAdjust = new QLabel(this);
+    lblAdjust = new SliderScale(trckbrAdjust, this);
     lblAdjust->setObjectName(QStringLiteral("lblAdjust"));
     lblAdjust->setGeometry(kMargin, 96, innerWidth, 16);
 
