@@ -7,6 +7,8 @@
 #include "tools/uInquiry2.h"
 #include "tools/ULock.h"
 #include "tools/uHorizontal.h"
+#include "tools/UNormalSet.h"
+#include "tools/uFeedPrecision.h"
 
 namespace ps {
 
@@ -30,6 +32,8 @@ bool OpenItemDialog(AppContext& context, const QString& className, QWidget* owne
     if (className == QLatin1String("TInkDry")) return Show<TInkDry>(context, owner);
     if (className == QLatin1String("TLock")) return Show<TLock>(context, owner);
     if (className == QLatin1String("THorizontal")) return Show<THorizontal>(context, owner);
+    if (className == QLatin1String("TNormalSet")) return Show<TNormalSet>(context, owner);
+    if (className == QLatin1String("TFormFeedPrecision")) return Show<TFormFeedPrecision>(context, owner);
     return false;
 }
 

@@ -39,7 +39,10 @@ class EmulatorRig {
 public:
     explicit EmulatorRig(EmulatorRigOptions options = {}) {
         QString error;
-        loaded = emu::MenuProfile::Load(options.menuFile, profile, nullptr, &error);
+        // The printer has the menu's mechanism, as the emulator program gives it.
+        emu::MenuFacts facts;
+        loaded = emu::MenuProfile::Load(options.menuFile, profile, &facts, &error);
+        if (!facts.settingCommand.isEmpty()) profile.mechanism = facts.settingCommand;
         profile.AddBuiltInItems();
         profile.fileInSeparateTransfer = options.fileInSeparateTransfer;
         printer = std::make_unique<emu::VirtualPrinter>(profile, printerClock);
