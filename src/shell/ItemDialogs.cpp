@@ -1,12 +1,18 @@
 #include "shell/ItemDialogs.h"
 
 #include "dialogs/uSetItem.h"
+#include "tools/UTime.h"
 
 namespace ps {
 
 bool OpenItemDialog(AppContext& context, const QString& className, QWidget* owner) {
     if (className == QLatin1String("TfrmSetItem")) {
         TfrmSetItem dialog(context, owner);
+        dialog.exec();
+        return true;
+    }
+    if (className == QLatin1String("TTime")) {
+        TTime dialog(context, owner);
         dialog.exec();
         return true;
     }
