@@ -2,6 +2,7 @@
 
 #include "dialogs/uSetItem.h"
 #include "tools/UTime.h"
+#include "tools/uBMset.h"
 
 namespace ps {
 
@@ -13,6 +14,11 @@ bool OpenItemDialog(AppContext& context, const QString& className, QWidget* owne
     }
     if (className == QLatin1String("TTime")) {
         TTime dialog(context, owner);
+        dialog.exec();
+        return true;
+    }
+    if (className == QLatin1String("TBMset")) {
+        TBMset dialog(context, owner);
         dialog.exec();
         return true;
     }

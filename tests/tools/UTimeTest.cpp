@@ -2,6 +2,7 @@
 
 #include "shell/ItemDialogs.h"
 
+#include "comm/ExchangeScope.h"
 #include "emulator/ByteCodec.h"
 #include "emulator/FaultPlan.h"
 #include "support/EmulatorRig.h"
@@ -237,12 +238,16 @@ TEST(PrinterClockDialog, OpensFromTheItemDispatch) {
     ClockRig clock;
     clock.SetPrinterClock(0x65927100u);
     QString shownClock;
-    QTimer::singleShot(0, [&shownClock] {
+    // Answered once the dialog waits for the user: shown, its read done.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<TTime*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
+        if (dialog == nullptr || !dialog->isVisible() || ExchangeInProgress(*clock.windows.context)) return;
+        poll.stop();
         shownClock = dialog->pnlDate->text();
         dialog->btnReturn->click();
     });
+    poll.start(0);
     EXPECT_TRUE(OpenItemDialog(*clock.windows.context, QStringLiteral("TTime"), nullptr));
     EXPECT_EQ(shownClock, QStringLiteral("2024/01/01 08:00:00"));
 }
