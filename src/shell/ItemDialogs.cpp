@@ -9,6 +9,8 @@
 #include "tools/uHorizontal.h"
 #include "tools/UNormalSet.h"
 #include "tools/uFeedPrecision.h"
+#include "tools/UTime.h"
+#include "tools/uBMset.h"
 
 namespace ps {
 
@@ -34,6 +36,8 @@ bool OpenItemDialog(AppContext& context, const QString& className, QWidget* owne
     if (className == QLatin1String("THorizontal")) return Show<THorizontal>(context, owner);
     if (className == QLatin1String("TNormalSet")) return Show<TNormalSet>(context, owner);
     if (className == QLatin1String("TFormFeedPrecision")) return Show<TFormFeedPrecision>(context, owner);
+    if (className == QLatin1String("TTime")) return Show<TTime>(context, owner);
+    if (className == QLatin1String("TBMset")) return Show<TBMset>(context, owner);
     return false;
 }
 

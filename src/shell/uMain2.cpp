@@ -512,6 +512,7 @@ QString TfrmMainView2::DialogClassFor(const TSettingItem& item) {
     if (item.Name == QLatin1String("Ink_Lock")) return QStringLiteral("TLock");
     if (item.Icon == QLatin1String("Ink_Horizontal")) return QStringLiteral("THorizontal");
     if (item.Name == QLatin1String("InkJet_FeedPrecision")) return QStringLiteral("TFormFeedPrecision");
+    if (item.Name == QLatin1String("BlackMark_Set")) return QStringLiteral("TBMset");
     return QStringLiteral("TfrmSetItem");
 }
 

@@ -1,0 +1,355 @@
+#include "tools/uBMset.h"
+
+#include "base/TextFormat.h"
+#include "comm/AppContext.h"
+#include "comm/BlackMarkCommands.h"
+#include "comm/Command.h"
+#include "comm/DriverChannel.h"
+#include "comm/ExchangeScope.h"
+#include "comm/PrinterChecks.h"
+#include "comm/RepaintPump.h"
+#include "comm/SchemeExchange.h"
+#include "comm/USBPrinterPort.h"
+#include "platform/DeviceTransport.h"
+#include "platform/PortKind.h"
+#include "platform/PortLibrary.h"
+#include "platform/Ui.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include <algorithm>
+
+namespace ps {
+
+namespace {
+
+constexpr std::uint8_t kRunModeStandAlone = 100;
+constexpr int kReplyBufferSize = 1024;
+constexpr int kUsbWriteTimeoutMs = 2000;
+constexpr int kButtonWidth = 80;
+constexpr int kStateWidth = 70;
+constexpr int kFieldWidth = 70;
+
+QPushButton* Button(const char* name, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    button->setMinimumWidth(kButtonWidth);
+    return button;
+}
+
+QLabel* Label(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QLabel* StateLabel(const char* name, QWidget* parent) {
+    QLabel* label = Label(name, parent);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(kStateWidth);
+    return label;
+}
+
+QLineEdit* Field(const char* name, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setFixedWidth(kFieldWidth);
+    field->setAlignment(Qt::AlignRight);
+    return field;
+}
+
+QByteArrayView Delivered(const QByteArray& reply, std::int32_t length) {
+    return QByteArrayView(reply).first(std::clamp<qsizetype>(length, 0, reply.size()));
+}
+
+}  // namespace
+
+TBMset::TBMset(AppContext& context, QWidget* parent)
+    : QDialog(parent), m_context(context), m_endProgram([] { QCoreApplication::quit(); }) {
+    BuildControls();
+    FormCreate();
+}
+
+TBMset::~TBMset() { FormDestroy(); }
+
+void TBMset::BuildControls() {
+    setObjectName(QStringLiteral("BMset"));
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+
+    lblBMsetTitle = Label("lblBMsetTitle", this);
+    lblnBMset = StateLabel("lblnBMset", this);
+    btnON = Button("btnON", this);
+    btnOff = Button("btnOff", this);
+    lblBMmodeTitle = Label("lblBMmodeTitle", this);
+    lblnBMmode = StateLabel("lblnBMmode", this);
+    btnMode0 = Button("btnMode0", this);
+    btnMode1 = Button("btnMode1", this);
+    lblLockTitle = Label("lblLockTitle", this);
+    lblnLock = StateLabel("lblnLock", this);
+    btnON2 = Button("btnON2", this);
+    btnOFF2 = Button("btnOFF2", this);
+    lblBMheadTitle = Label("lblBMheadTitle", this);
+    edtBMhead = Field("edtBMhead", this);
+    btnBMhead = Button("btnBMhead", this);
+    lblLockDistanceTitle = Label("lblLockDistanceTitle", this);
+    edtLock = Field("edtLock", this);
+    btnLock = Button("btnLock", this);
+    btnOK = Button("btnOK", this);
+    btnCancel = Button("btnCancel", this);
+
+    const auto row = [grid](int r, QLabel* title, QWidget* middle, QWidget* first, QWidget* second) {
+        grid->addWidget(title, r, 0);
+        grid->addWidget(middle, r, 1);
+        grid->addWidget(first, r, 2);
+        if (second != nullptr) grid->addWidget(second, r, 3);
+    };
+    row(0, lblBMsetTitle, lblnBMset, btnON, btnOff);
+    row(1, lblBMmodeTitle, lblnBMmode, btnMode0, btnMode1);
+    row(2, lblLockTitle, lblnLock, btnON2, btnOFF2);
+    row(3, lblBMheadTitle, edtBMhead, btnBMhead, nullptr);
+    row(4, lblLockDistanceTitle, edtLock, btnLock, nullptr);
+    auto* bottom = new QHBoxLayout();
+    bottom->addStretch();
+    bottom->addWidget(btnOK);
+    bottom->addWidget(btnCancel);
+    grid->addLayout(bottom, 5, 0, 1, 4);
+
+    connect(btnON, &QPushButton::clicked, this, &TBMset::btnONClick);
+    connect(btnOff, &QPushButton::clicked, this, &TBMset::btnOffClick);
+    connect(btnMode0, &QPushButton::clicked, this, &TBMset::btnMode0Click);
+    connect(btnMode1, &QPushButton::clicked, this, &TBMset::btnMode1Click);
+    connect(btnON2, &QPushButton::clicked, this, &TBMset::btnON2Click);
+    connect(btnOFF2, &QPushButton::clicked, this, &TBMset::btnOFF2Click);
+    connect(btnBMhead, &QPushButton::clicked, this, &TBMset::btnBMheadClick);
+    connect(btnLock, &QPushButton::clicked, this, &TBMset::btnLockClick);
+    connect(btnOK, &QPushButton::clicked, this, &TBMset::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TBMset::btnCancelClick);
+}
+
+void TBMset::FormCreate() {
+    const TGlobalString& m = m_context.messages;
+    setWindowTitle(m.BMsetCaption);
+    lblBMsetTitle->setText(m.BMsetFunction);
+    lblBMmodeTitle->setText(m.BMsetMode);
+    lblLockTitle->setText(m.BMsetLock);
+    lblBMheadTitle->setText(m.BMsetHead);
+    lblLockDistanceTitle->setText(m.BMsetTearOff);
+    lblnBMset->setText(m.ON_);
+    lblnBMmode->setText(m.BMsetMode1);
+    lblnLock->setText(m.ON_);
+    btnON->setText(m.ON_);
+    btnOff->setText(m.OFF);
+    btnMode0->setText(m.BMsetMode0);
+    btnMode1->setText(m.BMsetMode1);
+    btnON2->setText(m.ON_);
+    btnOFF2->setText(m.OFF);
+    btnBMhead->setText(m.ParametersBtnSet);
+    btnLock->setText(m.ParametersBtnSet);
+    btnOK->setText(m.ParametersBtnOK);
+    btnCancel->setText(m.ParametersBtnReturn);
+    const TTagSections defaults;
+    const TTagSections& globals = m_context.menu ? m_context.menu->GlobalInfos() : defaults;
+    edtBMhead->setText(QString::number(globals.LenBM));
+    edtLock->setText(QString::number(globals.LenLock));
+}
+
+void TBMset::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();  // not when the window system merely restores it
+}
+
+void TBMset::FormShow() {
+    QString port;
+    if (!CheckPrinterOnline(m_context, port)) return;
+    ReadWithWaitingWindow(m_context, [this] { return GetCurrentItemValueFromPrinterI(); });
+    EnableDependentButtons(lblnBMset->text() == m_context.messages.ON_);
+}
+
+bool TBMset::GetCurrentItemValueFromPrinterI() {
+    const TGlobalString& m = m_context.messages;
+    QString port;
+    bool online = false;
+    GetPrinterPort(m_context, m_context.printerName, port, online);
+    if (!online) {
+        m_context.ui.MessageBox(m.PrinterNotFound, m_context.printerName, MsgIcon::Warning);
+        return false;
+    }
+    std::int32_t state = 0;
+    bool read = false;
+    if (IsUsbPortName(port)) {
+        const std::int32_t n = m_context.ports ? FindUSBPrinterIndex(*m_context.ports, port) : -1;
+        if (n < 0) {
+            m_context.ui.MessageBox(FormatText(m.PrinterNotFoundOnPort, {port}), m.ErrorTitle, MsgIcon::Error);
+            return false;
+        }
+        read = GetItemValueFromUSBPrinterI(n, state);
+    } else {
+        // Printers on other ports answer through their driver, as for every other tool.
+        QByteArray reply(kReplyBufferSize, '\0');
+        std::int32_t replyLength = kReplyBufferSize - 1;
+        const bool exchanged =
+            DriverWriteAndRead(m_context, m_context.printerName, blackmark::StateRequest(), replyLength, reply);
+        const std::optional<std::int32_t> decoded =
+            exchanged ? blackmark::DecodeStateReply(Delivered(reply, replyLength)) : std::nullopt;
+        if (decoded) state = *decoded;
+        read = decoded.has_value();
+    }
+    if (!read) {
+        const bool readDisabled = m_context.menu && m_context.menu->GlobalInfos().AffirmReadDisable;
+        if (!readDisabled) m_context.ui.MessageBox(m.PrinterStatusError, m.ErrorTitle, MsgIcon::Warning);
+        return false;
+    }
+    m_iPrinterItemValue = state;
+    ShowState(state);
+    return true;
+}
+
+bool TBMset::GetItemValueFromUSBPrinterI(std::int32_t iUSBPrinter, std::int32_t& iPrinterItemValue) {
+    QByteArray reply(kReplyBufferSize, '\0');
+    std::int32_t replyLength = kReplyBufferSize;
+    const std::int32_t extraMs = m_context.menu ? MenuWaitMs(m_context.menu->GlobalInfos().WriteReadDelay) : 0;
+    if (!DoWriteAndReadPrinter(m_context, iUSBPrinter, BytesToText(blackmark::StateRequest()), reply, replyLength, true,
+                               false, extraMs, true))
+        return false;
+    // A reply too short for the three values is a failed read, not zeros.
+    const std::optional<std::int32_t> state = blackmark::DecodeStateReply(Delivered(reply, replyLength));
+    if (!state) return false;
+    iPrinterItemValue = *state;
+    return true;
+}
+
+void TBMset::ShowState(std::int32_t state) {
+    const TGlobalString& m = m_context.messages;
+    lblnBMset->setText(blackmark::FunctionOn(state) ? m.ON_ : m.OFF);
+    lblnBMmode->setText(blackmark::ModeOne(state) ? m.BMsetMode1 : m.BMsetMode0);
+    lblnLock->setText(blackmark::LockOn(state) ? m.ON_ : m.OFF);
+}
+
+void TBMset::EnableDependentButtons(bool enable) {
+    for (QPushButton* button : {btnMode0, btnMode1, btnON2, btnOFF2, btnBMhead, btnLock}) button->setEnabled(enable);
+}
+
+bool TBMset::DoWriteUSBPrinter(const QByteArray& strWriteA, std::int32_t iUSBPrinter) {
+    if (m_context.ports == nullptr || iUSBPrinter < 0) return false;
+    const int handle = m_context.ports->OpenPrinterUSBPort(iUSBPrinter + 1);
+    if (handle == -1) return false;
+    const int written = m_context.ports->WritePort(handle, strWriteA, kUsbWriteTimeoutMs);
+    m_context.ports->CloseUSBPort(handle);
+    return written == strWriteA.size();
+}
+
+bool TBMset::SendSetting(const QByteArray& bytes) {
+    const TGlobalString& m = m_context.messages;
+    if (m_context.runMode == kRunModeStandAlone) {
+        const bool written = WritePortFile(bytes, m_context.currentPortName);
+        if (written)
+            m_context.ui.MessageBox(m.SetPrinterSuccessI, m.HintTitle, MsgIcon::Information);
+        else
+            m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Error);
+        return false;
+    }
+    QString port;
+    if (!CheckPrinterOnline(m_context, port)) return false;
+    bool sent = false;
+    {
+        const ExchangeScope scope(m_context);
+        if (IsUsbPortName(port)) {
+            sent = DoWriteUSBPrinter(bytes, m_context.ports ? FindUSBPrinterIndex(*m_context.ports, port) : -1);
+        } else {
+            // Any other port: through the printer's driver, never to some USB printer.
+            std::int32_t replyLength = 0;
+            QByteArray reply;
+            sent = DriverWriteAndRead(m_context, m_context.printerName, bytes, replyLength, reply);
+        }
+    }
+    if (!sent) {
+        m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Error);
+        return false;
+    }
+    m_context.ui.MessageBox(m.InkFinish, m.HintTitle, MsgIcon::Question);
+    return true;
+}
+
+void TBMset::ApplySwitch(blackmark::Switch which) {
+    if (ExchangeInProgress(m_context)) return;
+    if (!SendSetting(blackmark::SwitchCommand(which))) return;
+    const TGlobalString& m = m_context.messages;
+    switch (which) {
+    case blackmark::Switch::FunctionOn:
+        lblnBMset->setText(m.ON_);
+        EnableDependentButtons(true);
+        break;
+    case blackmark::Switch::FunctionOff:
+        lblnBMset->setText(m.OFF);
+        EnableDependentButtons(false);
+        break;
+    case blackmark::Switch::Mode0: lblnBMmode->setText(m.BMsetMode0); break;
+    case blackmark::Switch::Mode1: lblnBMmode->setText(m.BMsetMode1); break;
+    case blackmark::Switch::LockOn: lblnLock->setText(m.ON_); break;
+    case blackmark::Switch::LockOff: lblnLock->setText(m.OFF); break;
+    }
+}
+
+void TBMset::btnONClick() { ApplySwitch(blackmark::Switch::FunctionOn); }
+void TBMset::btnOffClick() { ApplySwitch(blackmark::Switch::FunctionOff); }
+void TBMset::btnMode0Click() { ApplySwitch(blackmark::Switch::Mode0); }
+void TBMset::btnMode1Click() { ApplySwitch(blackmark::Switch::Mode1); }
+void TBMset::btnON2Click() { ApplySwitch(blackmark::Switch::LockOn); }
+void TBMset::btnOFF2Click() { ApplySwitch(blackmark::Switch::LockOff); }
+
+std::optional<double> TBMset::CheckedDistance(const QLineEdit* field) {
+    const TGlobalString& m = m_context.messages;
+    const blackmark::DistanceEntry entry = blackmark::DistanceFromText(field->text());
+    switch (entry.problem) {
+    case blackmark::EntryProblem::None: return entry.millimetres;
+    case blackmark::EntryProblem::NotANumber:
+        m_context.ui.MessageBox(m.BMsetNotANumber, m.HintTitle, MsgIcon::Warning);
+        return std::nullopt;
+    case blackmark::EntryProblem::OutOfRange:
+        // The message names the range the check takes.
+        m_context.ui.MessageBox(FormatText(m.BMsetOutOfRange, {static_cast<int>(blackmark::kLeastMillimetres),
+                                                              static_cast<int>(blackmark::kMostMillimetres)}),
+                                QStringLiteral("Notice"), MsgIcon::Information);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void TBMset::btnBMheadClick() {
+    if (ExchangeInProgress(m_context)) return;
+    if (const std::optional<double> mm = CheckedDistance(edtBMhead))
+        SendSetting(blackmark::PrintOffsetCommand(blackmark::PrintOffsetUnits(*mm)));
+}
+
+void TBMset::btnLockClick() {
+    if (ExchangeInProgress(m_context)) return;
+    if (const std::optional<double> mm = CheckedDistance(edtLock))
+        SendSetting(blackmark::TearOffCommand(blackmark::TearOffUnits(*mm)));
+}
+
+void TBMset::btnOKClick() { accept(); }
+void TBMset::btnCancelClick() { reject(); }
+
+// The program ends with this dialog only when it was the program's only window: opened from
+// another window (its owner) or beside other shown windows, it just closes.
+void TBMset::FormDestroy() {
+    if (parentWidget() != nullptr || !m_endProgram) return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool othersShown = std::any_of(windows.begin(), windows.end(), [this](const QWidget* w) {
+        return w != this && w->isWindow() && w->isVisible();
+    });
+    if (!othersShown) m_endProgram();
+}
+
+}  // namespace ps
