@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Sample, SampleMenuItems,
                                          SampleItemCase{0x24, "02 0C", 1, 0, ItemKind::Ordinary},
                                          SampleItemCase{0x65, "11 02 01", 1, 0, ItemKind::Alignment},
                                          // A complete command (direct command item) is no set head.
-                                         SampleItemCase{0x1F, "", 1, 0, ItemKind::Ordinary}));
+                                         SampleItemCase{0x6D, "", 1, 0, ItemKind::Ordinary}));
 
 TEST(MenuProfileTest, SampleMenuFactsAndServedFile) {
     MenuFacts facts;
