@@ -14,6 +14,7 @@
 #include "shell/ItemDialogs.h"
 #include "shell/ItemPicture.h"
 #include "shell/QtUi.h"
+#include "shell/RunModeOneWindows.h"
 #include "shell/Startup.h"
 #include "shell/uAbout.h"
 #include "shell/uMain2.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
         // The option dialog is the main window: closing it ends the program.
         ps::TfrmSetItem dialog(context);
         qtUi->SetOwner(&dialog);
+        const auto toolWindows = ps::CreateRunModeOneToolWindows(context);
         const ps::TAboutBox about(&dialog);
         dialog.show();
         dialog.raise();
