@@ -24,6 +24,7 @@ class PortLibrary;
 class PrinterDriver;
 class SharedMemory;
 class UsbPortStatus;
+class PortFileWriter;
 
 struct AppContext {
     AppContext(TGlobalString messageTable, Ui& userInterface, Environment& environment, Clock& clockService)
@@ -62,6 +63,8 @@ struct AppContext {
     SharedMemory* sharedMemory = nullptr;  // the driver data channel's blocks
     // The USB printers' status bytes (the dialogs ask whether a printer is busy or cleaning).
     UsbPortStatus* usbStatus = nullptr;
+    // Stand-alone mode's direct writes to the chosen port.
+    PortFileWriter* portFiles = nullptr;
 
     // Makes a new, empty menu model (it replaces the one there was).
     TSchemeOptions2& NewMenu() {

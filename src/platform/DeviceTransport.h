@@ -30,8 +30,4 @@ public:
     virtual std::unique_ptr<DeviceConnection> Connect(const QString& portName, QString* error) = 0;
 };
 
-// Writes the bytes straight to a port path: DOS names LPTn and COMn are the devices
-// /dev/lp(n-1) and /dev/ttyS(n-1) and must exist; other paths are files, created or truncated.
-bool WritePortFile(const QByteArray& data, const QString& portPath);
-
 }  // namespace ps

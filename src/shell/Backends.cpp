@@ -104,6 +104,7 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
     b->usbStatus = ports.get();
     b->ports = std::move(ports);
     b->devices = std::make_shared<LinuxDeviceTransport>();
+    b->portFiles = std::make_unique<LinuxPortFileWriter>();
     const QString drivers = Setting("PRINTER_SETTINGS_DRIVERS", QDir(programFolder).filePath(QStringLiteral("drivers")));
 
     if (emulated) {

@@ -30,6 +30,7 @@ class DeviceTransport;
 class PrinterDriver;
 class SharedMemory;
 class UsbPortStatus;
+class PortFileWriter;
 
 struct Backends {
     Backends();
@@ -45,6 +46,7 @@ struct Backends {
     std::unique_ptr<PortLibrary> ports;
     UsbPortStatus* usbStatus = nullptr;  // the port library's own status source
     std::shared_ptr<DeviceTransport> devices;
+    std::unique_ptr<PortFileWriter> portFiles;
     std::unique_ptr<Spooler> spooler;
     std::unique_ptr<SharedMemory> sharedMemory;
     std::unique_ptr<PrinterDriver> driver;

@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     context.driver = backends->driver.get();
     context.sharedMemory = backends->sharedMemory.get();
     context.usbStatus = backends->usbStatus;
+    context.portFiles = backends->portFiles.get();
     if (qtUi) qtUi->SetWaitingSource(&context.messages, &context.printerName);
 
     ps::MainViewLock lock(ps::MainViewLock::DefaultPath(env.TempPath()));

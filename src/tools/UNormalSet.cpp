@@ -11,7 +11,7 @@
 #include "comm/USBPrinterPort.h"
 #include "menu/Scheme.h"
 #include "platform/Clock.h"
-#include "platform/DeviceTransport.h"
+#include "platform/PortFile.h"
 #include "platform/PortKind.h"
 #include "platform/Ui.h"
 
@@ -112,7 +112,7 @@ void TNormalSet::btnSetClick() {
         bool written = false;
         {
             const ExchangeScope scope(m_context);
-            written = WritePortFile(bytes, m_context.currentPortName);
+            written = m_context.portFiles && m_context.portFiles->WritePortFile(bytes, m_context.currentPortName);
         }
         m_context.ui.MessageBox(written ? text.SetPrinterSuccessI : text.SetPrinterFail, text.HintTitle,
                                 written ? MsgIcon::Information : MsgIcon::Error);

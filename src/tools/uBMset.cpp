@@ -10,7 +10,7 @@
 #include "comm/RepaintPump.h"
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"
-#include "platform/DeviceTransport.h"
+#include "platform/PortFile.h"
 #include "platform/PortKind.h"
 #include "platform/PortLibrary.h"
 #include "platform/Ui.h"
@@ -252,7 +252,7 @@ bool TBMset::DoWriteUSBPrinter(const QByteArray& strWriteA, std::int32_t iUSBPri
 bool TBMset::SendSetting(const QByteArray& bytes) {
     const TGlobalString& m = m_context.messages;
     if (m_context.runMode == kRunModeStandAlone) {
-        const bool written = WritePortFile(bytes, m_context.currentPortName);
+        const bool written = m_context.portFiles && m_context.portFiles->WritePortFile(bytes, m_context.currentPortName);
         if (written)
             m_context.ui.MessageBox(m.SetPrinterSuccessI, m.HintTitle, MsgIcon::Information);
         else

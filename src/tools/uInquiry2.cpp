@@ -66,16 +66,10 @@ void TInquiry2::BuildControls() {
     pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
     const int infoTop = grpPage->geometry().bottom() + 6;
     pnlInfo->setGeometry(kMargin, infoTop, innerWidth, pnlTop->height() - infoTop - 2);
-    grp1 = new QGroupBox(pnlInfo);
-    grp1->setObjectName(QStringLiteral("grp1"));
-    grp1->setGeometry(0, 0, pnlInfo->width(), pnlInfo->height());
-    lblInfo = new QLabel(grp1);
-    lblInfo->setObjectName(QStringLiteral("lblInfo"));
-    lblInfo->setWordWrap(true);
-    lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblInfo->setGeometry(8, 20, grp1->width() - 16, grp1->height() - 46);
-    lblWeb = AddWebLabel(grp1);
-    lblWeb->setGeometry(8, grp1->height() - 23, grp1->width() - 16, 17);
+    const ExplanationGroup explanation = AddExplanationGroup(pnlInfo);
+    grp1 = explanation.group;
+    lblInfo = explanation.info;
+    lblWeb = explanation.web;
 
     connect(btnClose, &QPushButton::clicked, this, &TInquiry2::btnCloseClick);
     connect(btnTPage, &QPushButton::clicked, this, &TInquiry2::btnTPageClick);
@@ -98,12 +92,8 @@ void TInquiry2::showEvent(QShowEvent* event) {
 
 void TInquiry2::FormShow() {
     const TTagSections* globals = m_context.menu ? &m_context.menu->GlobalInfos() : nullptr;
-    lblWeb->setVisible(globals && globals->PrinterName.contains(QLatin1String("Quillory")));
     TSettingItem item;
-    if (m_context.menu && m_context.menu->GetItem(m_context.currentPageId, m_context.currentItemIndex, item)) {
-        lblInfo->setText(item.Explain);
-        setWindowTitle(item.Title);
-    }
+    ShowCounterItem(m_context, *this, {grp1, lblInfo, lblWeb}, item);
     QString portName;
     if (!CheckPrinterOnline(m_context, portName)) return;
     if (globals) SetWebText(lblWeb, globals->WebAddress);

@@ -5,7 +5,7 @@
 #include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
 #include "support/EmulatorRig.h"
-#include "WindowsContext.h"
+#include "support/WindowsContext.h"
 #include "support/NothingCutOff.h"
 
 #include <QDir>

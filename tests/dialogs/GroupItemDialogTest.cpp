@@ -4,7 +4,7 @@
 #include "backends/emulated/EmulatedUsbBus.h"
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
-#include "WindowsContext.h"
+#include "support/WindowsContext.h"
 #include "support/NothingCutOff.h"
 
 #include <QAccessible>

@@ -11,13 +11,12 @@
 
 #include "comm/DriverChannel.h"
 #include "emulator/FaultPlan.h"
-#include "emulator/InProcessPort.h"
 #include "emulator/PrinterConnection.h"
-#include "platform/DeviceTransport.h"
 #include "shell/ActionPicture.h"
 #include "dialogs/HoleCheckFiles.h"
 #include "dialogs/uHeadSN.h"
 #include "support/EmulatorRig.h"
+#include "support/PrinterBehindSocket.h"
 #include "support/TempFiles.h"
 
 #include <QApplication>
@@ -54,6 +53,7 @@ namespace {
 
 using test::EmulatorRig;
 using test::EmulatorRigOptions;
+using test::PrinterBehindSocket;
 using test::TempFiles;
 
 const QString kSampleMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
@@ -97,32 +97,6 @@ public:
     int waitsBegun = 0;
     std::function<void(const QString& text)> onBox;
     std::function<void()> onWaitBegins;
-};
-
-// The printer behind a port without "USB" in its name: the driver writes to it in-process.
-// Nothing is read back, which the maintenance commands do not need.
-class PrinterBehindSocket final : public DeviceTransport {
-public:
-    explicit PrinterBehindSocket(emu::VirtualPrinter& printer) : m_port(printer, QStringLiteral("socket")) {}
-    std::unique_ptr<DeviceConnection> Connect(const QString&, QString*) override {
-        return std::make_unique<Connection>(m_port);
-    }
-
-private:
-    class Connection final : public DeviceConnection {
-    public:
-        explicit Connection(emu::InProcessPort& port) : m_port(port) {}
-        qint64 Write(QByteArrayView data, int) override { return m_port.Write(data) ? data.size() : -1; }
-        QByteArray Read(qint64, int, bool* ok) override {
-            if (ok) *ok = true;
-            return {};
-        }
-        bool CanRead() const override { return false; }
-
-    private:
-        emu::InProcessPort& m_port;
-    };
-    emu::InProcessPort m_port;
 };
 
 enum class Port { Usb, Socket, UnreachableSocket };

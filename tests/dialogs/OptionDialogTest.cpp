@@ -14,7 +14,8 @@
 #include "comm/ExchangeScope.h"
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
-#include "WindowsContext.h"
+#include "support/WindowsContext.h"
+#include "support/NextModal.h"
 #include "support/NothingCutOff.h"
 
 #include <QAccessible>
@@ -764,21 +765,7 @@ struct SampleRig {
     EmulatorRig rig;
 };
 
-// Runs check on the modal dialog that opens next, then closes it. The dialog reads the printer
-// while it shows (in a nested event loop), so the check waits until that exchange has ended.
-void OnNextModal(const AppContext& context, const std::function<void(QWidget*)>& check) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, check, &context] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || ExchangeInProgress(context)) return;
-        poll->stop();
-        poll->deleteLater();
-        check(modal);
-        modal->close();
-    });
-    poll->start();
-}
+using test::OnNextModal;
 
 TEST(OptionDialog, SubGroupItemHandsOverToTheGroupItemDialog) {
     SampleRig sample(QStringLiteral("FormType"));

@@ -1,6 +1,6 @@
 // WritePortFile: bytes straight to a device, a FIFO, a network port or a file.
 
-#include "platform/DeviceTransport.h"
+#include "backends/linux/LinuxDeviceTransport.h"
 
 #include "support/LoopbackListener.h"
 #include "support/TempFiles.h"

@@ -5,6 +5,7 @@
 // printer "TX-300", our stand-in driver for the driver data channel, a recording Ui and a fake
 // clock shared by the program and the printer. Nothing touches real hardware.
 
+#include "backends/linux/LinuxDeviceTransport.h"
 #include "backends/linux/PosixSharedMemory.h"
 #include "comm/AppContext.h"
 #include "emulator/Clock.h"
@@ -84,6 +85,7 @@ public:
         context->driver = driver.get();
         context->sharedMemory = &sharedMemory;
         context->usbStatus = ports.get();
+        context->portFiles = &portFiles;
         context->printerName = QStringLiteral("TX-300");
         context->printerFileStem = dir.filePath(QStringLiteral("TX-300"));
         context->programIniFile = context->printerFileStem + QStringLiteral(".ini");
@@ -103,6 +105,7 @@ public:
     std::unique_ptr<UsbPortLibrary> ports;
     std::unique_ptr<IniSpooler> spooler;
     PosixSharedMemory sharedMemory;
+    LinuxPortFileWriter portFiles;
     std::unique_ptr<StandInDriver> driver;
     RecordingUi ui;
     std::unique_ptr<FolderEnvironment> env;

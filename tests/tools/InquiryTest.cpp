@@ -3,6 +3,7 @@
 #include "tools/uInquiry2.h"
 
 #include "ToolRig.h"
+#include "support/NextModal.h"
 #include "comm/ExchangeScope.h"
 #include "shell/ItemDialogs.h"
 
@@ -301,20 +302,6 @@ TEST(Inquiry2Dialog, FailedQueryLeavesTheTotalAsItWas) {
 }
 
 // The dialog the main view asks for by class name opens modally.
-void CloseNextModal(const AppContext& context, const std::function<void(QWidget*)>& check) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, check, &context] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || ExchangeInProgress(context)) return;
-        poll->stop();
-        poll->deleteLater();
-        check(modal);
-        modal->close();
-    });
-    poll->start();
-}
-
 TEST(ToolDispatch, ClassNamesOpenTheirDialogs) {
     struct Case {
         const char* className;
@@ -331,7 +318,7 @@ TEST(ToolDispatch, ClassNamesOpenTheirDialogs) {
         ToolRig tool(c.item);
         QWidget owner;
         bool opened = false;
-        CloseNextModal(tool.context(), [&](QWidget* modal) { opened = c.isIt(modal); });
+        test::OnNextModal(tool.context(), [&](QWidget* modal) { opened = c.isIt(modal); });
         EXPECT_TRUE(OpenItemDialog(tool.context(), QString::fromLatin1(c.className), &owner));
         EXPECT_TRUE(opened);
         EXPECT_FALSE(tool.Frames().isEmpty());  // it asked the printer when it showed

@@ -2,7 +2,7 @@
 
 #include "shell/RunModeOneWindows.h"
 
-#include "dialogs/WindowsContext.h"
+#include "support/WindowsContext.h"
 #include "support/EmulatorRig.h"
 
 #include <gtest/gtest.h>

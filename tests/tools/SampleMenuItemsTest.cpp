@@ -5,7 +5,7 @@
 #include "shell/uMain2.h"
 
 #include "comm/ExchangeScope.h"
-#include "dialogs/WindowsContext.h"
+#include "support/WindowsContext.h"
 #include "support/EmulatorRig.h"
 
 #include <QApplication>

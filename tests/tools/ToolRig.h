@@ -7,24 +7,13 @@
 #include "emulator/ByteCodec.h"
 #include "emulator/FaultPlan.h"
 #include "support/EmulatorRig.h"
+#include "support/QtPrinters.h"
+#include "support/SampleMenuToolRig.h"
+#include "support/TempFiles.h"
 
-#include <QFile>
-#include <QMap>
-#include <QRegularExpression>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
-#include <ostream>
-
-namespace ps {
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
-}
-
-}  // namespace ps
 
 namespace ps::test {
 
@@ -32,22 +21,6 @@ inline constexpr std::uint8_t kMaintenancePage = 99;
 inline constexpr std::int32_t kInkDryItem = 8;
 inline constexpr std::int32_t kInquiryItem = 9;
 inline constexpr std::int32_t kInquiry2Item = 14;
-
-// The sample menu with these global settings replaced, written into folder.
-inline QString SampleMenuWith(const QTemporaryDir& folder, const QMap<QString, QString>& settings) {
-    QFile sample(QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"));
-    if (!sample.open(QIODevice::ReadOnly)) return {};
-    QString text = QString::fromUtf8(sample.readAll());
-    for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
-        const QRegularExpression line(QStringLiteral("(?m)^%1=.*$").arg(it.key()));
-        text.replace(line, it.key() + QLatin1Char('=') + it.value());
-    }
-    const QString path = folder.filePath(QStringLiteral("menu.Dat"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return {};
-    out.write(text.toUtf8());
-    return path;
-}
 
 struct ToolRigOptions {
     QString mechanism = QStringLiteral("A100");
@@ -59,10 +32,10 @@ struct ToolRigOptions {
 struct ToolRig {
     ToolRig(std::int32_t item, const ToolRigOptions& options = {}) {
         EmulatorRigOptions rigOptions;
-        rigOptions.menuFile = SampleMenuWith(
-            menuFolder, {{QStringLiteral("SettingCommand"), options.mechanism},
-                         {QStringLiteral("AffirmReadDisable"), options.affirmReadDisable ? QStringLiteral("1")
-                                                                                         : QStringLiteral("0")}});
+        rigOptions.menuFile = WriteSampleMenu(
+            files, {{QStringLiteral("SettingCommand=A100\n"), QStringLiteral("SettingCommand=%1\n").arg(options.mechanism)},
+                    {QStringLiteral("AffirmReadDisable=0\n"),
+                     QStringLiteral("AffirmReadDisable=%1\n").arg(options.affirmReadDisable ? 1 : 0)}});
         rigOptions.offline = options.offline;
         rigOptions.declareUsbPort = options.declareUsbPort;
         rig = std::make_unique<EmulatorRig>(rigOptions);
@@ -89,7 +62,7 @@ struct ToolRig {
     }
     const QList<RecordingUi::Box>& Boxes() const { return rig->ui.boxes; }
 
-    QTemporaryDir menuFolder;
+    TempFiles files;
     std::unique_ptr<EmulatorRig> rig;
 };
 

@@ -3,7 +3,7 @@
 #include "shell/ItemDialogs.h"
 
 #include "comm/DirectCommandCommands.h"
-#include "SampleMenuToolRig.h"
+#include "support/SampleMenuToolRig.h"
 
 #include <QFile>
 #include <QGroupBox>

@@ -6,7 +6,8 @@
 #include "emulator/ByteCodec.h"
 #include "emulator/FaultPlan.h"
 #include "support/EmulatorRig.h"
-#include "dialogs/WindowsContext.h"
+#include "support/QtPrinters.h"
+#include "support/WindowsContext.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,10 +21,6 @@
 #include <ostream>
 
 namespace ps {
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* os) { *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']'; }
-
 namespace {
 
 using test::EmulatorRig;

@@ -3,11 +3,11 @@
 #include "comm/ExchangeScope.h"
 #include "emulator/ByteCodec.h"
 #include "emulator/FaultPlan.h"
-#include "emulator/InProcessPort.h"
-#include "platform/DeviceTransport.h"
 #include "shell/ItemDialogs.h"
 #include "support/EmulatorRig.h"
-#include "dialogs/WindowsContext.h"
+#include "support/QtPrinters.h"
+#include "support/PrinterBehindSocket.h"
+#include "support/WindowsContext.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,14 +24,11 @@
 #include <ostream>
 
 namespace ps {
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* os) { *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']'; }
-
 namespace {
 
 using test::EmulatorRig;
 using test::EmulatorRigOptions;
+using test::PrinterBehindSocket;
 using test::WindowsContext;
 
 const QString kMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
@@ -40,38 +37,12 @@ constexpr std::uint8_t kMode = 0x4F;
 constexpr std::uint8_t kLock = 0x50;
 constexpr std::uint8_t kRunModeNormal = 99;
 
-// The printer behind a port without "USB" in its name, which only its driver reaches.
-class PrinterBehindSocket final : public DeviceTransport {
-public:
-    explicit PrinterBehindSocket(emu::VirtualPrinter& printer) : m_port(printer, QStringLiteral("socket")) {}
-    std::unique_ptr<DeviceConnection> Connect(const QString&, QString*) override {
-        return std::make_unique<Connection>(m_port);
-    }
-
-private:
-    class Connection final : public DeviceConnection {
-    public:
-        explicit Connection(emu::InProcessPort& port) : m_port(port) {}
-        qint64 Write(QByteArrayView data, int) override { return m_port.Write(data) ? data.size() : -1; }
-        QByteArray Read(qint64 maxBytes, int timeoutMs, bool* ok) override {
-            const emu::ReadResult read = m_port.Read(maxBytes, timeoutMs);
-            if (ok) *ok = read.status != emu::ReadStatus::Disconnected;
-            return read.bytes;
-        }
-        bool CanRead() const override { return true; }
-
-    private:
-        emu::InProcessPort& m_port;
-    };
-    emu::InProcessPort m_port;
-};
-
 // The dialog's context on an emulated printer, in a normal run mode unless the test says.
 struct BlackMarkRig {
     explicit BlackMarkRig(const EmulatorRigOptions& options = {}) : rig(options), windows(rig, kMenu) {
         windows.context->runMode = kRunModeNormal;
         if (!options.declareUsbPort) {
-            socket = std::make_unique<PrinterBehindSocket>(*rig.printer);
+            socket = std::make_unique<PrinterBehindSocket>(*rig.printer, PrinterBehindSocket::Replies::Read);
             driver = std::make_unique<StandInDriver>(*rig.spooler, socket.get(), &rig.bus, rig.sharedMemory);
             windows.context->driver = driver.get();
         }

@@ -4,7 +4,7 @@
 
 #include "comm/Command.h"
 #include "tools/uPrintInst.h"
-#include "SampleMenuToolRig.h"
+#include "support/SampleMenuToolRig.h"
 
 #include <QComboBox>
 #include <QGroupBox>

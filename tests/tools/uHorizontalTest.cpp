@@ -1,6 +1,6 @@
 #include "tools/uHorizontal.h"
 
-#include "NextModal.h"
+#include "support/NextModal.h"
 #include "shell/ItemDialogs.h"
 #include "shell/uMain2.h"
 #include "backends/emulated/EmulatedUsbBus.h"

@@ -9,7 +9,7 @@
 #include "shell/ItemDialogs.h"
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
-#include "WindowsContext.h"
+#include "support/WindowsContext.h"
 
 #include <QApplication>
 #include <QCheckBox>

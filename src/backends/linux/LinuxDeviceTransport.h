@@ -6,6 +6,7 @@
 // it received; a path under /dev/ must exist).
 
 #include "platform/DeviceTransport.h"
+#include "platform/PortFile.h"
 
 namespace ps {
 
@@ -19,6 +20,17 @@ public:
 
 private:
     int m_connectTimeoutMs;
+};
+
+// Writes the bytes straight to a port path: DOS names LPTn and COMn are the devices
+// /dev/lp(n-1) and /dev/ttyS(n-1) and must exist; other paths are files, created or truncated.
+bool WritePortFile(const QByteArray& data, const QString& portPath);
+
+class LinuxPortFileWriter final : public PortFileWriter {
+public:
+    bool WritePortFile(const QByteArray& data, const QString& portPath) override {
+        return ps::WritePortFile(data, portPath);
+    }
 };
 
 }  // namespace ps

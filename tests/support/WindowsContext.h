@@ -67,6 +67,7 @@ struct WindowsContext {
         context->driver = from.driver;
         context->sharedMemory = from.sharedMemory;
         context->usbStatus = from.usbStatus;
+        context->portFiles = from.portFiles;
         context->printerName = from.printerName;
         context->printerFileStem = from.printerFileStem;
         context->programIniFile = from.programIniFile;

@@ -7,13 +7,13 @@
 // is offline.
 
 #include "backends/emulated/IniSpooler.h"
-#include "emulator/InProcessPort.h"
-#include "emulator/VirtualPrinter.h"
-#include "platform/DeviceTransport.h"
 #include "support/EmulatorRig.h"
+#include "support/NextModal.h"
+#include "support/PrinterBehindSocket.h"
 #include "support/TempFiles.h"
-#include "dialogs/WindowsContext.h"
+#include "support/WindowsContext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QStringList>
@@ -27,32 +27,20 @@ namespace ps::test {
 
 inline const QString kToolSampleMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
 
-// A device transport whose every port is the emulated printer (write only, as a spooler job).
-class PrinterBehindPort final : public DeviceTransport {
-public:
-    explicit PrinterBehindPort(emu::VirtualPrinter& printer) : m_port(printer, QStringLiteral("spooler")) {}
-    std::unique_ptr<DeviceConnection> Connect(const QString&, QString*) override {
-        return std::make_unique<Connection>(m_port);
-    }
-
-private:
-    class Connection final : public DeviceConnection {
-    public:
-        explicit Connection(emu::InProcessPort& port) : m_port(port) {}
-        qint64 Write(QByteArrayView data, int) override { return m_port.Write(data) ? data.size() : -1; }
-        QByteArray Read(qint64, int, bool* ok) override {
-            if (ok) *ok = true;
-            return {};
-        }
-        bool CanRead() const override { return false; }
-
-    private:
-        emu::InProcessPort& m_port;
-    };
-    emu::InProcessPort m_port;
-};
-
 enum class ToolPort { Usb, Socket, Offline };
+
+// The sample menu with these text replacements, written among files; every replaced text must be
+// there.
+inline QString WriteSampleMenu(TempFiles& files, const QList<std::pair<QString, QString>>& edits) {
+    QFile sample(kToolSampleMenu);
+    if (!sample.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read the sample menu";
+    QString text = QString::fromUtf8(sample.readAll());
+    for (const auto& [from, to] : edits) {
+        if (!text.contains(from)) ADD_FAILURE() << "the sample menu has no " << from.toStdString();
+        text.replace(from, to);
+    }
+    return files.WriteUtf8(QStringLiteral("menu.Dat"), text);
+}
 
 struct ToolRigSetup {
     QList<std::pair<QString, QString>> menuEdits;  // replacements in the sample menu's text
@@ -65,22 +53,13 @@ public:
     SampleMenuToolRig(std::uint8_t page, const QString& itemName, const QString& itemIcon, ToolRigSetup setup = {}) {
         EmulatorRigOptions options;
         options.menuFile = kToolSampleMenu;
-        if (!setup.menuEdits.isEmpty()) {
-            QFile sample(kToolSampleMenu);
-            if (!sample.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read the sample menu";
-            QString text = QString::fromUtf8(sample.readAll());
-            for (const auto& [from, to] : setup.menuEdits) {
-                if (!text.contains(from)) ADD_FAILURE() << "the sample menu has no " << from.toStdString();
-                text.replace(from, to);
-            }
-            options.menuFile = files.WriteUtf8(QStringLiteral("menu.Dat"), text);
-        }
+        if (!setup.menuEdits.isEmpty()) options.menuFile = WriteSampleMenu(files, setup.menuEdits);
         options.declareUsbPort = setup.port == ToolPort::Usb;
         options.offline = setup.port == ToolPort::Offline;
         rig = std::make_unique<EmulatorRig>(options);
         windows = std::make_unique<WindowsContext>(*rig, options.menuFile, setup.language);
         if (setup.port == ToolPort::Socket) {
-            transport = std::make_shared<PrinterBehindPort>(*rig->printer);
+            transport = std::make_shared<PrinterBehindSocket>(*rig->printer);
             IniSpoolerOptions spoolerOptions;
             spoolerOptions.iniPath = rig->dir.filePath(QStringLiteral("printers.ini"));
             spoolerOptions.transport = transport;
@@ -119,39 +98,12 @@ public:
     TempFiles files;
     std::unique_ptr<EmulatorRig> rig;
     std::unique_ptr<WindowsContext> windows;
-    std::shared_ptr<PrinterBehindPort> transport;
+    std::shared_ptr<PrinterBehindSocket> transport;
     std::unique_ptr<IniSpooler> socketSpooler;
 };
 
 // Hex text with blanks as bytes.
 inline QByteArray HexBytes(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
-
-}  // namespace ps::test
-
-#include "comm/ExchangeScope.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QTimer>
-
-#include <functional>
-
-namespace ps::test {
-
-// Runs check on the modal dialog that opens next, once its read on show has ended, then closes it.
-inline void OnNextModal(const AppContext& context, const std::function<void(QWidget*)>& check) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, check, &context] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || ExchangeInProgress(context)) return;
-        poll->stop();
-        poll->deleteLater();
-        check(modal);
-        modal->close();
-    });
-    poll->start();
-}
 
 // The documentation's picture of a dialog, when PS_WRITE_SCREENSHOTS is set.
 inline void SaveToolScreenshot(QWidget& dialog, const QString& fileName) {
