@@ -1,6 +1,2 @@
-add_executable(inkdry_dialog_tests ${CMAKE_CURRENT_LIST_DIR}/InkDryTest.cpp)
-target_link_libraries(inkdry_dialog_tests PRIVATE ps_tools ps_backends ps_gui_test_main GTest::gtest Qt6::Test)
-target_include_directories(inkdry_dialog_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
-target_compile_definitions(inkdry_dialog_tests PRIVATE PS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-ps_target_defaults(inkdry_dialog_tests)
-gtest_discover_tests(inkdry_dialog_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+ps_add_gui_test(inkdry_dialog_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/InkDryTest.cpp
+                LIBS ps_tools ps_backends)

@@ -1,6 +1,2 @@
-add_executable(inquiry_dialog_tests ${CMAKE_CURRENT_LIST_DIR}/InquiryTest.cpp)
-target_link_libraries(inquiry_dialog_tests PRIVATE ps_item_dialogs ps_tools ps_backends ps_gui_test_main GTest::gtest Qt6::Test)
-target_include_directories(inquiry_dialog_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
-target_compile_definitions(inquiry_dialog_tests PRIVATE PS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-ps_target_defaults(inquiry_dialog_tests)
-gtest_discover_tests(inquiry_dialog_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+ps_add_gui_test(inquiry_dialog_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/InquiryTest.cpp
+                LIBS ps_item_dialogs ps_tools ps_backends)

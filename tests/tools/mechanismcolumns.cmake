@@ -1,6 +1,2 @@
-add_executable(mechanism_column_tests ${CMAKE_CURRENT_LIST_DIR}/MechanismColumnsTest.cpp)
-target_link_libraries(mechanism_column_tests PRIVATE ps_tools ps_backends ps_gui_test_main GTest::gtest Qt6::Test)
-target_include_directories(mechanism_column_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
-target_compile_definitions(mechanism_column_tests PRIVATE PS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-ps_target_defaults(mechanism_column_tests)
-gtest_discover_tests(mechanism_column_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+ps_add_gui_test(mechanism_column_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/MechanismColumnsTest.cpp
+                LIBS ps_tools ps_backends)

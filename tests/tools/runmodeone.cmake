@@ -1,6 +1,2 @@
-add_executable(run_mode_one_windows_tests ${CMAKE_CURRENT_LIST_DIR}/RunModeOneWindowsTest.cpp)
-target_link_libraries(run_mode_one_windows_tests PRIVATE ps_item_dialogs ps_backends ps_gui_test_main GTest::gtest Qt6::Test)
-target_include_directories(run_mode_one_windows_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
-target_compile_definitions(run_mode_one_windows_tests PRIVATE PS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-ps_target_defaults(run_mode_one_windows_tests)
-gtest_discover_tests(run_mode_one_windows_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+ps_add_gui_test(run_mode_one_windows_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/RunModeOneWindowsTest.cpp
+                LIBS ps_item_dialogs ps_backends)

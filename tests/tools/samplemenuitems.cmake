@@ -1,6 +1,2 @@
-add_executable(sample_menu_items_tests ${CMAKE_CURRENT_LIST_DIR}/SampleMenuItemsTest.cpp)
-target_link_libraries(sample_menu_items_tests PRIVATE ps_mainview ps_item_dialogs ps_tools ps_backends ps_gui_test_main GTest::gtest Qt6::Test)
-target_include_directories(sample_menu_items_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
-target_compile_definitions(sample_menu_items_tests PRIVATE PS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-ps_target_defaults(sample_menu_items_tests)
-gtest_discover_tests(sample_menu_items_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+ps_add_gui_test(sample_menu_items_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SampleMenuItemsTest.cpp
+                LIBS ps_mainview ps_item_dialogs ps_tools ps_backends)

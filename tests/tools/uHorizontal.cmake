@@ -1,6 +1,2 @@
-add_executable(vertical_dialog_tests ${CMAKE_CURRENT_LIST_DIR}/uHorizontalTest.cpp)
-target_link_libraries(vertical_dialog_tests PRIVATE ps_tools ps_item_dialogs ps_mainview ps_backends ps_gui_test_main GTest::gtest Qt6::Test)
-target_include_directories(vertical_dialog_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
-target_compile_definitions(vertical_dialog_tests PRIVATE PS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-ps_target_defaults(vertical_dialog_tests)
-gtest_discover_tests(vertical_dialog_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+ps_add_gui_test(vertical_dialog_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/uHorizontalTest.cpp
+                LIBS ps_tools ps_item_dialogs ps_mainview ps_backends)

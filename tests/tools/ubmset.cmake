@@ -1,6 +1,2 @@
-add_executable(black_mark_dialog_tests ${CMAKE_CURRENT_LIST_DIR}/uBMsetTest.cpp)
-target_link_libraries(black_mark_dialog_tests PRIVATE ps_item_dialogs ps_tools ps_backends ps_gui_test_main GTest::gtest Qt6::Test)
-target_include_directories(black_mark_dialog_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
-target_compile_definitions(black_mark_dialog_tests PRIVATE PS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-ps_target_defaults(black_mark_dialog_tests)
-gtest_discover_tests(black_mark_dialog_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+ps_add_gui_test(black_mark_dialog_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/uBMsetTest.cpp
+                LIBS ps_item_dialogs ps_tools ps_backends)
