@@ -76,9 +76,11 @@ const std::map<QString, CommandInfo>& Commands() {
         {QStringLiteral("clock"),
          {CmdClock, "clock PRINTER [--set]", "The printer clock; --set sets it to the computer's local time."}},
         {QStringLiteral("dry-time"),
-         {CmdDryTime, "dry-time PRINTER [VALUE]", "The ink drying time; with VALUE, sets it and reads it back."}},
+         {CmdDryTime, "dry-time PRINTER [POSITION]",
+          "The ink drying time (position 0 to 4, half seconds); with POSITION, sets it and reads it back."}},
         {QStringLiteral("lock"),
-         {CmdLock, "lock PRINTER screen|paper-box on|off", "Locks or releases the screen or the paper box."}},
+         {CmdLock, "lock PRINTER release-screen|release-paper-box|lock-paper-box",
+          "Releases the operator panel, or releases or locks the paper box."}},
     };
     return commands;
 }

@@ -18,16 +18,6 @@
 namespace ps::cli {
 namespace {
 
-// A quiet context for the spooler questions that need no printer.
-struct SpoolerOnly {
-    explicit SpoolerOnly(const Services& services)
-        : context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, *services.env, *services.clock) {
-        context.spooler = services.spooler;
-    }
-    CollectingUi ui;
-    AppContext context;
-};
-
 QJsonObject ItemJson(const TSchemeOptions2& menu, ItemRef ref) {
     const TSettingItem item = ItemAt(menu, ref);
     QJsonObject json;
@@ -56,7 +46,7 @@ Result CmdList(const Request& request) {
     if (request.services.spooler == nullptr) return Failure(request.out, Exit::Communication, QStringLiteral("no print spooler"));
     const std::optional<QStringList> names = request.services.spooler->PrinterNames();
     if (!names) return Failure(request.out, Exit::Communication, QStringLiteral("the print spooler cannot be asked for its printers"));
-    SpoolerOnly quiet(request.services);
+    SpoolerContext quiet(request.services);
     Result result;
     QJsonArray printers;
     QList<QStringList> rows;

@@ -13,6 +13,11 @@ MsgResult CollectingUi::MessageBox(const QString& text, const QString& caption, 
     return buttons == MsgButtons::Ok ? MsgResult::Ok : buttons == MsgButtons::OkCancel ? MsgResult::Cancel : MsgResult::No;
 }
 
+SpoolerContext::SpoolerContext(const Services& services)
+    : context(TGlobalString::Load(services.env->SystemLanguageId()), ui, *services.env, *services.clock) {
+    context.spooler = services.spooler;
+}
+
 PrinterSession::PrinterSession(const Services& services) : m_services(services) {}
 PrinterSession::~PrinterSession() = default;
 

@@ -27,6 +27,13 @@ public:
     QStringList messages;
 };
 
+// A context without a printer, for the spooler questions that need none (the driver's menu file).
+struct SpoolerContext {
+    explicit SpoolerContext(const Services& services);
+    CollectingUi ui;
+    AppContext context;
+};
+
 class PrinterSession {
 public:
     // Finds the printer in the spooler, checks that it is online and loads its menu as start-up
