@@ -3,6 +3,8 @@
 #include "cli/ItemValues.h"
 #include "cli/PrinterSession.h"
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 namespace ps::cli {
@@ -41,6 +43,7 @@ QJsonObject RestoreReport::Json() const {
                      {QStringLiteral("differing"), differing},
                      {QStringLiteral("written"), written},
                      {QStringLiteral("verified"), verified},
+                     {QStringLiteral("elapsedMs"), elapsedMs},
                      {QStringLiteral("items"), items},
                      {QStringLiteral("skipped"), QJsonArray::fromStringList(skipped)}};
     if (!error.isEmpty()) json.insert(QStringLiteral("error"), error);
@@ -55,8 +58,10 @@ QString RestoreReport::Summary() const {
     return QStringLiteral("%1: verified %2 of %3").arg(printer).arg(verified).arg(differing);
 }
 
-RestoreReport RestoreToPrinter(const Services& services, const QString& printerName, const Profile& profile,
-                               const RestoreOptions& options, const std::function<void()>& onWritten) {
+namespace {
+
+RestoreReport Restore(const Services& services, const QString& printerName, const Profile& profile,
+                      const RestoreOptions& options, const std::function<void()>& onWritten) {
     RestoreReport report;
     report.printer = printerName;
     const auto stop = [&report](Exit exit, const QString& error) {
@@ -158,5 +163,17 @@ RestoreReport RestoreToPrinter(const Services& services, const QString& printerN
     }
     return report;
 }
+
+}  // namespace
+
+RestoreReport RestoreToPrinter(const Services& services, const QString& printerName, const Profile& profile,
+                               const RestoreOptions& options, const std::function<void()>& onWritten) {
+    QElapsedTimer timer;
+    timer.start();
+    RestoreReport report = Restore(services, printerName, profile, options, onWritten);
+    report.elapsedMs = timer.elapsed();
+    return report;
+}
+
 
 }  // namespace ps::cli

@@ -27,6 +27,7 @@ struct RestoreReport {
     int written = 0;     // set commands the printer took
     int verified = 0;    // writes the read-back confirmed
     QString backupFile;  // the pre-restore backup
+    qint64 elapsedMs = 0;  // wall time of this printer's restore
     QStringList skipped; // profile items this printer's menu does not have or allow
     QJsonArray items;    // the differing items: name, id, page, index, from, to, status
 
