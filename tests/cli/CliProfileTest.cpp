@@ -196,6 +196,22 @@ TEST(CliApply, SeveralNetworkPrintersInParallelWithOneOffline) {
     EXPECT_EQ(Writes(*net.printers[1]), 1);
 }
 
+TEST(CliApply, ProgressGoesToAStandardErrorThatIsATerminalOnly) {
+    NetCliRig net(2);
+    const QString profile = net.dir.filePath(QStringLiteral("profile.json"));
+    ASSERT_EQ(net({QStringLiteral("backup"), QStringLiteral("Net1"), QStringLiteral("-o"), profile}).exit, 0);
+    net.printers[1]->Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 1; });
+    const QStringList apply{QStringLiteral("apply"), profile, QStringLiteral("Net1"), QStringLiteral("Net2")};
+    QString terminal;
+    cli::Output toTerminal([](const QString&) {}, [&terminal](const QString& text) { terminal += text; }, true);
+    EXPECT_EQ(cli::Run(apply, net.services, toTerminal), 0);
+    EXPECT_TRUE(terminal.contains(QStringLiteral("2 of 2 printers done, 1 items written"))) << terminal.toStdString();
+    net.printers[1]->Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 1; });
+    const CliRun piped = net(apply);
+    EXPECT_EQ(piped.exit, 0);
+    EXPECT_TRUE(piped.err.isEmpty()) << piped.err.toStdString();
+}
+
 TEST(CliExport, WritesTheCurrentValuesFileOfTheExportRunMode) {
     UsbCliRig cli;
     cli.rig.printer->Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 1; });

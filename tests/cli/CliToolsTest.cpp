@@ -119,8 +119,9 @@ TEST(CliTools, CountersClockDryTimeAndLock) {
     EXPECT_EQ(cli.rig.printer->State().dryingTime, 150);
     EXPECT_EQ(cli({QStringLiteral("dry-time"), QStringLiteral("TX-300"), QStringLiteral("9")}).exit, 2);
 
-    const CliRun lock = cli({QStringLiteral("lock"), QStringLiteral("TX-300"), QStringLiteral("release-paper-box")});
+    const CliRun lock = cli({QStringLiteral("lock"), QStringLiteral("TX-300"), QStringLiteral("release-paper-box"), QStringLiteral("--json")});
     ASSERT_EQ(lock.exit, 0) << lock.err.toStdString();
+    EXPECT_EQ(lock.Json().value(QStringLiteral("action")).toString(), QStringLiteral("release-paper-box"));
     EXPECT_FALSE(cli.rig.printer->State().paperBoxLocked);
     EXPECT_EQ(cli({QStringLiteral("lock"), QStringLiteral("TX-300"), QStringLiteral("open-sesame")}).exit, 2);
 }
