@@ -147,6 +147,11 @@ Result CmdApply(const Request& request) {
     const std::optional<Profile> profile = LoadProfile(request.args.positional.front(), error);
     if (!profile) return UsageError(request.out, error);
     const QStringList printers = request.args.positional.mid(1);
+    // One printer never gets two exchanges at once: each printer is one job.
+    for (qsizetype i = 0; i < printers.size(); ++i)
+        for (qsizetype j = 0; j < i; ++j)
+            if (printers.at(i).compare(printers.at(j), Qt::CaseInsensitive) == 0)
+                return UsageError(request.out, QStringLiteral("printer %1 is named twice").arg(printers.at(i)));
     std::vector<RestoreReport> reports(static_cast<size_t>(printers.size()));
     Progress progress(request.out, static_cast<int>(printers.size()));
     const RestoreOptions options = OptionsOf(request.args);

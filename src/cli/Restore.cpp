@@ -156,6 +156,7 @@ RestoreReport Restore(const Services& services, const QString& printerName, cons
             case WriteOutcome::Refused:
                 status = QStringLiteral("refused");
                 report.skipped.append(written.message);
+                report.exit = Worse(report.exit, Exit::Usage);
                 break;
         }
         entry(p, status, written.readBack);

@@ -196,6 +196,15 @@ TEST(CliApply, SeveralNetworkPrintersInParallelWithOneOffline) {
     EXPECT_EQ(Writes(*net.printers[1]), 1);
 }
 
+TEST(CliApply, APrinterNamedTwiceIsRefusedBeforeAnythingIsSent) {
+    UsbCliRig cli;
+    const QString profile = Backup(cli);
+    ChangeTwoItems(*cli.rig.printer);
+    const CliRun run = cli({QStringLiteral("apply"), profile, QStringLiteral("TX-300"), QStringLiteral("tx-300")});
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_EQ(Writes(*cli.rig.printer), 0);
+}
+
 TEST(CliApply, ProgressGoesToAStandardErrorThatIsATerminalOnly) {
     NetCliRig net(2);
     const QString profile = net.dir.filePath(QStringLiteral("profile.json"));
