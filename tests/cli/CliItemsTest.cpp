@@ -185,6 +185,20 @@ TEST(CliSet, PrinterThatReadsBackAnotherValueExitsOneNamingTheItem) {
     EXPECT_EQ(item.value(QStringLiteral("readBack")).toInt(), 0);
 }
 
+TEST(CliSet, WriteWithoutAReadBackIsUnconfirmed) {
+    UsbCliRig cli;
+    emu::FaultPlan plan;
+    plan.silent = true;
+    plan.onlyFor = QByteArray("\x05\x03", 2);  // value reads go unanswered
+    cli.rig.printer->SetFaults(plan);
+    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BlackMark=On"), QStringLiteral("--json")});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("BlackMark"))) << run.err.toStdString();
+    EXPECT_EQ(run.Json().value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("status")).toString(),
+              QStringLiteral("unconfirmed"));
+    EXPECT_EQ(cli.rig.printer->ItemValue(kBlackMark), 1);  // the write itself went through
+}
+
 TEST(CliNetwork, ReadsAndWritesThroughTheDriverChannel) {
     NetCliRig cli(1);
     const CliRun set = cli({QStringLiteral("set"), QStringLiteral("Net1"), QStringLiteral("0x24=On")});
