@@ -55,6 +55,7 @@ constexpr Option kOptions[] = {
     {"fault-busy", nullptr, "Fault: the status byte always says busy (1F)."},
     {"fault-oversized-file-length", nullptr, "Fault: the file request announces a length of 1 GiB."},
     {"fault-corrupt-zlib", nullptr, "Fault: the menu image's zlib stream is damaged."},
+    {"fault-ignore-sets", nullptr, "Fault: item set commands are taken but change no value (reads give the old one)."},
     {"fault-only-for", "HEX", "Faults hit only commands whose frame body starts with these bytes, e.g. \"05 03\"."},
     {"fault-count", "N", "Faults hit only the first N matching replies (default: all)."},
 };
@@ -226,6 +227,7 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
     f.busy = r.Set("fault-busy");
     f.oversizedFileLength = r.Set("fault-oversized-file-length");
     f.corruptZlib = r.Set("fault-corrupt-zlib");
+    f.ignoreSets = r.Set("fault-ignore-sets");
     if (r.Set("fault-only-for")) {
         const auto bytes = ParseHexText(r.Text("fault-only-for"));
         if (!bytes || bytes->isEmpty()) {

@@ -25,6 +25,7 @@ QString FaultPlan::Describe() const {
     if (busy) parts << QStringLiteral("busy");
     if (oversizedFileLength) parts << QStringLiteral("oversized-file-length");
     if (corruptZlib) parts << QStringLiteral("corrupt-zlib");
+    if (ignoreSets) parts << QStringLiteral("ignore-sets");
     return parts.join(u',');
 }
 

@@ -31,6 +31,7 @@ struct FaultPlan {
     bool busy = false;                 // the status byte says busy (1F) whatever happens
     bool oversizedFileLength = false;  // the file request announces kOversizedFileLength
     bool corruptZlib = false;          // the menu image's compressed stream is damaged
+    bool ignoreSets = false;           // item set commands are taken but change no value
 
     static constexpr std::uint32_t kOversizedFileLength = 0x40000000;  // 1 GiB
 

@@ -75,6 +75,10 @@ bool HandleItemSet(QByteArrayView body, CommandContext& ctx) {
         ctx.note = QStringLiteral("set of %1 with %2 value bytes ignored").arg(item->name).arg(valueBytes.size());
         return true;
     }
+    if (ctx.faults.ignoreSets) {
+        ctx.note = QStringLiteral("set %1 = %2 taken but not stored (fault)").arg(item->name).arg(*value);
+        return true;
+    }
     if (item->id) ctx.state.values[*item->id] = *value;
     ctx.note = QStringLiteral("set %1 = %2").arg(item->name).arg(*value);
     return true;

@@ -40,33 +40,18 @@ bool Download(AppContext& context, const QByteArray& challenge, const QString& m
     // and the name.
     QByteArray reply(kReplyBuffer, '\0');
     std::int32_t replyLength = kReplyBuffer;
-    const QString query = QStringLiteral("1B 1D 1E 04 0F 08 ") + BytesToText(challenge) + QStringLiteral(" 1B 1D 1F");
-    if (!DoWriteAndReadPrinterByName(context, context.printerName, query, reply, replyLength, true,
-                                     globals.ClearBeforeReadMenu, MenuWaitMs(globals.WriteReadDelay),
-                                     false)) {
+    if (!DoWriteAndReadPrinterByName(context, context.printerName, ModelQueryCommand(challenge), reply, replyLength,
+                                     true, globals.ClearBeforeReadMenu, MenuWaitMs(globals.WriteReadDelay), false)) {
         DiagError(QStringLiteral("<0>不能從打印機獲取型號，直接退出函數！"));
         return false;
     }
     QByteArrayView received(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(challenge.constData()), static_cast<uInt>(challenge.size())));
-    char crcBytes[4];
-    qToLittleEndian(crc, crcBytes);
-    const std::int32_t at = FindReplyOrigin(received, QByteArrayView(crcBytes, 4));
-    if (at < 0) {
+    const std::optional<QString> model = ModelFromQueryReply(received, challenge);
+    if (!model) {
         DiagError(QStringLiteral("<0.2>從打印機返回的數據中找不到有效的CRC32值！"));
         return false;
     }
-    QByteArray name(32, '\0');
-    if (at + 6 < received.size()) {
-        const qsizetype length = static_cast<unsigned char>(received[at + 6]);
-        const qsizetype available = std::max<qsizetype>(received.size() - (at + 7), 0);
-        const qsizetype copy = std::min({length, available, qsizetype{32}});
-        std::memcpy(name.data(), received.data() + at + 7, static_cast<size_t>(copy));
-    }
-    const qsizetype zero = name.indexOf('\0');
-    const QString model = QString::fromLocal8Bit(zero < 0 ? name : name.left(zero));
-    WriteIniString(context.programIniFile, QStringLiteral("PrinterInfo"), QStringLiteral("PrinterName"), model);
+    WriteIniString(context.programIniFile, QStringLiteral("PrinterInfo"), QStringLiteral("PrinterName"), *model);
 
     // File request: a header frame with the file length, and the file in the same reply or
     // in a following read.
@@ -141,6 +126,28 @@ QByteArray MakeModelChallenge() {
     QByteArray challenge(8, '\0');
     for (char& c : challenge) c = static_cast<char>(QRandomGenerator::system()->bounded(256));
     return challenge;
+}
+
+QString ModelQueryCommand(const QByteArray& challenge) {
+    return QStringLiteral("1B 1D 1E 04 0F 08 ") + BytesToText(challenge) + QStringLiteral(" 1B 1D 1F");
+}
+
+std::optional<QString> ModelFromQueryReply(QByteArrayView received, const QByteArray& challenge) {
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(challenge.constData()), static_cast<uInt>(challenge.size())));
+    char crcBytes[4];
+    qToLittleEndian(crc, crcBytes);
+    const std::int32_t at = FindReplyOrigin(received, QByteArrayView(crcBytes, 4));
+    if (at < 0) return std::nullopt;
+    QByteArray name(32, '\0');
+    if (at + 6 < received.size()) {
+        const qsizetype length = static_cast<unsigned char>(received[at + 6]);
+        const qsizetype available = std::max<qsizetype>(received.size() - (at + 7), 0);
+        const qsizetype copy = std::min({length, available, qsizetype{32}});
+        std::memcpy(name.data(), received.data() + at + 7, static_cast<size_t>(copy));
+    }
+    const qsizetype zero = name.indexOf('\0');
+    return QString::fromLocal8Bit(zero < 0 ? name : name.left(zero));
 }
 
 QString PrinterMenuFile(const AppContext& context) { return context.printerFileStem + QStringLiteral(".DAT"); }

@@ -6,6 +6,9 @@
 // per-printer ".DAT" file, whole or not at all.
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 #include <cstdint>
 
@@ -19,6 +22,12 @@ inline constexpr std::uint32_t kMaxMenuFileBytes = 16 * 1024 * 1024;
 
 // The 8 challenge bytes of the model query; a fresh random set each call unless a test fixes it.
 QByteArray MakeModelChallenge();
+
+// The model query with this challenge, as command text.
+QString ModelQueryCommand(const QByteArray& challenge);
+// The model name from a model query's reply: the text after the challenge's CRC-32, 2 bytes and
+// a length byte (at most 32 bytes, up to the first zero); nullopt when the CRC is not there.
+std::optional<QString> ModelFromQueryReply(QByteArrayView reply, const QByteArray& challenge);
 
 // The menu file path of the command-line printer: printer file stem + ".DAT".
 QString PrinterMenuFile(const AppContext& context);

@@ -201,16 +201,7 @@ QString CutTitleRemark(const QString& title) {
     return cut < 0 ? title : title.left(cut + 1);
 }
 
-bool CreatePrinterValuesIni_ForPage(AppContext& context, std::uint8_t page) {
-    const QString path = context.printerFileStem;
-    if (path.isEmpty()) return false;
-    QFile::remove(path);
-    const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
-    if (!printer || !printer->online || !IsUsbPortName(printer->portName) || context.ports == nullptr) return false;
-    // The printer's own USB device, not whichever device comes first.
-    const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
-    if (index < 0 || !GetPrinterValues_ForPage(context, index, page)) return false;
-
+QString CurrentValuesText(const AppContext& context, std::uint8_t page) {
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
     QString text = QStringLiteral("[CurrentValues]\r\nTime = ") + locale.toString(now.date(), QLocale::ShortFormat) +
@@ -227,6 +218,20 @@ bool CreatePrinterValuesIni_ForPage(AppContext& context, std::uint8_t page) {
         }
         text += QStringLiteral("\r\n");
     }
+    return text;
+}
+
+bool CreatePrinterValuesIni_ForPage(AppContext& context, std::uint8_t page) {
+    const QString path = context.printerFileStem;
+    if (path.isEmpty()) return false;
+    QFile::remove(path);
+    const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
+    if (!printer || !printer->online || !IsUsbPortName(printer->portName) || context.ports == nullptr) return false;
+    // The printer's own USB device, not whichever device comes first.
+    const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
+    if (index < 0 || !GetPrinterValues_ForPage(context, index, page)) return false;
+
+    const QString text = CurrentValuesText(context, page);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     file.write(text.toUtf8());

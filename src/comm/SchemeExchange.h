@@ -54,6 +54,10 @@ void SetAllCurrentValues_ForPage(TSchemeOptions2& menu, QByteArrayView reply, st
 // was written.
 bool CreatePrinterValuesIni_ForPage(AppContext& context, std::uint8_t page);
 
+// The current-values file's text for the page's current values: "[CurrentValues]", the time,
+// one line per item (CR LF line ends).
+QString CurrentValuesText(const AppContext& context, std::uint8_t page);
+
 // A value title without its bracketed remark: cut before the first " (", keeping the blank.
 QString CutTitleRemark(const QString& title);
 

@@ -4,6 +4,7 @@
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
 #include "comm/Command.h"
+#include "comm/ItemWrite.h"
 #include "comm/DriverChannel.h"
 #include "comm/PrinterChecks.h"
 #include "comm/ExchangeScope.h"
@@ -511,20 +512,9 @@ void TfrmSetItem::btnSetClick() {
         }
         value = item.RuleValues.RuleValue.at(selected);
     }
-    if (const QString refusal = ValueWidthRefusal(text, item, value); !refusal.isEmpty()) {
-        ShowError(refusal);
-        return;
-    }
-    const QString commandText = BuildItemSetCommand(m_context.menu->GlobalInfos(), item, value);
     QByteArray command;
-    try {
-        command = StrideHexToBytes(commandText);
-    } catch (const HexConversionError& error) {
-        ShowError(FormatText(text.CommandTextInvalid, {item.Title, error.Message()}));
-        return;
-    }
-    if (command.size() > kMaxSetCommandBytes) {
-        ShowError(FormatText(text.SetCommandTooLong, {item.Title, kMaxSetCommandBytes}));
+    if (const QString refusal = PrepareItemSetCommand(m_context, item, value, command); !refusal.isEmpty()) {
+        ShowError(refusal);
         return;
     }
     SendAndConfirm(item, selected, command);
@@ -543,25 +533,12 @@ void TfrmSetItem::SendAndConfirm(const TSettingItem& item, int selected, const Q
         }
     } reenable{this};
 
-    bool written = false;
-    bool read = false;
-    QString readError;
-    {
-        // The set, the pause and the read-back are one exchange: nothing else starts meanwhile.
-        const ExchangeScope scope(m_context);
-        std::int32_t replyLength = 0;
-        QByteArray reply;
-        written = DriverWriteAndRead(m_context, m_context.printerName, command, replyLength, reply);
-        if (written) {
-            m_bHasSetPrinter = true;
-            m_context.clock.SleepMs(MenuWaitMs(m_context.menu->GlobalInfos().SleepBeforeRead));
-            try {
-                read = GetItemValueFromPrinter(m_context, m_iPrinterItemValue);
-            } catch (const HexConversionError& error) {
-                readError = error.Message();
-            }
-        }
-    }
+    const ItemWriteResult result = WriteItemAndReadBack(m_context, command, m_iPrinterItemValue);
+    const bool written = result.written;
+    const bool read = result.read;
+    const QString& readError = result.readError;
+    if (written) m_bHasSetPrinter = true;
+    if (written && readError.isEmpty()) m_iPrinterItemValue = result.readBack;
     if (!written) {
         m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Error);
         return;

@@ -46,8 +46,6 @@ public:
     static constexpr int kBottomHeight = 36;
     static constexpr int kInfoHeight = 90;
     static constexpr int kActionFormHeight = 390;
-    // The set command's byte buffer.
-    static constexpr int kMaxSetCommandBytes = 66;
     // The half-second pause after a read, while the please-wait window still shows.
 
     // Display modes.

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QStringList>
+
 #include <optional>
 
 namespace ps {
@@ -37,6 +39,8 @@ public:
     // The printer's "TimeData" bytes; nullopt when none are stored.
     virtual std::optional<QByteArray> GetTimeData(const QString& printerName) = 0;
     virtual bool SetTimeData(const QString& printerName, const QByteArray& data) = 0;
+    // The names of every printer the spooler knows; nullopt when the spooler cannot be asked.
+    virtual std::optional<QStringList> PrinterNames() { return std::nullopt; }
 };
 
 }  // namespace ps

@@ -103,6 +103,37 @@ void ReportNoMenu(AppContext& context) {
 
 }  // namespace
 
+MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error) {
+    TSchemeOptions2& menu = context.NewMenu();
+    GetDriverMenuFileName(context, context.printerName, context.driverMenuFile);
+    menu.LoadFromFile(context.driverMenuFile);
+    const std::int32_t version = menu.GlobalInfos().MenuVersion;
+    if (version == 0) {
+        context.menuFile = context.driverMenuFile;
+    } else if (version == 1) {
+        context.menuFile = PrinterMenuFile(context);
+    } else {
+        error = FormatText(u"当前版本【%d】的菜单没有实现！", {version});
+        return MenuLoad::UnknownVersion;
+    }
+    if (!MenuFileExists(context.menuFile)) {
+        GetPrinterMenuResources(context);
+        context.menuFetched = true;
+        if (!MenuFileExists(context.menuFile)) {
+            error = context.messages.ReadPrinterFailRetry;
+            return MenuLoad::NoMenuFile;
+        }
+    }
+    try {
+        menu.LoadPrinterMenu(context.menuFile);
+    } catch (const MenuRuleError& e) {
+        error = e.Message();
+        return MenuLoad::RuleError;
+    }
+    ReadProgramIni(context);
+    return MenuLoad::Loaded;
+}
+
 StartupOutcome RunStartup(AppContext& context, const QStringList& arguments, const MainViewLock& lock) {
     if (lock.HeldByAnotherInstance()) {
         DiagErrorFormat(QStringLiteral("（%d）程序已运行，byby！"), {arguments.size() + 1});
@@ -116,34 +147,15 @@ StartupOutcome RunStartup(AppContext& context, const QStringList& arguments, con
         return End(1);
     }
     if (!arguments.isEmpty()) {
-        TSchemeOptions2& menu = context.NewMenu();
-        GetDriverMenuFileName(context, context.printerName, context.driverMenuFile);
-        menu.LoadFromFile(context.driverMenuFile);
-        const std::int32_t version = menu.GlobalInfos().MenuVersion;
-        if (version == 0) {
-            context.menuFile = context.driverMenuFile;
-        } else if (version == 1) {
-            context.menuFile = PrinterMenuFile(context);
-        } else {
-            context.ui.MessageBox(FormatText(u"当前版本【%d】的菜单没有实现！", {version}), context.messages.ErrorTitle,
-                                  MsgIcon::Error);
+        const MenuLoad load = LoadMenuOfPrinter(context, error);
+        if (load == MenuLoad::NoMenuFile) {
+            ReportNoMenu(context);
             return End(1);
         }
-        if (!MenuFileExists(context.menuFile)) {
-            GetPrinterMenuResources(context);
-            context.menuFetched = true;
-            if (!MenuFileExists(context.menuFile)) {
-                ReportNoMenu(context);
-                return End(1);
-            }
-        }
-        try {
-            menu.LoadPrinterMenu(context.menuFile);
-        } catch (const MenuRuleError& e) {
-            context.ui.MessageBox(e.Message(), context.messages.ErrorTitle, MsgIcon::Error);
+        if (load != MenuLoad::Loaded) {
+            context.ui.MessageBox(error, context.messages.ErrorTitle, MsgIcon::Error);
             return End(1);
         }
-        ReadProgramIni(context);
     }
 
     if (context.spooler == nullptr || !context.spooler->OpenPrinter(context.printerName)) {

@@ -37,6 +37,14 @@ bool ApplyCommandLine(AppContext& context, const QStringList& arguments, QString
 // Read counter and last read result from the program INI file (missing file: 0 and false).
 void ReadProgramIni(AppContext& context);
 
+// What loading the printer's menu came to (start-up steps 7 to 10).
+enum class MenuLoad { Loaded, UnknownVersion, NoMenuFile, RuleError };
+
+// A new menu model for the context's printer: the driver's menu file, its global settings, the
+// menu file its MenuVersion names (fetched from a version-1 printer when missing), its items and
+// the program INI's counters. error: the text for the user when it is not Loaded.
+MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error);
+
 class MainViewLock;
 
 // What start-up decided: end the program (with an exit status), or open a window.

@@ -75,8 +75,10 @@ protected:
         ASSERT_TRUE(cups) << error.toStdString();
     }
 
-    // Runs printer-settings with the CUPS backend and the emulated USB printer.
-    int RunProgram(const QStringList& arguments, const QString& emulatorMenu, QString* output = nullptr) {
+    // Runs printer-settings (or another of our programs) with the CUPS backend and the emulated
+    // USB printer.
+    int RunProgram(const QStringList& arguments, const QString& emulatorMenu, QString* output = nullptr,
+                   const QString& programName = QStringLiteral("printer-settings")) {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"), QStringLiteral("cups"));
@@ -88,7 +90,7 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("XDG_STATE_HOME"), runtime.filePath(QStringLiteral("state")));
         program.setProcessEnvironment(env);
-        program.start(kBin + QStringLiteral("/printer-settings"), arguments);
+        program.start(kBin + QLatin1Char('/') + programName, arguments);
         if (!program.waitForFinished(60000)) {
             program.kill();
             return -1;
@@ -168,6 +170,31 @@ TEST_F(EndToEnd, SocketQueueServesTheDriverChannelRoute) {
         if (!printed) QThread::msleep(100);
     }
     EXPECT_TRUE(printed) << emulator.Log().right(2000).toStdString();
+}
+
+TEST_F(EndToEnd, CommandLineWritesAndReadsANetworkQueue) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start());
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Net"), QStringLiteral("socket://") + emulator.Address(), &error,
+                               QStringLiteral("Quillory TX-300")))
+        << error.toStdString();
+    InstallDriverMenu(kMenuV0);
+    const QString cli = QStringLiteral("printer-settings-cli");
+    QString output;
+    EXPECT_EQ(RunProgram({QStringLiteral("set"), QStringLiteral("Net"), QStringLiteral("BlackMark=On")}, kMenuV0, &output, cli), 0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("confirmed"))) << output.toStdString();
+    EXPECT_EQ(RunProgram({QStringLiteral("get"), QStringLiteral("Net"), QStringLiteral("0x24"), QStringLiteral("--json")}, kMenuV0,
+                         &output, cli),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\"valueTitle\": \"On\""))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\"route\": \"driver-channel\"")));
+    EXPECT_EQ(RunProgram({QStringLiteral("get"), QStringLiteral("Nowhere")}, kMenuV0, &output, cli), 3);
+    // CUPS lists its queues.
+    EXPECT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV0, &output, cli), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\"name\": \"Net\""))) << output.toStdString();
 }
 
 TEST_F(EndToEnd, PausedQueueIsOfflineAndUnknownQueueFails) {

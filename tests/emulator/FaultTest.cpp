@@ -104,6 +104,19 @@ TEST(Faults, BusyStatusWhateverHappens) {
     EXPECT_EQ(rig.Status(), status_byte::kReady);
 }
 
+TEST(Faults, IgnoredSetIsTakenButTheOldValueReadsBack) {
+    EmulatorRig rig;
+    FaultPlan plan;
+    plan.ignoreSets = true;
+    rig.printer->SetFaults(plan);
+    rig.Send("1B 1D 1E 01 30 07 1B 1D 1F");
+    EXPECT_EQ(rig.printer->ItemValue(0x30), 3);
+    EXPECT_EQ(rig.printer->Frames().back().understood, true);
+    rig.printer->SetFaults({});
+    rig.Send("1B 1D 1E 01 30 07 1B 1D 1F");
+    EXPECT_EQ(rig.printer->ItemValue(0x30), 7);
+}
+
 TEST(Faults, CountAndCommandFilterLimitTheDamage) {
     EmulatorRig rig;
     FaultPlan plan;

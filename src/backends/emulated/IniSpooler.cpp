@@ -1,5 +1,8 @@
 #include "backends/emulated/IniSpooler.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include "menu/IniFile.h"
 #include "platform/PortKind.h"
 #include "backends/common/SpoolerFolders.h"
@@ -38,6 +41,19 @@ std::optional<IniSpooler::Declared> IniSpooler::Find(const QString& printerName)
     const int jobs = ini->ReadInteger(section, QStringLiteral("Jobs"), 0);
     declared.jobs = jobs > 0 ? jobs : 0;
     return declared;
+}
+
+std::optional<QStringList> IniSpooler::PrinterNames() {
+    QFile file(m_options.iniPath);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    static const QRegularExpression section(QStringLiteral("^\\s*\\[Printer (.+)\\]\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (const QString& line : IniFile::DecodeText(file.readAll()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = section.match(line.trimmed());
+        if (match.hasMatch()) names.append(match.captured(1).trimmed());
+    }
+    return names;
 }
 
 bool IniSpooler::OpenPrinter(const QString& printerName) {

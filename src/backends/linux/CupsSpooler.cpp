@@ -88,6 +88,23 @@ std::optional<SpoolerPrinter> CupsSpooler::GetPrinter(const QString& printerName
     return FindQueue(connection.Get(), printerName);
 }
 
+std::optional<QStringList> CupsSpooler::PrinterNames() {
+    CupsConnection connection(m_server, m_timeoutMs);
+    if (!connection.Get())
+        return std::nullopt;
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(connection.Get(), &dests);
+    if (count < 0 || (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING)) {
+        cupsFreeDests(count, dests);
+        return std::nullopt;
+    }
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        if (dests[i].instance == nullptr) names.append(QString::fromUtf8(dests[i].name));
+    cupsFreeDests(count, dests);
+    return names;
+}
+
 int CupsSpooler::ActiveJobCount(const QString& printerName) {
     if (printerName.isEmpty())
         return 0;

@@ -32,6 +32,7 @@ public:
     QString DriverDirectory() override;
     std::optional<QByteArray> GetTimeData(const QString& printerName) override;
     bool SetTimeData(const QString& printerName, const QByteArray& data) override;
+    std::optional<QStringList> PrinterNames() override;
 
 private:
     CupsServerAddress m_server;

@@ -1,0 +1,248 @@
+#include "cli/Cli.h"
+
+#include "cli/Commands.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+#include <map>
+
+namespace ps::cli {
+namespace {
+
+struct CommandInfo {
+    Result (*run)(const Request&);
+    const char* usage;
+    const char* help;
+};
+
+const char kExitCodes[] =
+    "Exit codes:\n"
+    "  0  done (restore, apply: nothing to change, or every change confirmed)\n"
+    "  1  a write that the read-back did not confirm\n"
+    "  2  bad usage or input (an unknown item, a value the item does not allow, a damaged file)\n"
+    "  3  printer not found or offline\n"
+    "  4  the profile does not fit the printer (another model, or a clone without --clone)\n"
+    "  5  communication failure\n";
+
+const std::map<QString, CommandInfo>& Commands() {
+    static const std::map<QString, CommandInfo> commands = {
+        {QStringLiteral("list"), {CmdList, "list", "The printers: name, port, online, model, menu version and route."}},
+        {QStringLiteral("items"),
+         {CmdItems, "items PRINTER [--page P]",
+          "The settings of a page (default 100, the base page; 0 the advanced page; 128, 129, 191 the\n"
+          "sub-groups; 'all' every page): name, id, title and the allowed values with their titles."}},
+        {QStringLiteral("get"),
+         {CmdGet, "get PRINTER [ITEM...]",
+          "Current values (raw value and title); every setting when no ITEM is given. An ITEM is a Name\n"
+          "(any case), page:index (100:3, index from 0) or an id in hex (0x24)."}},
+        {QStringLiteral("set"),
+         {CmdSet, "set PRINTER ITEM=VALUE...",
+          "Writes each value as the option dialog does and reads it back. A VALUE is a number (0x for hex)\n"
+          "or one of the item's titles in any of the menu's languages (flag items: titles joined by '+').\n"
+          "A value the item does not allow is refused before anything is sent."}},
+        {QStringLiteral("export"),
+         {CmdExport, "export PRINTER [-o FILE]",
+          "The current-values file of the base page, as run mode 101 writes it; by default to the\n"
+          "per-printer file the printer driver reads, '-o -' for standard output."}},
+        {QStringLiteral("backup"),
+         {CmdBackup, "backup PRINTER [-o FILE]",
+          "A profile (JSON) of every readable setting with the printer's identity; to standard output\n"
+          "without -o. The file is written whole or not at all."}},
+        {QStringLiteral("restore"),
+         {CmdRestore, "restore PRINTER FILE [--check] [--force] [--clone]",
+          "Writes the settings of the profile that differ from the printer's and reads each back.\n"
+          "--check shows what would change and writes nothing; --force accepts a profile of another\n"
+          "model; --clone accepts one of the same model with another serial number. Before the first\n"
+          "write the printer's current values are saved in the state folder (five kept per printer)."}},
+        {QStringLiteral("apply"),
+         {CmdApply, "apply FILE PRINTER... [--jobs N] [--check] [--force] [--clone]",
+          "restore for many printers at once, at most N (default 4) in parallel; one printer's failure\n"
+          "does not stop the others."}},
+        {QStringLiteral("menu"),
+         {CmdMenu, "menu PRINTER [--refresh]",
+          "Where the printer's menu came from; --refresh fetches it afresh from a version-1 printer."}},
+        {QStringLiteral("check-menu"),
+         {CmdCheckMenu, "check-menu FILE",
+          "Loads a menu file as the program does and lists its pages, items and value titles (what\n"
+          "printer-menu-check does). Exit 1 when rule errors were reported, 2 when the menu is unusable."}},
+        {QStringLiteral("doctor"),
+         {CmdDoctor, "doctor [PRINTER]",
+          "What stands between you and each printer, one line a check with its fix: the spooler, the\n"
+          "queues and their ports, USB printers and whether you may open them, the menu files, and\n"
+          "whether the printer answers. Exit 0 only when every check passes."}},
+        {QStringLiteral("counters"),
+         {CmdCounters, "counters PRINTER", "The printer's total page count (the counter inquiry)."}},
+        {QStringLiteral("clock"),
+         {CmdClock, "clock PRINTER [--set]", "The printer clock; --set sets it to the computer's local time."}},
+        {QStringLiteral("dry-time"),
+         {CmdDryTime, "dry-time PRINTER [POSITION]",
+          "The ink drying time (position 0 to 4, half seconds); with POSITION, sets it and reads it back."}},
+        {QStringLiteral("lock"),
+         {CmdLock, "lock PRINTER release-screen|release-paper-box|lock-paper-box",
+          "Releases the operator panel, or releases or locks the paper box."}},
+    };
+    return commands;
+}
+
+QString GeneralHelp() {
+    QString text = QStringLiteral(
+        "Usage: printer-settings-cli COMMAND [ARGUMENTS] [--json]\n"
+        "Reads and writes the settings of Quillory printers from scripts; every write is confirmed by\n"
+        "reading it back.\n\nCommands:\n");
+    for (const auto& [name, info] : Commands()) text += QStringLiteral("  %1\n").arg(QLatin1String(info.usage));
+    text += QStringLiteral(
+        "\nEvery command takes --json (one JSON document on standard output, with a \"version\" field;\n"
+        "messages on standard error) and --help.\n"
+        "printer-settings-cli COMMAND --help tells more; printer-settings-cli --version.\n\n");
+    text += QLatin1String(kExitCodes);
+    text += QStringLiteral(
+        "\nEnvironment: PRINTER_SETTINGS_BACKEND=cups|emulator and the others of printer-settings\n"
+        "(see README.md); PRINTER_SETTINGS_LANG=CN|CHT|EN|JP for titles and messages.\n");
+    return text;
+}
+
+QString CommandHelp(const CommandInfo& info) {
+    return QStringLiteral("Usage: printer-settings-cli %1 [--json]\n%2\n\n%3")
+        .arg(QLatin1String(info.usage), QLatin1String(info.help), QLatin1String(kExitCodes));
+}
+
+// Options with a value take it as the next argument or after '='.
+bool ParseArguments(const QStringList& arguments, Args& args, QString& error) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString a = arguments.at(i);
+        QString inlineValue;
+        bool hasInline = false;
+        if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
+            inlineValue = a.mid(a.indexOf(QLatin1Char('=')) + 1);
+            a = a.left(a.indexOf(QLatin1Char('=')));
+            hasInline = true;
+        }
+        const auto value = [&](QString& target) {
+            if (hasInline) {
+                target = inlineValue;
+                return true;
+            }
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("%1 wants a value").arg(a);
+                return false;
+            }
+            target = arguments.at(++i);
+            return true;
+        };
+        if (a == QLatin1String("--json")) args.json = true;
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) args.help = true;
+        else if (a == QLatin1String("--force")) args.force = true;
+        else if (a == QLatin1String("--clone")) args.clone = true;
+        else if (a == QLatin1String("--check")) args.check = true;
+        else if (a == QLatin1String("--refresh")) args.refresh = true;
+        else if (a == QLatin1String("--set")) args.positional.append(QStringLiteral("--set"));
+        else if (a == QLatin1String("--page")) {
+            if (!value(args.page)) return false;
+        } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
+            if (!value(args.output)) return false;
+        } else if (a == QLatin1String("--jobs") || a == QLatin1String("-j")) {
+            QString jobs;
+            if (!value(jobs)) return false;
+            bool ok = false;
+            args.jobs = jobs.toInt(&ok);
+            if (!ok || args.jobs < 1 || args.jobs > 64) {
+                error = QStringLiteral("--jobs wants a number from 1 to 64");
+                return false;
+            }
+        } else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-") && a.size() > 1 && !a.at(1).isDigit()) {
+            error = QStringLiteral("unknown option %1").arg(a);
+            return false;
+        } else if (args.command.isEmpty()) {
+            args.command = a;
+        } else {
+            args.positional.append(arguments.at(i));
+        }
+    }
+    return true;
+}
+
+void Emit(Output& out, const Args& args, const Result& result) {
+    if (args.json) {
+        QJsonObject document = result.json;
+        document.insert(QStringLiteral("version"), kJsonVersion);
+        document.insert(QStringLiteral("command"), args.command);
+        document.insert(QStringLiteral("exitCode"), static_cast<int>(result.exit));
+        out.Out(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+    } else if (!result.text.isEmpty()) {
+        out.Out(result.text.endsWith(QLatin1Char('\n')) ? result.text : result.text + QLatin1Char('\n'));
+    }
+}
+
+}  // namespace
+
+QString VersionText() {
+    return QStringLiteral("printer-settings-cli %1\n").arg(QStringLiteral(PS_VERSION));
+}
+
+int Run(const QStringList& arguments, const Services& services, Output& out) {
+    if (!arguments.isEmpty() && arguments.front() == QLatin1String("--version")) {
+        out.Out(VersionText());
+        return 0;
+    }
+    Args args;
+    // Even a command line that cannot be parsed answers in JSON when asked to.
+    args.json = arguments.contains(QStringLiteral("--json"));
+    QString error;
+    if (!ParseArguments(arguments, args, error)) {
+        out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(error));
+        Emit(out, args, Result{Exit::Usage, {{QStringLiteral("error"), error}}, {}});
+        return static_cast<int>(Exit::Usage);
+    }
+    if (args.command.isEmpty()) {
+        if (args.help) {
+            out.Out(GeneralHelp());
+            return 0;
+        }
+        out.Err(GeneralHelp());
+        return static_cast<int>(Exit::Usage);
+    }
+    const auto found = Commands().find(args.command);
+    if (found == Commands().end()) {
+        const Result result = UsageError(out, QStringLiteral("unknown command %1 (see --help)").arg(args.command));
+        Emit(out, args, result);
+        return static_cast<int>(result.exit);
+    }
+    if (args.help) {
+        out.Out(CommandHelp(found->second));
+        return 0;
+    }
+    const Result result = found->second.run(Request{args, services, out});
+    Emit(out, args, result);
+    return static_cast<int>(result.exit);
+}
+
+Result UsageError(Output& out, const QString& message) { return Failure(out, Exit::Usage, message); }
+
+Result Failure(Output& out, Exit exit, const QString& message) {
+    out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(message));
+    Result result;
+    result.exit = exit;
+    result.json.insert(QStringLiteral("error"), message);
+    return result;
+}
+
+QString Table(const QStringList& header, const QList<QStringList>& rows) {
+    QList<qsizetype> widths;
+    for (const QString& h : header) widths.append(h.size());
+    for (const QStringList& row : rows)
+        for (qsizetype c = 0; c < row.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], row.at(c).size());
+    const auto line = [&](const QStringList& cells) {
+        QString text;
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const bool last = c + 1 == cells.size();
+            text += last ? cells.at(c) : cells.at(c).leftJustified(widths.value(c)) + QStringLiteral("  ");
+        }
+        return text.trimmed().isEmpty() ? QString() : text + QLatin1Char('\n');
+    };
+    QString text = line(header);
+    for (const QStringList& row : rows) text += line(row);
+    return text;
+}
+
+}  // namespace ps::cli

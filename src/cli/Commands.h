@@ -1,0 +1,63 @@
+#pragma once
+
+// The commands of printer-settings-cli. Each takes the parsed command line and returns its exit
+// code with one JSON document and the readable text of the same result; the dispatcher prints
+// the one the user asked for. Messages go to standard error as they happen.
+
+#include "cli/CliTypes.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+namespace ps::cli {
+
+struct Args {
+    QString command;
+    QStringList positional;
+    bool json = false;
+    bool help = false;
+    bool force = false;
+    bool clone = false;
+    bool check = false;
+    bool refresh = false;
+    QString page;
+    QString output;
+    int jobs = 4;
+};
+
+struct Request {
+    const Args& args;
+    const Services& services;
+    Output& out;
+};
+
+struct Result {
+    Exit exit = Exit::Done;
+    QJsonObject json;  // without the version and command fields, which the dispatcher adds
+    QString text;
+};
+
+// A usage error: says so on stderr and returns exit 2.
+Result UsageError(Output& out, const QString& message);
+// A failure that ends the command: says so on stderr.
+Result Failure(Output& out, Exit exit, const QString& message);
+// Columns padded to their widest cell.
+QString Table(const QStringList& header, const QList<QStringList>& rows);
+
+Result CmdList(const Request& request);
+Result CmdItems(const Request& request);
+Result CmdGet(const Request& request);
+Result CmdSet(const Request& request);
+Result CmdExport(const Request& request);
+Result CmdBackup(const Request& request);
+Result CmdRestore(const Request& request);
+Result CmdApply(const Request& request);
+Result CmdMenu(const Request& request);
+Result CmdCheckMenu(const Request& request);
+Result CmdDoctor(const Request& request);
+Result CmdCounters(const Request& request);
+Result CmdClock(const Request& request);
+Result CmdDryTime(const Request& request);
+Result CmdLock(const Request& request);
+
+}  // namespace ps::cli

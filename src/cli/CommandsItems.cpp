@@ -1,0 +1,229 @@
+// list, items, get and set.
+
+#include "cli/Commands.h"
+#include "cli/ItemValues.h"
+#include "cli/PrinterSession.h"
+#include "comm/AppContext.h"
+#include "comm/DriverChannel.h"
+#include "menu/GlobalString.h"
+#include "platform/PortKind.h"
+#include "platform/Spooler.h"
+#include "platform/Ui.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <memory>
+
+namespace ps::cli {
+namespace {
+
+QJsonObject ItemJson(const TSchemeOptions2& menu, ItemRef ref) {
+    const TSettingItem item = ItemAt(menu, ref);
+    QJsonObject json;
+    json.insert(QStringLiteral("page"), ref.page);
+    json.insert(QStringLiteral("index"), ref.index);
+    json.insert(QStringLiteral("name"), item.Name);
+    json.insert(QStringLiteral("id"), ItemId(item) ? IdText(*ItemId(item)) : QString());
+    json.insert(QStringLiteral("title"), item.Title.simplified());
+    return json;
+}
+
+std::unique_ptr<PrinterSession> OpenOrFail(const Request& request, const QString& name, Result& failure) {
+    Exit exit = Exit::Done;
+    QString error;
+    std::unique_ptr<PrinterSession> session = PrinterSession::Open(request.services, name, exit, error);
+    if (!session) failure = Failure(request.out, exit, error);
+    return session;
+}
+
+QString ValueText(std::int32_t value) { return value == kNoValue ? QStringLiteral("-") : QString::number(value); }
+
+}  // namespace
+
+Result CmdList(const Request& request) {
+    if (!request.args.positional.isEmpty()) return UsageError(request.out, QStringLiteral("list takes no arguments"));
+    if (request.services.spooler == nullptr) return Failure(request.out, Exit::Communication, QStringLiteral("no print spooler"));
+    const std::optional<QStringList> names = request.services.spooler->PrinterNames();
+    if (!names) return Failure(request.out, Exit::Communication, QStringLiteral("the print spooler cannot be asked for its printers"));
+    SpoolerContext quiet(request.services);
+    Result result;
+    QJsonArray printers;
+    QList<QStringList> rows;
+    for (const QString& name : *names) {
+        const std::optional<SpoolerPrinter> printer = request.services.spooler->GetPrinter(name);
+        if (!printer) continue;
+        const qsizetype blank = printer->driverName.indexOf(QLatin1Char(' '));
+        const QString model = blank < 0 ? printer->driverName : printer->driverName.mid(blank + 1);
+        // The menu version is in the driver's menu file; the printer is not asked.
+        QString menuFile;
+        std::optional<int> menuVersion;
+        if (GetDriverMenuFileName(quiet.context, name, menuFile)) {
+            TSchemeOptions2 menu(quiet.context.messages, quiet.ui);
+            menu.LoadFromFile(menuFile);
+            if (QFileInfo::exists(menuFile)) menuVersion = menu.GlobalInfos().MenuVersion;
+        }
+        const QString route = IsUsbPortName(printer->portName) ? QStringLiteral("usb") : QStringLiteral("driver-channel");
+        QJsonObject json;
+        json.insert(QStringLiteral("name"), name);
+        json.insert(QStringLiteral("port"), printer->portName);
+        json.insert(QStringLiteral("online"), printer->online);
+        json.insert(QStringLiteral("model"), model);
+        json.insert(QStringLiteral("menuVersion"), menuVersion ? QJsonValue(*menuVersion) : QJsonValue());
+        json.insert(QStringLiteral("route"), route);
+        printers.append(json);
+        rows.append({name, printer->portName, printer->online ? QStringLiteral("yes") : QStringLiteral("no"), model,
+                     menuVersion ? QString::number(*menuVersion) : QStringLiteral("-"), route});
+    }
+    result.json.insert(QStringLiteral("printers"), printers);
+    result.text = Table({QStringLiteral("NAME"), QStringLiteral("PORT"), QStringLiteral("ONLINE"), QStringLiteral("MODEL"),
+                         QStringLiteral("MENU"), QStringLiteral("ROUTE")},
+                        rows);
+    return result;
+}
+
+Result CmdItems(const Request& request) {
+    if (request.args.positional.size() != 1) return UsageError(request.out, QStringLiteral("usage: items PRINTER [--page P]"));
+    std::optional<std::uint8_t> page = 100;
+    if (request.args.page == QLatin1String("all")) {
+        page.reset();
+    } else if (!request.args.page.isEmpty()) {
+        bool ok = false;
+        const int p = request.args.page.toInt(&ok);
+        if (!ok || !kSettingPages.contains(static_cast<std::uint8_t>(p == 1 || p == 101 ? 100 : p)) || p < 0 || p > 255)
+            return UsageError(request.out, QStringLiteral("--page wants 100, 0, 128, 129, 191 or all"));
+        page = static_cast<std::uint8_t>(p == 1 || p == 101 ? 100 : p);
+    }
+    Result result;
+    const std::unique_ptr<PrinterSession> session = OpenOrFail(request, request.args.positional.front(), result);
+    if (!session) return result;
+    QJsonArray items;
+    QList<QStringList> rows;
+    for (const ItemRef ref : Settings(session->Menu(), page)) {
+        const TSettingItem item = ItemAt(session->Menu(), ref);
+        QJsonObject json = ItemJson(session->Menu(), ref);
+        json.insert(QStringLiteral("flags"), item.nParameterByte == 3);
+        QJsonArray values;
+        for (qsizetype i = 0; i < item.RuleValues.RuleValue.size(); ++i) {
+            const std::int32_t v = item.nParameterByte == 3 ? (i < 24 ? 1 << (23 - i) : 0) : item.RuleValues.RuleValue.at(i);
+            values.append(QJsonObject{{QStringLiteral("value"), v},
+                                      {QStringLiteral("title"), item.RuleValues.RuleTitle.value(i).simplified()}});
+        }
+        json.insert(QStringLiteral("values"), values);
+        items.append(json);
+        rows.append({QStringLiteral("%1:%2").arg(ref.page).arg(ref.index), item.Name, json.value(QStringLiteral("id")).toString(),
+                     item.Title.simplified(), AllowedValuesText(item)});
+    }
+    result.json.insert(QStringLiteral("printer"), session->Name());
+    result.json.insert(QStringLiteral("items"), items);
+    result.text = Table({QStringLiteral("ITEM"), QStringLiteral("NAME"), QStringLiteral("ID"), QStringLiteral("TITLE"),
+                         QStringLiteral("VALUES")},
+                        rows);
+    return result;
+}
+
+Result CmdGet(const Request& request) {
+    if (request.args.positional.isEmpty()) return UsageError(request.out, QStringLiteral("usage: get PRINTER [ITEM...]"));
+    Result result;
+    const std::unique_ptr<PrinterSession> session = OpenOrFail(request, request.args.positional.front(), result);
+    if (!session) return result;
+    QList<ItemValue> values;
+    for (const QString& text : request.args.positional.mid(1)) {
+        QString error;
+        const std::optional<ItemRef> ref = FindItem(session->Menu(), text, error);
+        if (!ref) return UsageError(request.out, error);
+        values.append({*ref, kNoValue});
+    }
+    if (values.isEmpty())
+        for (const ItemRef ref : Settings(session->Menu())) values.append({ref, kNoValue});
+    QString error;
+    if (!ReadValues(*session, values, error)) return Failure(request.out, Exit::Communication, error);
+    QJsonArray items;
+    QList<QStringList> rows;
+    for (const ItemValue& v : values) {
+        QJsonObject json = ItemJson(session->Menu(), v.ref);
+        const QString title = ValueTitle(session->Menu(), v.ref, v.value);
+        json.insert(QStringLiteral("value"), v.value == kNoValue ? QJsonValue() : QJsonValue(v.value));
+        json.insert(QStringLiteral("valueTitle"), v.value == kNoValue ? QJsonValue() : QJsonValue(title));
+        items.append(json);
+        const TSettingItem item = ItemAt(session->Menu(), v.ref);
+        rows.append({item.Name, item.Title.simplified(), ValueText(v.value), title});
+    }
+    result.json.insert(QStringLiteral("printer"), session->Name());
+    result.json.insert(QStringLiteral("route"), session->Route());
+    result.json.insert(QStringLiteral("items"), items);
+    result.text = Table({QStringLiteral("NAME"), QStringLiteral("TITLE"), QStringLiteral("VALUE"), QStringLiteral("VALUE TITLE")}, rows);
+    return result;
+}
+
+Result CmdSet(const Request& request) {
+    if (request.args.positional.size() < 2) return UsageError(request.out, QStringLiteral("usage: set PRINTER ITEM=VALUE..."));
+    Result result;
+    const std::unique_ptr<PrinterSession> session = OpenOrFail(request, request.args.positional.front(), result);
+    if (!session) return result;
+    // Every item and value is checked before the first byte is sent.
+    struct Wanted {
+        ItemRef ref;
+        std::int32_t value;
+    };
+    QList<Wanted> wanted;
+    for (const QString& pair : request.args.positional.mid(1)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0) return UsageError(request.out, QStringLiteral("%1: want ITEM=VALUE").arg(pair));
+        QString error;
+        const std::optional<ItemRef> ref = FindItem(session->Menu(), pair.left(eq), error);
+        if (!ref) return UsageError(request.out, error);
+        const std::optional<std::int32_t> value = ParseValue(session->MenusInAllLanguages(), *ref, pair.mid(eq + 1), error);
+        if (!value) return UsageError(request.out, error);
+        wanted.append({*ref, *value});
+    }
+    QJsonArray items;
+    QList<QStringList> rows;
+    for (const Wanted& w : wanted) {
+        const TSettingItem item = ItemAt(session->Menu(), w.ref);
+        const WriteResult written = WriteValue(*session, w.ref, w.value);
+        QString status;
+        switch (written.outcome) {
+            case WriteOutcome::Confirmed:
+                status = QStringLiteral("confirmed");
+                break;
+            case WriteOutcome::Mismatch:
+                status = QStringLiteral("mismatch");
+                request.out.Err(QStringLiteral("printer-settings-cli: %1: wrote %2 but the printer reads back %3\n")
+                                    .arg(item.Name)
+                                    .arg(w.value)
+                                    .arg(written.readBack));
+                result.exit = Worse(result.exit, Exit::NotConfirmed);
+                break;
+            case WriteOutcome::NoReadBack:
+                status = QStringLiteral("unconfirmed");
+                request.out.Err(QStringLiteral("printer-settings-cli: %1: written, but the read-back brought no value\n").arg(item.Name));
+                result.exit = Worse(result.exit, Exit::NotConfirmed);
+                break;
+            case WriteOutcome::NotSent:
+                status = QStringLiteral("not-sent");
+                request.out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(written.message));
+                result.exit = Worse(result.exit, Exit::Communication);
+                break;
+            case WriteOutcome::Refused:
+                status = QStringLiteral("refused");
+                request.out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(written.message));
+                result.exit = Worse(result.exit, Exit::Usage);
+                break;
+        }
+        QJsonObject json = ItemJson(session->Menu(), w.ref);
+        json.insert(QStringLiteral("value"), w.value);
+        json.insert(QStringLiteral("valueTitle"), ValueTitle(session->Menu(), w.ref, w.value));
+        json.insert(QStringLiteral("readBack"), written.readBack == kNoValue ? QJsonValue() : QJsonValue(written.readBack));
+        json.insert(QStringLiteral("status"), status);
+        items.append(json);
+        rows.append({item.Name, QStringLiteral("%1 (%2)").arg(w.value).arg(ValueTitle(session->Menu(), w.ref, w.value)),
+                     ValueText(written.readBack), status});
+    }
+    result.json.insert(QStringLiteral("printer"), session->Name());
+    result.json.insert(QStringLiteral("items"), items);
+    result.text = Table({QStringLiteral("NAME"), QStringLiteral("WRITTEN"), QStringLiteral("READ BACK"), QStringLiteral("STATUS")}, rows);
+    return result;
+}
+
+}  // namespace ps::cli

@@ -1,0 +1,247 @@
+#include "cli/ItemValues.h"
+
+#include "cli/PrinterSession.h"
+#include "comm/Command.h"
+#include "comm/ItemWrite.h"
+#include "comm/SchemeExchange.h"
+#include "comm/USBPrinterPort.h"
+
+#include <QRegularExpression>
+
+namespace ps::cli {
+namespace {
+
+constexpr int kListedValues = 24;  // longer lists are shown as a range
+
+std::optional<std::int32_t> ParseNumber(const QString& text) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    qlonglong n = 0;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("-0x"), Qt::CaseInsensitive)) {
+        const bool negative = t.startsWith(QLatin1Char('-'));
+        n = t.mid(negative ? 3 : 2).toLongLong(&ok, 16);
+        if (negative) n = -n;
+    } else {
+        n = t.toLongLong(&ok, 10);
+    }
+    if (!ok || n < INT32_MIN || n > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(n);
+}
+
+// A title as the user would type it: on one line, and also without its bracketed remark.
+QStringList TitleForms(const QString& title) {
+    const QString whole = title.simplified();
+    const QString bare = CutTitleRemark(title).simplified();
+    return whole == bare ? QStringList{whole} : QStringList{whole, bare};
+}
+
+std::optional<std::int32_t> ValueOfTitle(const std::vector<const TSchemeOptions2*>& menus, ItemRef ref,
+                                         const QString& text) {
+    const QString wanted = text.simplified();
+    for (const TSchemeOptions2* menu : menus) {
+        const TSettingItem item = ItemAt(*menu, ref);
+        const QList<std::int32_t>& values = item.RuleValues.RuleValue;
+        const QStringList& titles = item.RuleValues.RuleTitle;
+        for (qsizetype i = 0; i < values.size() && i < titles.size(); ++i) {
+            for (const QString& form : TitleForms(titles.at(i)))
+                if (!form.isEmpty() && form.compare(wanted, Qt::CaseInsensitive) == 0) {
+                    // A flag item's title names its entry's flag.
+                    return item.nParameterByte == 3 ? (i < 24 ? (1 << (23 - i)) : 0) : values.at(i);
+                }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TSettingItem ItemAt(const TSchemeOptions2& menu, ItemRef ref) {
+    TSettingItem item;
+    menu.GetItem(ref.page, ref.index, item);
+    return item;
+}
+
+std::optional<std::uint8_t> ItemId(const TSettingItem& item) {
+    bool ok = false;
+    const uint id = item.GetInstruction.trimmed().toUInt(&ok, 16);
+    if (!ok || id > 0xFF) return std::nullopt;
+    return static_cast<std::uint8_t>(id);
+}
+
+QString IdText(std::uint8_t id) { return QStringLiteral("0x") + QString::number(id, 16).toUpper().rightJustified(2, QLatin1Char('0')); }
+
+bool IsSetting(const TSettingItem& item) {
+    return ItemId(item).has_value() && !IsMaintenanceAction(item) && item.nRuleValueCount > 0;
+}
+
+QList<ItemRef> Settings(const TSchemeOptions2& menu, std::optional<std::uint8_t> page) {
+    QList<ItemRef> refs;
+    for (const std::uint8_t p : kSettingPages) {
+        if (page && *page != p) continue;
+        for (std::int32_t i = 0; i < menu.GetItemLength(p); ++i)
+            if (IsSetting(ItemAt(menu, {p, i}))) refs.append({p, i});
+    }
+    return refs;
+}
+
+std::optional<ItemRef> FindItem(const TSchemeOptions2& menu, const QString& text, QString& error) {
+    const QString t = text.trimmed();
+    static const QRegularExpression pageIndex(QStringLiteral("^(\\d{1,3}):(\\d{1,5})$"));
+    if (const QRegularExpressionMatch m = pageIndex.match(t); m.hasMatch()) {
+        const int page = m.captured(1).toInt();
+        const int index = m.captured(2).toInt();
+        if (page > 255 || index >= menu.GetItemLength(static_cast<std::uint8_t>(page))) {
+            error = QStringLiteral("item %1: page %2 has no item %3").arg(t).arg(page).arg(index);
+            return std::nullopt;
+        }
+        return ItemRef{static_cast<std::uint8_t>(page == 1 || page == 101 ? 100 : page), index};
+    }
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const uint id = t.mid(2).toUInt(&ok, 16);
+        if (ok && id <= 0xFF) {
+            for (const ItemRef ref : Settings(menu))
+                if (ItemId(ItemAt(menu, ref)) == id) return ref;
+            error = QStringLiteral("item %1: no setting has this id").arg(t);
+            return std::nullopt;
+        }
+    }
+    for (const ItemRef ref : Settings(menu))
+        if (ItemAt(menu, ref).Name.compare(t, Qt::CaseInsensitive) == 0) return ref;
+    error = QStringLiteral("item %1: no such item (see: printer-settings-cli items PRINTER)").arg(t);
+    return std::nullopt;
+}
+
+bool ValueAllowed(const TSettingItem& item, std::int32_t value) {
+    const QList<std::int32_t>& values = item.RuleValues.RuleValue;
+    if (item.nParameterByte == 3) {
+        std::int32_t mask = 0;
+        for (qsizetype i = 0; i < values.size() && i < 24; ++i) mask |= 1 << (23 - i);
+        return value >= 0 && (value & ~mask) == 0;
+    }
+    return values.contains(value);
+}
+
+QString AllowedValuesText(const TSettingItem& item) {
+    const QList<std::int32_t>& values = item.RuleValues.RuleValue;
+    const QStringList& titles = item.RuleValues.RuleTitle;
+    if (values.isEmpty()) return QStringLiteral("none");
+    const auto entry = [&](qsizetype i) {
+        const QString title = i < titles.size() ? titles.at(i).simplified() : QString();
+        return title.isEmpty() ? QString::number(values.at(i)) : QStringLiteral("%1 (%2)").arg(values.at(i)).arg(title);
+    };
+    if (item.nParameterByte == 3) {
+        QStringList flags;
+        for (qsizetype i = 0; i < values.size() && i < 24; ++i)
+            flags << QStringLiteral("0x%1 (%2)").arg(1 << (23 - i), 6, 16, QLatin1Char('0')).arg(i < titles.size() ? titles.at(i).simplified() : QString());
+        return QStringLiteral("any sum of ") + flags.join(QStringLiteral(", "));
+    }
+    if (values.size() <= kListedValues) {
+        QStringList list;
+        for (qsizetype i = 0; i < values.size(); ++i) list << entry(i);
+        return list.join(QStringLiteral(", "));
+    }
+    const std::int32_t step = values.size() > 1 ? values.at(1) - values.at(0) : 1;
+    return QStringLiteral("%1 .. %2 in steps of %3").arg(entry(0), entry(values.size() - 1)).arg(step);
+}
+
+QString ValueTitle(const TSchemeOptions2& menu, ItemRef ref, std::int32_t value) {
+    if (value == kNoValue) return {};
+    QString title;
+    menu.GetTitleFromValue(ref.page, ref.index, title, value);
+    return title.simplified();
+}
+
+std::optional<std::int32_t> ParseValue(const std::vector<const TSchemeOptions2*>& menus, ItemRef ref,
+                                       const QString& text, QString& error) {
+    const TSettingItem item = ItemAt(*menus.front(), ref);
+    std::optional<std::int32_t> value = ParseNumber(text);
+    if (!value) value = ValueOfTitle(menus, ref, text);
+    if (!value && item.nParameterByte == 3) {
+        std::int32_t flags = 0;
+        bool all = true;
+        for (const QString& part : text.split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
+            const std::optional<std::int32_t> flag = ValueOfTitle(menus, ref, part);
+            if (!flag) all = false;
+            else flags |= *flag;
+        }
+        if (all) value = flags;
+    }
+    if (!value || !ValueAllowed(item, *value)) {
+        error = QStringLiteral("%1 (%2): \"%3\" is not allowed; allowed: %4")
+                    .arg(item.Name, item.Title.simplified(), text, AllowedValuesText(item));
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool ReadValues(PrinterSession& session, QList<ItemValue>& items, QString& error) {
+    AppContext& context = session.Context();
+    if (session.IsUsb()) {
+        QList<std::uint8_t> pages;
+        for (const ItemValue& item : items)
+            if (!pages.contains(item.ref.page)) pages.append(item.ref.page);
+        const std::unique_lock<std::mutex> lane = session.UsbLane();
+        const std::int32_t device = context.ports ? FindUSBPrinterIndex(*context.ports, session.Port()) : -1;
+        for (const std::uint8_t page : pages) {
+            if (device < 0 || !GetPrinterValues_ForPage(context, device, page)) {
+                error = QStringLiteral("printer \"%1\" did not answer the read of page %2").arg(session.Name()).arg(page);
+                return false;
+            }
+        }
+        for (ItemValue& item : items) item.value = ItemAt(session.Menu(), item.ref).ValueCurrent;
+        return true;
+    }
+    for (ItemValue& item : items) {
+        context.currentPageId = item.ref.page;
+        context.currentItemIndex = item.ref.index;
+        std::int32_t value = kNoValue;
+        bool read = false;
+        try {
+            read = GetItemValueFromPrinter(context, value);
+        } catch (const HexConversionError&) {
+            read = true;  // the menu's command text is broken: no value, but the printer is fine
+        }
+        if (!read) {
+            error = QStringLiteral("printer \"%1\" did not answer the read of %2").arg(session.Name(), ItemAt(session.Menu(), item.ref).Name);
+            return false;
+        }
+        item.value = value;
+        if (value != kNoValue) context.menu->SetItem_ValueCurrent(item.ref.page, item.ref.index, value);
+    }
+    return true;
+}
+
+WriteResult WriteValue(PrinterSession& session, ItemRef ref, std::int32_t value) {
+    AppContext& context = session.Context();
+    WriteResult result;
+    const TSettingItem item = ItemAt(session.Menu(), ref);
+    QByteArray command;
+    if (const QString refusal = PrepareItemSetCommand(context, item, value, command); !refusal.isEmpty()) {
+        result.outcome = WriteOutcome::Refused;
+        result.message = refusal.simplified();
+        return result;
+    }
+    context.currentPageId = ref.page;
+    context.currentItemIndex = ref.index;
+    ItemWriteResult written;
+    {
+        const std::unique_lock<std::mutex> lane = session.UsbLane();
+        written = WriteItemAndReadBack(context, command, kNoValue);
+    }
+    if (!written.written) {
+        result.outcome = WriteOutcome::NotSent;
+        result.message = QStringLiteral("the printer did not take the set command of %1").arg(item.Name);
+        return result;
+    }
+    result.readBack = written.readBack;
+    if (!written.read || !written.readError.isEmpty() || written.readBack == kNoValue) {
+        result.outcome = WriteOutcome::NoReadBack;
+        return result;
+    }
+    context.menu->SetItem_ValueCurrent(ref.page, ref.index, written.readBack);
+    result.outcome = written.readBack == value ? WriteOutcome::Confirmed : WriteOutcome::Mismatch;
+    return result;
+}
+
+}  // namespace ps::cli

@@ -1,0 +1,79 @@
+#pragma once
+
+// Menu items and their values as the command line names them: an item by its Name, by
+// page:index or by its id in hex; a value by its number or by a title in any of the menu's
+// languages. And the reads and writes of values, by the windows' own routes.
+
+#include "menu/Scheme.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ps::cli {
+
+class PrinterSession;
+
+// The pages whose items are settings, in the order they are searched and backed up.
+inline const QList<std::uint8_t> kSettingPages = {100, 0, 128, 129, 191};
+
+struct ItemRef {
+    std::uint8_t page = 100;
+    std::int32_t index = 0;
+    friend bool operator==(const ItemRef&, const ItemRef&) = default;
+};
+
+TSettingItem ItemAt(const TSchemeOptions2& menu, ItemRef ref);
+// The item's id byte (its GetInstruction, one hex byte); nullopt for an item without one.
+std::optional<std::uint8_t> ItemId(const TSettingItem& item);
+QString IdText(std::uint8_t id);  // "0x24"
+
+// A setting: an item with a read id and a value list, not a maintenance action.
+bool IsSetting(const TSettingItem& item);
+// The settings of one page, or of every setting page.
+QList<ItemRef> Settings(const TSchemeOptions2& menu, std::optional<std::uint8_t> page = std::nullopt);
+
+// "LineSpacing" (Name, any case), "100:3" (page and zero-based index) or "0x24" (id).
+std::optional<ItemRef> FindItem(const TSchemeOptions2& menu, const QString& text, QString& error);
+
+// True when the item's rule allows the value (a value of its list; for a flag item, flags of
+// its list only).
+bool ValueAllowed(const TSettingItem& item, std::int32_t value);
+// "0 (Off), 1 (On)", or a range for long series.
+QString AllowedValuesText(const TSettingItem& item);
+// The value's title in the program language, on one line ("" when the rule has none).
+QString ValueTitle(const TSchemeOptions2& menu, ItemRef ref, std::int32_t value);
+
+// A number (decimal or 0x hex) is the raw value; anything else is a title of the item's rule in
+// any language (case-insensitive, with or without its bracketed remark); flag items take
+// titles joined by '+'. Refused (nullopt, with the allowed values in error) when the rule does
+// not allow it.
+std::optional<std::int32_t> ParseValue(const std::vector<const TSchemeOptions2*>& menus, ItemRef ref,
+                                       const QString& text, QString& error);
+
+struct ItemValue {
+    ItemRef ref;
+    std::int32_t value = kNoValue;  // kNoValue: the printer gave none
+};
+
+// Reads the items' current values the way the windows read them: the page read on a USB port,
+// the single-item read through the driver data channel elsewhere. False (with error) when the
+// printer did not answer.
+bool ReadValues(PrinterSession& session, QList<ItemValue>& items, QString& error);
+
+enum class WriteOutcome { Confirmed, Mismatch, NoReadBack, NotSent, Refused };
+
+struct WriteResult {
+    WriteOutcome outcome = WriteOutcome::NotSent;
+    std::int32_t readBack = kNoValue;
+    QString message;  // for Refused and NotSent
+};
+
+// Writes one value the way the option dialog does (enter, set, tail and save in one write,
+// SleepBeforeRead, read back) and says whether the read-back confirmed it.
+WriteResult WriteValue(PrinterSession& session, ItemRef ref, std::int32_t value);
+
+}  // namespace ps::cli

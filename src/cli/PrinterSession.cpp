@@ -1,0 +1,103 @@
+#include "cli/PrinterSession.h"
+
+#include "platform/Environment.h"
+#include "platform/PortKind.h"
+#include "platform/Spooler.h"
+#include "shell/Startup.h"
+
+namespace ps::cli {
+
+MsgResult CollectingUi::MessageBox(const QString& text, const QString& caption, MsgIcon, MsgButtons buttons) {
+    messages.append(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
+    // A question from the shared code is answered as a careful user would: no.
+    return buttons == MsgButtons::Ok ? MsgResult::Ok : buttons == MsgButtons::OkCancel ? MsgResult::Cancel : MsgResult::No;
+}
+
+SpoolerContext::SpoolerContext(const Services& services)
+    : context(TGlobalString::Load(services.env->SystemLanguageId()), ui, *services.env, *services.clock) {
+    context.spooler = services.spooler;
+}
+
+PrinterSession::PrinterSession(const Services& services) : m_services(services) {}
+PrinterSession::~PrinterSession() = default;
+
+std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, const QString& printerName, Exit& exit,
+                                                     QString& error) {
+    if (services.spooler == nullptr) {
+        exit = Exit::Communication;
+        error = QStringLiteral("no print spooler is available");
+        return nullptr;
+    }
+    const std::optional<SpoolerPrinter> printer = services.spooler->GetPrinter(printerName);
+    if (!printer) {
+        exit = Exit::NotFound;
+        error = QStringLiteral("printer \"%1\" not found (see: printer-settings-cli list)").arg(printerName);
+        return nullptr;
+    }
+    if (!printer->online) {
+        exit = Exit::NotFound;
+        error = QStringLiteral("printer \"%1\" is offline").arg(printerName);
+        return nullptr;
+    }
+    std::unique_ptr<PrinterSession> session(new PrinterSession(services));
+    session->m_port = printer->portName;
+    session->m_usb = IsUsbPortName(printer->portName);
+    session->m_context = std::make_unique<AppContext>(TGlobalString::Load(services.env->SystemLanguageId()),
+                                                      session->m_ui, *services.env, *services.clock);
+    AppContext& context = *session->m_context;
+    context.spooler = services.spooler;
+    context.ports = services.ports;
+    context.driver = services.driver;
+    context.sharedMemory = services.sharedMemory;
+    context.usbStatus = services.usbStatus;
+    if (!ApplyCommandLine(context, {printerName}, error)) {
+        exit = Exit::Communication;
+        return nullptr;
+    }
+    context.currentPortName = printer->portName;
+    MenuLoad load = MenuLoad::Loaded;
+    {
+        const std::unique_lock<std::mutex> lane = session->UsbLane();
+        load = LoadMenuOfPrinter(context, error);
+    }
+    if (load != MenuLoad::Loaded) {
+        exit = load == MenuLoad::NoMenuFile ? Exit::Communication : Exit::Usage;
+        error = QStringLiteral("printer \"%1\": %2").arg(printerName, error.simplified());
+        return nullptr;
+    }
+    // Value titles in every language: the same menu file read with each language's keys. Rule
+    // errors were reported (or not) by the program's own language; the others stay quiet.
+    for (const TProgramLanguage language : {TProgramLanguage::plCN, TProgramLanguage::plCHT, TProgramLanguage::plEN,
+                                            TProgramLanguage::plJP}) {
+        if (language == context.messages.Language) continue;
+        Language entry;
+        entry.messages = std::make_unique<TGlobalString>(TGlobalString::BuiltIn(language));
+        entry.menu = std::make_unique<TSchemeOptions2>(*entry.messages, session->m_ui);
+        try {
+            entry.menu->LoadPrinterMenu(context.menuFile);
+        } catch (const MenuRuleError&) {
+            continue;
+        }
+        session->m_languages.push_back(std::move(entry));
+    }
+    session->m_ui.messages.clear();
+    exit = Exit::Done;
+    return session;
+}
+
+QString PrinterSession::Route() const {
+    return m_usb ? QStringLiteral("usb") : QStringLiteral("driver-channel");
+}
+
+std::vector<const TSchemeOptions2*> PrinterSession::MenusInAllLanguages() const {
+    std::vector<const TSchemeOptions2*> menus{m_context->menu.get()};
+    for (const Language& language : m_languages) menus.push_back(language.menu.get());
+    return menus;
+}
+
+std::unique_lock<std::mutex> PrinterSession::UsbLane() const {
+    if (!m_usb || m_services.usbLane == nullptr) return {};
+    return std::unique_lock<std::mutex>(*m_services.usbLane);
+}
+
+}  // namespace ps::cli

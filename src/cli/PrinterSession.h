@@ -1,0 +1,78 @@
+#pragma once
+
+// One printer as a command works with it: its own program context (menu model, per-printer
+// files, message table, a Ui that collects messages instead of showing them), the menus in
+// every language for value titles, and the route its values take. Two sessions share nothing
+// that an exchange writes, so sessions of different printers may work on different threads.
+
+#include "cli/CliTypes.h"
+#include "comm/AppContext.h"
+#include "platform/Ui.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace ps::cli {
+
+// Message boxes of the shared comm code, kept for the command to report.
+class CollectingUi : public Ui {
+public:
+    MsgResult MessageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) override;
+    void ProcessEvents() override {}
+    bool OpenUrl(const QString&) override { return false; }
+    QStringList messages;
+};
+
+// A context without a printer, for the spooler questions that need none (the driver's menu file).
+struct SpoolerContext {
+    explicit SpoolerContext(const Services& services);
+    CollectingUi ui;
+    AppContext context;
+};
+
+class PrinterSession {
+public:
+    // Finds the printer in the spooler, checks that it is online and loads its menu as start-up
+    // does (the driver's menu file, or the menu fetched from a version-1 printer). On failure
+    // the exit code and error say why.
+    static std::unique_ptr<PrinterSession> Open(const Services& services, const QString& printerName, Exit& exit,
+                                                QString& error);
+
+    ~PrinterSession();
+    PrinterSession(const PrinterSession&) = delete;
+    PrinterSession& operator=(const PrinterSession&) = delete;
+
+    const QString& Name() const { return m_context->printerName; }
+    const QString& Port() const { return m_port; }
+    // USB ports read whole pages directly; every other port reads one item at a time through
+    // the driver data channel.
+    bool IsUsb() const { return m_usb; }
+    QString Route() const;
+    AppContext& Context() { return *m_context; }
+    const TSchemeOptions2& Menu() const { return *m_context->menu; }
+    const Services& Svc() const { return m_services; }
+    // The menu in every language the message table knows (the program's own first).
+    std::vector<const TSchemeOptions2*> MenusInAllLanguages() const;
+    // Held around every exchange with a USB printer (see Services::usbLane).
+    std::unique_lock<std::mutex> UsbLane() const;
+
+private:
+    explicit PrinterSession(const Services& services);
+
+    const Services& m_services;
+    CollectingUi m_ui;
+    std::unique_ptr<AppContext> m_context;
+    QString m_port;
+    bool m_usb = false;
+    struct Language {
+        std::unique_ptr<TGlobalString> messages;
+        std::unique_ptr<TSchemeOptions2> menu;
+    };
+    std::vector<Language> m_languages;
+};
+
+}  // namespace ps::cli

@@ -1,0 +1,214 @@
+// printer-settings-cli: help, version, exit codes, list, items, get and set against the
+// emulated USB printer (page read route) and a network printer (driver data channel route).
+
+#include "CliRig.h"
+
+#include <QJsonArray>
+
+namespace ps::test {
+namespace {
+
+constexpr std::uint8_t kBlackMark = 0x24;  // BaseItem13, set head 02 0C, Off/On
+
+int FramesStartingWith(const emu::VirtualPrinter& printer, const QByteArray& head) {
+    int count = 0;
+    for (const emu::ReceivedFrame& frame : printer.Frames()) count += frame.bytes.startsWith(head) ? 1 : 0;
+    return count;
+}
+
+const QByteArray kEnter("\x05\x01", 2);
+
+TEST(CliHelp, VersionAndGeneralHelp) {
+    cli::Services none;
+    const CliRun version = RunCli(none, {QStringLiteral("--version")});
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("printer-settings-cli "))) << version.out.toStdString();
+    const CliRun help = RunCli(none, {QStringLiteral("--help")});
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("Exit codes:")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("5  communication failure")));
+}
+
+class CliCommandHelp : public testing::TestWithParam<const char*> {};
+
+TEST_P(CliCommandHelp, EveryCommandExplainsItself) {
+    cli::Services none;
+    const CliRun run = RunCli(none, {QLatin1String(GetParam()), QStringLiteral("--help")});
+    EXPECT_EQ(run.exit, 0);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Usage: printer-settings-cli ") + QLatin1String(GetParam())))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Exit codes:")));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CliCommandHelp,
+                         testing::Values("list", "items", "get", "set", "export", "backup", "restore", "apply", "menu",
+                                         "check-menu", "doctor", "counters", "clock", "dry-time", "lock"));
+
+TEST(CliUsage, UnknownCommandOrOptionIsBadUsage) {
+    cli::Services none;
+    EXPECT_EQ(RunCli(none, {QStringLiteral("frobnicate")}).exit, 2);
+    const CliRun option = RunCli(none, {QStringLiteral("list"), QStringLiteral("--frob"), QStringLiteral("--json")});
+    EXPECT_EQ(option.exit, 2);
+    EXPECT_TRUE(option.err.contains(QStringLiteral("--frob")));
+    EXPECT_EQ(option.Json().value(QStringLiteral("version")).toInt(), 1);
+}
+
+TEST(CliList, ListsThePrinterWithItsRoute) {
+    UsbCliRig cli;
+    const CliRun run = cli({QStringLiteral("list"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    const QJsonObject json = run.Json();
+    EXPECT_EQ(json.value(QStringLiteral("version")).toInt(), 1);
+    const QJsonArray printers = json.value(QStringLiteral("printers")).toArray();
+    ASSERT_EQ(printers.size(), 1);
+    const QJsonObject printer = printers.at(0).toObject();
+    EXPECT_EQ(printer.value(QStringLiteral("name")).toString(), QStringLiteral("TX-300"));
+    EXPECT_EQ(printer.value(QStringLiteral("port")).toString(), cli.rig.portName);
+    EXPECT_TRUE(printer.value(QStringLiteral("online")).toBool());
+    EXPECT_EQ(printer.value(QStringLiteral("model")).toString(), QStringLiteral("TX-300"));
+    EXPECT_EQ(printer.value(QStringLiteral("menuVersion")).toInt(-1), 0);
+    EXPECT_EQ(printer.value(QStringLiteral("route")).toString(), QStringLiteral("usb"));
+}
+
+TEST(CliItems, ListsAPageWithItsAllowedValues) {
+    UsbCliRig cli;
+    const CliRun run = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    const QJsonArray items = run.Json().value(QStringLiteral("items")).toArray();
+    EXPECT_EQ(items.size(), 15);
+    const QJsonObject blackMark = items.at(12).toObject();
+    EXPECT_EQ(blackMark.value(QStringLiteral("name")).toString(), QStringLiteral("BlackMark"));
+    EXPECT_EQ(blackMark.value(QStringLiteral("id")).toString(), QStringLiteral("0x24"));
+    const QJsonArray values = blackMark.value(QStringLiteral("values")).toArray();
+    ASSERT_EQ(values.size(), 2);
+    EXPECT_EQ(values.at(1).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("On"));
+    EXPECT_EQ(cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("7")}).exit, 2);
+}
+
+class CliItemNames : public testing::TestWithParam<const char*> {};
+
+TEST_P(CliItemNames, NameIdAndPageIndexNameTheSameItem) {
+    UsbCliRig cli;
+    cli.rig.printer->Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 1; });
+    const CliRun run = cli({QStringLiteral("get"), QStringLiteral("TX-300"), QLatin1String(GetParam()), QStringLiteral("--json")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    const QJsonArray items = run.Json().value(QStringLiteral("items")).toArray();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("BlackMark"));
+    EXPECT_EQ(items.at(0).toObject().value(QStringLiteral("value")).toInt(), 1);
+    EXPECT_EQ(items.at(0).toObject().value(QStringLiteral("valueTitle")).toString(), QStringLiteral("On"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CliItemNames, testing::Values("BlackMark", "bLaCkMaRk", "0x24", "100:12", "1:12"));
+
+TEST(CliGet, UnknownItemIsBadUsageAndMissingPrinterIsNotFound) {
+    UsbCliRig cli;
+    EXPECT_EQ(cli({QStringLiteral("get"), QStringLiteral("TX-300"), QStringLiteral("NoSuchItem")}).exit, 2);
+    EXPECT_EQ(cli({QStringLiteral("get"), QStringLiteral("TX-300"), QStringLiteral("100:99")}).exit, 2);
+    const CliRun missing = cli({QStringLiteral("get"), QStringLiteral("Nowhere"), QStringLiteral("--json")});
+    EXPECT_EQ(missing.exit, 3);
+    EXPECT_TRUE(missing.Json().contains(QStringLiteral("error")));
+}
+
+TEST(CliGet, OfflinePrinterIsNotFound) {
+    EmulatorRigOptions options;
+    options.offline = true;
+    UsbCliRig cli(options);
+    const CliRun run = cli({QStringLiteral("get"), QStringLiteral("TX-300")});
+    EXPECT_EQ(run.exit, 3);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("offline")));
+}
+
+TEST(CliGet, EverySettingWithoutItemsReadInOnePagePerPage) {
+    UsbCliRig cli;
+    const CliRun run = cli({QStringLiteral("get"), QStringLiteral("TX-300"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(run.Json().value(QStringLiteral("route")).toString(), QStringLiteral("usb"));
+    EXPECT_GE(run.Json().value(QStringLiteral("items")).toArray().size(), 30);
+    // The USB route: one page read per page, no single-item reads.
+    EXPECT_EQ(FramesStartingWith(*cli.rig.printer, QByteArray("\x05\x03\x01", 3)), 0);
+}
+
+struct ValueCase {
+    const char* text;
+    std::int32_t expected;
+};
+
+class CliSetValues : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(CliSetValues, NumberOrTitleInAnyLanguageIsWrittenAndConfirmed) {
+    UsbCliRig cli;
+    cli.rig.printer->Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 1 - GetParam().expected; });
+    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("TX-300"),
+                            QStringLiteral("BlackMark=") + QString::fromUtf8(GetParam().text), QStringLiteral("--json")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(cli.rig.printer->ItemValue(kBlackMark), GetParam().expected);
+    const QJsonObject item = run.Json().value(QStringLiteral("items")).toArray().at(0).toObject();
+    EXPECT_EQ(item.value(QStringLiteral("status")).toString(), QStringLiteral("confirmed"));
+    EXPECT_EQ(item.value(QStringLiteral("readBack")).toInt(), GetParam().expected);
+    EXPECT_EQ(FramesStartingWith(*cli.rig.printer, kEnter), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CliSetValues,
+                         testing::Values(ValueCase{"1", 1}, ValueCase{"0x0", 0}, ValueCase{"on", 1}, ValueCase{"OFF", 0},
+                                         ValueCase{"开启", 1}, ValueCase{"關閉", 0}, ValueCase{"オン", 1}),
+                         [](const testing::TestParamInfo<ValueCase>& caseInfo) { return "case" + std::to_string(caseInfo.index); });
+
+TEST(CliSet, ValueTheRuleDoesNotAllowIsRefusedBeforeAnythingIsSent) {
+    UsbCliRig cli;
+    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("LineSpacing=24"),
+                            QStringLiteral("BlackMark=2")});
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("BlackMark"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("0 (Off), 1 (On)"))) << run.err.toStdString();
+    EXPECT_EQ(FramesStartingWith(*cli.rig.printer, kEnter), 0);
+    EXPECT_EQ(cli({QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BlackMark")}).exit, 2);
+}
+
+TEST(CliSet, FlagItemTakesTitlesJoinedByPlus) {
+    UsbCliRig cli;
+    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BeeperAlerts=Paper end+cover open")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(cli.rig.printer->ItemValue(0x0E), 0x800000 | 0x200000);
+}
+
+TEST(CliSet, PrinterThatReadsBackAnotherValueExitsOneNamingTheItem) {
+    UsbCliRig cli;
+    emu::FaultPlan plan;
+    plan.ignoreSets = true;
+    cli.rig.printer->SetFaults(plan);
+    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BlackMark=On"), QStringLiteral("--json")});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("BlackMark"))) << run.err.toStdString();
+    const QJsonObject item = run.Json().value(QStringLiteral("items")).toArray().at(0).toObject();
+    EXPECT_EQ(item.value(QStringLiteral("status")).toString(), QStringLiteral("mismatch"));
+    EXPECT_EQ(item.value(QStringLiteral("readBack")).toInt(), 0);
+}
+
+TEST(CliSet, WriteWithoutAReadBackIsUnconfirmed) {
+    UsbCliRig cli;
+    emu::FaultPlan plan;
+    plan.silent = true;
+    plan.onlyFor = QByteArray("\x05\x03", 2);  // value reads go unanswered
+    cli.rig.printer->SetFaults(plan);
+    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BlackMark=On"), QStringLiteral("--json")});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("BlackMark"))) << run.err.toStdString();
+    EXPECT_EQ(run.Json().value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("status")).toString(),
+              QStringLiteral("unconfirmed"));
+    EXPECT_EQ(cli.rig.printer->ItemValue(kBlackMark), 1);  // the write itself went through
+}
+
+TEST(CliNetwork, ReadsAndWritesThroughTheDriverChannel) {
+    NetCliRig cli(1);
+    const CliRun set = cli({QStringLiteral("set"), QStringLiteral("Net1"), QStringLiteral("0x24=On")});
+    ASSERT_EQ(set.exit, 0) << set.err.toStdString();
+    EXPECT_EQ(cli.printers[0]->ItemValue(kBlackMark), 1);
+    const CliRun get = cli({QStringLiteral("get"), QStringLiteral("Net1"), QStringLiteral("BlackMark"), QStringLiteral("--json")});
+    ASSERT_EQ(get.exit, 0) << get.err.toStdString();
+    EXPECT_EQ(get.Json().value(QStringLiteral("route")).toString(), QStringLiteral("driver-channel"));
+    EXPECT_EQ(get.Json().value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("value")).toInt(), 1);
+}
+
+}  // namespace
+}  // namespace ps::test

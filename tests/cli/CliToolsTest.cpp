@@ -1,0 +1,130 @@
+// printer-settings-cli: menu, check-menu, doctor and the tool commands against the emulated
+// USB printer.
+
+#include "CliRig.h"
+
+#include <QJsonArray>
+
+namespace ps::test {
+namespace {
+
+const QString kMenuV1 = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings_v1.Dat");
+
+QString WriteMenu(const QTemporaryDir& dir, const QString& fromMenu, const QString& from, const QString& to) {
+    QFile in(fromMenu);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(in.readAll());
+    EXPECT_TRUE(text.contains(from));
+    text.replace(from, to);
+    const QString path = dir.filePath(QStringLiteral("edited.Dat"));
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text.toUtf8());
+    return path;
+}
+
+TEST(CliCheckMenu, ListsTheMenuAsPrinterMenuCheckDoes) {
+    cli::Services none;
+    UsbCliRig cli;
+    const CliRun run = cli({QStringLiteral("check-menu"), kSampleMenu, QStringLiteral("--json")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_GE(run.Json().value(QStringLiteral("settings")).toInt(), 30);
+    EXPECT_TRUE(run.Json().value(QStringLiteral("report")).toString().contains(QStringLiteral("BlackMark")));
+    EXPECT_TRUE(run.Json().value(QStringLiteral("ruleErrors")).toArray().isEmpty());
+}
+
+TEST(CliCheckMenu, RuleErrorsExitOneAndAnUnusableMenuTwo) {
+    UsbCliRig cli;
+    QTemporaryDir dir;
+    const QString badEnum = WriteMenu(dir, kSampleMenu, QStringLiteral("Rule.EN=0=Off\\r1=On"), QStringLiteral("Rule.EN=x=Off\\r1=On"));
+    const CliRun errors = cli({QStringLiteral("check-menu"), badEnum});
+    EXPECT_EQ(errors.exit, 1);
+    EXPECT_TRUE(errors.err.contains(QStringLiteral("rule error"))) << errors.err.toStdString();
+    const QString badSerial = WriteMenu(dir, kSampleMenu, QStringLiteral("Step=1"), QStringLiteral("Step=0"));
+    EXPECT_EQ(cli({QStringLiteral("check-menu"), badSerial}).exit, 2);
+    EXPECT_EQ(cli({QStringLiteral("check-menu"), dir.filePath(QStringLiteral("missing.Dat"))}).exit, 2);
+}
+
+TEST(CliMenu, SaysWhereTheMenuCameFrom) {
+    UsbCliRig cli;
+    const CliRun run = cli({QStringLiteral("menu"), QStringLiteral("TX-300"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(run.Json().value(QStringLiteral("source")).toString(), QStringLiteral("driver"));
+    EXPECT_EQ(run.Json().value(QStringLiteral("menuVersion")).toInt(-1), 0);
+    // A version-0 menu comes with the driver: there is nothing to fetch.
+    EXPECT_EQ(cli({QStringLiteral("menu"), QStringLiteral("TX-300"), QStringLiteral("--refresh")}).exit, 2);
+}
+
+TEST(CliMenu, RefreshFetchesTheMenuOfAVersionOnePrinterAfresh) {
+    EmulatorRigOptions options;
+    options.menuFile = kMenuV1;
+    UsbCliRig cli(options);
+    const CliRun first = cli({QStringLiteral("menu"), QStringLiteral("TX-300"), QStringLiteral("--json")});
+    ASSERT_EQ(first.exit, 0) << first.err.toStdString();
+    EXPECT_EQ(first.Json().value(QStringLiteral("source")).toString(), QStringLiteral("printer"));
+    EXPECT_TRUE(first.Json().value(QStringLiteral("fetchedNow")).toBool());  // there was no copy yet
+    const QString file = first.Json().value(QStringLiteral("menuFile")).toString();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const CliRun kept = cli({QStringLiteral("menu"), QStringLiteral("TX-300"), QStringLiteral("--json")});
+    EXPECT_FALSE(kept.Json().value(QStringLiteral("fetchedNow")).toBool());
+    cli.rig.printer->ClearRecords();
+    const CliRun refreshed = cli({QStringLiteral("menu"), QStringLiteral("TX-300"), QStringLiteral("--refresh"), QStringLiteral("--json")});
+    ASSERT_EQ(refreshed.exit, 0) << refreshed.err.toStdString();
+    EXPECT_TRUE(refreshed.Json().value(QStringLiteral("fetchedNow")).toBool());
+    int fileRequests = 0;
+    for (const emu::ReceivedFrame& frame : cli.rig.printer->Frames()) fileRequests += frame.bytes == QByteArray("\x06\x03", 2) ? 1 : 0;
+    EXPECT_EQ(fileRequests, 1);
+}
+
+TEST(CliDoctor, EveryCheckPassesOnAWorkingPrinter) {
+    UsbCliRig cli;
+    const CliRun run = cli({QStringLiteral("doctor"), QStringLiteral("--json")});
+    EXPECT_EQ(run.exit, 0) << run.out.toStdString();
+    const QJsonArray checks = run.Json().value(QStringLiteral("checks")).toArray();
+    QStringList names;
+    for (const QJsonValue& check : checks) names << check.toObject().value(QStringLiteral("check")).toString();
+    EXPECT_TRUE(names.contains(QStringLiteral("spooler")));
+    EXPECT_TRUE(names.contains(QStringLiteral("queue TX-300")));
+    EXPECT_TRUE(names.contains(QStringLiteral("menu TX-300")));
+    EXPECT_TRUE(names.contains(QStringLiteral("answer TX-300")));
+    EXPECT_TRUE(names.contains(QStringLiteral("usb ") + cli.rig.portName));
+}
+
+TEST(CliDoctor, OfflineQueueAndMissingMenuFailWithTheirFix) {
+    EmulatorRigOptions options;
+    options.offline = true;
+    UsbCliRig cli(options);
+    QFile::remove(cli.rig.dir.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat")));
+    const CliRun run = cli({QStringLiteral("doctor"), QStringLiteral("TX-300")});
+    EXPECT_EQ(run.exit, 3);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("FAIL queue TX-300"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("cupsenable TX-300")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("FAIL menu TX-300")));
+}
+
+TEST(CliTools, CountersClockDryTimeAndLock) {
+    UsbCliRig cli;
+    cli.rig.printer->Modify([](emu::PrinterState& state) { state.totalPages = 1234; });
+    const CliRun counters = cli({QStringLiteral("counters"), QStringLiteral("TX-300"), QStringLiteral("--json")});
+    ASSERT_EQ(counters.exit, 0) << counters.err.toStdString();
+    EXPECT_EQ(counters.Json().value(QStringLiteral("totalPages")).toInt(), 1234);
+
+    const CliRun clock = cli({QStringLiteral("clock"), QStringLiteral("TX-300"), QStringLiteral("--json")});
+    ASSERT_EQ(clock.exit, 0) << clock.err.toStdString();
+    EXPECT_EQ(clock.Json().value(QStringLiteral("clock")).toString().size(), 19);
+
+    const CliRun dry = cli({QStringLiteral("dry-time"), QStringLiteral("TX-300"), QStringLiteral("3"), QStringLiteral("--json")});
+    ASSERT_EQ(dry.exit, 0) << dry.err.toStdString();
+    EXPECT_EQ(dry.Json().value(QStringLiteral("position")).toInt(), 3);
+    EXPECT_EQ(cli.rig.printer->State().dryingTime, 150);
+    EXPECT_EQ(cli({QStringLiteral("dry-time"), QStringLiteral("TX-300"), QStringLiteral("9")}).exit, 2);
+
+    const CliRun lock = cli({QStringLiteral("lock"), QStringLiteral("TX-300"), QStringLiteral("release-paper-box"), QStringLiteral("--json")});
+    ASSERT_EQ(lock.exit, 0) << lock.err.toStdString();
+    EXPECT_EQ(lock.Json().value(QStringLiteral("action")).toString(), QStringLiteral("release-paper-box"));
+    EXPECT_FALSE(cli.rig.printer->State().paperBoxLocked);
+    EXPECT_EQ(cli({QStringLiteral("lock"), QStringLiteral("TX-300"), QStringLiteral("open-sesame")}).exit, 2);
+}
+
+}  // namespace
+}  // namespace ps::test
