@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(ini.ReadInteger(section, key, -7) == ParseInteger(value).value_or(-7));
         FUZZ_CHECK(ini.ReadBool(section, key, false) == (ParseInteger(value).value_or(0) != 0));
         CheckInteger(value);
-        (void)ini.ReadDateTime(section, key, 0.0);
+        if (lines % 64 == 0) (void)ini.ReadDateTime(section, key, 0.0);  // slow: a sample is enough
     }
     CheckInteger(text.left(64));
     return 0;

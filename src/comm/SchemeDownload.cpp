@@ -1,6 +1,7 @@
 #include "comm/SchemeDownload.h"
 
 #include "base/Diag.h"
+#include "base/WholeFile.h"
 #include "comm/AppContext.h"
 #include "comm/Command.h"
 #include "comm/SchemeExchange.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -115,9 +115,14 @@ bool Download(AppContext& context, const QByteArray& challenge, const QString& m
         DiagError(error);
         return false;
     }
-    QSaveFile file(menuFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(menu) != menu.size()) return false;
-    return file.commit();
+    // The menu replaces the old one whole, synced to disk: a crash or a full disk leaves the old
+    // menu, never half of one.
+    QString writeError;
+    if (!ReplaceFileWhole(menuFile, menu, &writeError)) {
+        DiagErrorFormat(QStringLiteral("Cannot write %s: %s"), {menuFile, writeError});
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -196,9 +201,8 @@ bool GetPrinterMenuResources(AppContext& context) { return GetPrinterMenuResourc
 
 bool GetPrinterMenuResources(AppContext& context, const QByteArray& challenge) {
     DiagEnter(QStringLiteral("GetPrinterMenuResources() ++++++++++++++++++++++++++++++"));
+    // The old menu stays until a new one has been fetched whole and replaces it.
     const QString menuFile = PrinterMenuFile(context);
-    if (QFile::exists(menuFile) && QFile::remove(menuFile))
-        DiagFormat(QStringLiteral("已刪除舊的菜單文件：%s"), {menuFile});
     bool result = false;
     {
         const WaitScope wait(context.ui);
