@@ -44,4 +44,4 @@ dict=()
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
-  -rss_limit_mb=2048 -artifact_prefix="$crashes/" "${dict[@]}" "$corpus" "fuzz/corpus/$target"
+  -rss_limit_mb=2048 -timeout=30 -artifact_prefix="$crashes/" "${dict[@]}" "$corpus" "fuzz/corpus/$target"
