@@ -38,8 +38,9 @@ void CheckFileReply(QByteArrayView reply) {
     FUZZ_CHECK(file.fileLength <= kMaxMenuFileBytes || file.kind == FileReply::Kind::TooLong);
     if (file.kind == FileReply::Kind::Inline) {
         // The file lies inside the reply, after the 11 bytes of the frame, before its last byte.
-        FUZZ_CHECK(file.data.size() >= 1 && file.data.size() <= reply.size() - 12);
-        FUZZ_CHECK(reply.indexOf(file.data) >= 11);
+        const qsizetype frame = reply.indexOf(QByteArrayView("\x1B\x1D\x1E\x06\x03", 5));
+        FUZZ_CHECK(frame >= 0 && file.data.size() >= 1);
+        FUZZ_CHECK(file.data == reply.sliced(frame + 11, reply.size() - frame - 12));
         FUZZ_CHECK(static_cast<qsizetype>(file.fileLength) <= reply.size());
     } else {
         FUZZ_CHECK(file.data.isEmpty());

@@ -122,7 +122,11 @@ std::uint32_t Le32(QByteArrayView bytes, qsizetype offset) {
     return qFromLittleEndian<std::uint32_t>(field);
 }
 
-void ProgramSide(QByteArrayView block, std::uint8_t bufferSize) {
+void ProgramSide(QByteArrayView bytes, std::uint8_t bufferSize) {
+    // The driver writes at least the whole header: the lengths are its, not left from the program.
+    QByteArray header = bytes.toByteArray();
+    if (header.size() < b::kData) header.resize(b::kData, '\0');
+    const QByteArrayView block(header);
     RecordingUi ui;
     NoEnvironment environment;
     FakeClock clock;
