@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const IniFile ini = IniFile::FromText(text);
     // Every section header and key line of the text, as the reader is meant to see them.
     QString section;
+    bool inSection = false;  // lines before the first header belong to no section
     int lines = 0;
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         if (++lines > 400) break;  // enough to cover the index; keeps long inputs fast
@@ -65,12 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             qsizetype close = line.indexOf(QLatin1Char(']'));
             if (close < 0) close = line.size();
             section = line.sliced(1, close - 1).trimmed().toString();
+            inSection = true;
             FUZZ_CHECK(ini.SectionExists(section));
             FUZZ_CHECK(ini.SectionExists(SwapAsciiCase(section)));
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0 || line.startsWith(QLatin1Char(';')) || !ini.SectionExists(section)) continue;
+        if (eq <= 0 || line.startsWith(QLatin1Char(';')) || !inSection) continue;
         const QString key = line.first(eq).trimmed().toString();
         FUZZ_CHECK(ini.ValueExists(section, key));
         const QString value = ini.ReadString(section, key, QStringLiteral("\x01missing"));
