@@ -1,12 +1,12 @@
 #include "emulator/StateFile.h"
 
+#include "base/WholeFile.h"
 #include "emulator/ByteCodec.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <limits>
 
@@ -83,10 +83,8 @@ bool StateFile::Save(const QString& path, const PrinterState& s, std::int64_t cl
     obj.insert(QStringLiteral("tearOffDistance"), s.tearOffDistance);
     obj.insert(QStringLiteral("headSerial"), ToHexText(s.headSerial));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return Fail(error, file.errorString());
-    file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented));
-    if (!file.commit()) return Fail(error, file.errorString());
+    QString why;
+    if (!ReplaceFileWhole(path, QJsonDocument(obj).toJson(QJsonDocument::Indented), &why)) return Fail(error, why);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/Profile.h"
 
+#include "base/WholeFile.h"
+
 #include "cli/ItemValues.h"
 #include "cli/PrinterSession.h"
 #include "comm/Command.h"
@@ -15,7 +17,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QUrlQuery>
 
 namespace ps::cli {
@@ -124,12 +125,10 @@ std::optional<Profile> LoadProfile(const QString& path, QString& error) {
 }
 
 bool SaveWhole(const QString& path, const QByteArray& data, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    QString reason;
+    if (ReplaceFileWhole(path, data, &reason)) return true;
+    error = QStringLiteral("%1: %2").arg(path, reason);
+    return false;
 }
 
 Identity ReadIdentity(PrinterSession& session) {
@@ -144,7 +143,7 @@ Identity ReadIdentity(PrinterSession& session) {
         const std::unique_lock<std::mutex> lane = session.UsbLane();
         reply = RequestThroughDriver(session.Context(), WorkerHexToBytes(ModelQueryCommand(challenge)), kModelReplyBytes);
     }
-    if (reply) identity.model = ModelFromQueryReply(*reply, challenge).value_or(QString()).trimmed();
+    if (reply) identity.model = ModelNameFromReply(*reply, challenge).value_or(QString()).trimmed();
     const QString deviceId = DeviceIdOf(session);
     if (identity.model.isEmpty()) identity.model = DeviceIdField(deviceId, QStringLiteral("MDL"));
     if (identity.model.isEmpty()) {

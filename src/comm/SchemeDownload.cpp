@@ -1,6 +1,7 @@
 #include "comm/SchemeDownload.h"
 
 #include "base/Diag.h"
+#include "base/WholeFile.h"
 #include "comm/AppContext.h"
 #include "comm/Command.h"
 #include "comm/SchemeExchange.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -46,7 +46,7 @@ bool Download(AppContext& context, const QByteArray& challenge, const QString& m
         return false;
     }
     QByteArrayView received(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
-    const std::optional<QString> model = ModelFromQueryReply(received, challenge);
+    const std::optional<QString> model = ModelNameFromReply(received, challenge);
     if (!model) {
         DiagError(QStringLiteral("<0.2>從打印機返回的數據中找不到有效的CRC32值！"));
         return false;
@@ -68,18 +68,18 @@ bool Download(AppContext& context, const QByteArray& challenge, const QString& m
         return false;
     }
     received = QByteArrayView(reply.constData(), std::min<qsizetype>(replyLength, reply.size()));
-    const std::int32_t frame = FindReplyOrigin(received, kFileFrame);
-    if (frame < 0 || frame + 9 > received.size()) {
+    const FileReply header = ParseFileReply(received);
+    if (header.kind == FileReply::Kind::NoFrame) {
         DiagError(QStringLiteral("<1>從打印機返回的數據中找不到指令頭！"));
         return false;
     }
-    const std::uint32_t fileLength = qFromLittleEndian<std::uint32_t>(received.data() + frame + 5);
-    if (fileLength > kMaxMenuFileBytes) {
-        DiagErrorFormat(QStringLiteral("<1>打印機報告的文件長度不合理：%d"), {fileLength});
+    if (header.kind == FileReply::Kind::TooLong) {
+        DiagErrorFormat(QStringLiteral("<1>打印機報告的文件長度不合理：%d"), {header.fileLength});
         return false;
     }
+    const std::uint32_t fileLength = header.fileLength;
     QByteArray data;
-    if (received.size() < static_cast<qsizetype>(fileLength)) {
+    if (header.kind == FileReply::Kind::FollowsSeparately) {
         // The worker takes at most its 32 KB receive buffer; a longer file cannot arrive whole.
         QByteArray file(std::max<qsizetype>(fileLength, 1), '\0');
         std::int32_t fileRead = static_cast<std::int32_t>(fileLength);
@@ -94,15 +94,13 @@ bool Download(AppContext& context, const QByteArray& challenge, const QString& m
             return false;
         }
         data = file.left(fileLength);
+    } else if (header.kind == FileReply::Kind::Empty) {
+        DiagError(QStringLiteral("<3>從打印機取得文件長度为零，可能是打印机没有烧录菜单文件，程序退出！"));
+        return false;
+    } else if (header.kind == FileReply::Kind::Inline) {
+        data = header.data;
     } else {
-        if (fileLength == 0) {
-            DiagError(QStringLiteral("<3>從打印機取得文件長度为零，可能是打印机没有烧录菜单文件，程序退出！"));
-            return false;
-        }
-        // Everything after the header frame except the reply's last byte.
-        const qsizetype length = received.size() - frame - 12;
-        if (length <= 0) return false;
-        data = received.sliced(frame + 11, length).toByteArray();
+        return false;
     }
     const qsizetype image = data.indexOf(kImageMagic);
     if (image < 0) {
@@ -115,9 +113,14 @@ bool Download(AppContext& context, const QByteArray& challenge, const QString& m
         DiagError(error);
         return false;
     }
-    QSaveFile file(menuFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(menu) != menu.size()) return false;
-    return file.commit();
+    // The menu replaces the old one whole, synced to disk: a crash or a full disk leaves the old
+    // menu, never half of one.
+    QString writeError;
+    if (!ReplaceFileWhole(menuFile, menu, &writeError)) {
+        DiagErrorFormat(QStringLiteral("Cannot write %s: %s"), {menuFile, writeError});
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -132,25 +135,49 @@ QString ModelQueryCommand(const QByteArray& challenge) {
     return QStringLiteral("1B 1D 1E 04 0F 08 ") + BytesToText(challenge) + QStringLiteral(" 1B 1D 1F");
 }
 
-std::optional<QString> ModelFromQueryReply(QByteArrayView received, const QByteArray& challenge) {
+QString PrinterMenuFile(const AppContext& context) { return context.printerFileStem + QStringLiteral(".DAT"); }
+
+std::optional<QString> ModelNameFromReply(QByteArrayView reply, QByteArrayView challenge) {
     const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(challenge.constData()), static_cast<uInt>(challenge.size())));
+        crc32(0, reinterpret_cast<const Bytef*>(challenge.data()), static_cast<uInt>(challenge.size())));
     char crcBytes[4];
     qToLittleEndian(crc, crcBytes);
-    const std::int32_t at = FindReplyOrigin(received, QByteArrayView(crcBytes, 4));
+    const std::int32_t at = FindReplyOrigin(reply, QByteArrayView(crcBytes, 4));
     if (at < 0) return std::nullopt;
     QByteArray name(32, '\0');
-    if (at + 6 < received.size()) {
-        const qsizetype length = static_cast<unsigned char>(received[at + 6]);
-        const qsizetype available = std::max<qsizetype>(received.size() - (at + 7), 0);
+    if (at + 6 < reply.size()) {
+        const qsizetype length = static_cast<unsigned char>(reply[at + 6]);
+        const qsizetype available = std::max<qsizetype>(reply.size() - (at + 7), 0);
         const qsizetype copy = std::min({length, available, qsizetype{32}});
-        std::memcpy(name.data(), received.data() + at + 7, static_cast<size_t>(copy));
+        std::memcpy(name.data(), reply.data() + at + 7, static_cast<size_t>(copy));
     }
     const qsizetype zero = name.indexOf('\0');
     return QString::fromLocal8Bit(zero < 0 ? name : name.left(zero));
 }
 
-QString PrinterMenuFile(const AppContext& context) { return context.printerFileStem + QStringLiteral(".DAT"); }
+FileReply ParseFileReply(QByteArrayView reply) {
+    FileReply result;
+    const std::int32_t frame = FindReplyOrigin(reply, kFileFrame);
+    if (frame < 0 || frame + 9 > reply.size()) return result;
+    result.fileLength = qFromLittleEndian<std::uint32_t>(reply.data() + frame + 5);
+    if (result.fileLength > kMaxMenuFileBytes) {
+        result.kind = FileReply::Kind::TooLong;
+    } else if (reply.size() < static_cast<qsizetype>(result.fileLength)) {
+        result.kind = FileReply::Kind::FollowsSeparately;
+    } else if (result.fileLength == 0) {
+        result.kind = FileReply::Kind::Empty;
+    } else {
+        // Everything after the header frame except the reply's last byte.
+        const qsizetype length = reply.size() - frame - 12;
+        if (length <= 0) {
+            result.kind = FileReply::Kind::Cut;
+        } else {
+            result.kind = FileReply::Kind::Inline;
+            result.data = reply.sliced(frame + 11, length).toByteArray();
+        }
+    }
+    return result;
+}
 
 QByteArray InflateMenuImage(QByteArrayView image, QString* error) {
     const auto fail = [error](const QString& what) {
@@ -176,9 +203,8 @@ bool GetPrinterMenuResources(AppContext& context) { return GetPrinterMenuResourc
 
 bool GetPrinterMenuResources(AppContext& context, const QByteArray& challenge) {
     DiagEnter(QStringLiteral("GetPrinterMenuResources() ++++++++++++++++++++++++++++++"));
+    // The old menu stays until a new one has been fetched whole and replaces it.
     const QString menuFile = PrinterMenuFile(context);
-    if (QFile::exists(menuFile) && QFile::remove(menuFile))
-        DiagFormat(QStringLiteral("已刪除舊的菜單文件：%s"), {menuFile});
     bool result = false;
     {
         const WaitScope wait(context.ui);

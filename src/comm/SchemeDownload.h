@@ -8,9 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 #include <cstdint>
+#include <optional>
 
 namespace ps {
 
@@ -25,15 +24,35 @@ QByteArray MakeModelChallenge();
 
 // The model query with this challenge, as command text.
 QString ModelQueryCommand(const QByteArray& challenge);
-// The model name from a model query's reply: the text after the challenge's CRC-32, 2 bytes and
-// a length byte (at most 32 bytes, up to the first zero); nullopt when the CRC is not there.
-std::optional<QString> ModelFromQueryReply(QByteArrayView reply, const QByteArray& challenge);
 
 // The menu file path of the command-line printer: printer file stem + ".DAT".
 QString PrinterMenuFile(const AppContext& context);
 
 bool GetPrinterMenuResources(AppContext& context);
 bool GetPrinterMenuResources(AppContext& context, const QByteArray& challenge);
+
+// The model name in a model-query reply: found after the CRC-32 of the challenge (least
+// significant byte first), 2 bytes further its length, then at most 32 bytes up to the first
+// zero. nullopt when the reply does not hold the CRC.
+std::optional<QString> ModelNameFromReply(QByteArrayView reply, QByteArrayView challenge);
+
+// What a file-request reply says: the header frame 1B 1D 1E 06 03 with the file length (LE32),
+// then two bytes, then, when the reply holds the whole file, the file up to the reply's last
+// byte.
+struct FileReply {
+    enum class Kind {
+        NoFrame,            // no header frame, or one cut off before its length
+        TooLong,            // the length is over kMaxMenuFileBytes
+        FollowsSeparately,  // the reply is shorter than the file: it comes in a read of its own
+        Empty,              // the printer holds no menu file
+        Cut,                // the reply ends inside the frame
+        Inline,             // data holds the file
+    };
+    Kind kind = Kind::NoFrame;
+    std::uint32_t fileLength = 0;
+    QByteArray data;
+};
+FileReply ParseFileReply(QByteArrayView reply);
 
 // Inflates a menu image that starts with 4A 5A 01 00; empty with a message in error when the
 // header, the declared size or the zlib stream is wrong.

@@ -1,6 +1,7 @@
 #include "comm/SchemeExchange.h"
 
 #include "base/Diag.h"
+#include "base/WholeFile.h"
 #include "comm/AppContext.h"
 #include "comm/Command.h"
 #include "comm/DriverChannel.h"
@@ -14,7 +15,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace ps {
 namespace {
@@ -224,18 +224,25 @@ QString CurrentValuesText(const AppContext& context, std::uint8_t page) {
 bool CreatePrinterValuesIni_ForPage(AppContext& context, std::uint8_t page) {
     const QString path = context.printerFileStem;
     if (path.isEmpty()) return false;
-    QFile::remove(path);
+    // Values that were not read afresh are not left for the driver to take as current; fresh
+    // ones replace the old file whole, so a failed write leaves it as it was.
+    const auto noFreshValues = [&path] {
+        QFile::remove(path);
+        return false;
+    };
     const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
-    if (!printer || !printer->online || !IsUsbPortName(printer->portName) || context.ports == nullptr) return false;
+    if (!printer || !printer->online || !IsUsbPortName(printer->portName) || context.ports == nullptr)
+        return noFreshValues();
     // The printer's own USB device, not whichever device comes first.
     const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
-    if (index < 0 || !GetPrinterValues_ForPage(context, index, page)) return false;
+    if (index < 0 || !GetPrinterValues_ForPage(context, index, page)) return noFreshValues();
 
     const QString text = CurrentValuesText(context, page);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(text.toUtf8());
-    if (!file.commit()) return false;
+    QString error;
+    if (!ReplaceFileWhole(path, text.toUtf8(), &error)) {
+        DiagErrorFormat(QStringLiteral("Cannot write %s: %s"), {path, error});
+        return false;
+    }
     DiagFormat(QStringLiteral("已寫入當前值文件：%s"), {path});
     return true;
 }

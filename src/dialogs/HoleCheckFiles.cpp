@@ -1,10 +1,11 @@
 #include "dialogs/HoleCheckFiles.h"
 
+#include "base/WholeFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ps {
 
@@ -31,9 +32,9 @@ bool HoldsExactly(const QString& path, const QByteArray& bytes) {
 
 // Replaces the file whole; returns an empty text or why it failed.
 QString WriteWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    QString error;
+    if (!ReplaceFileWhole(path, bytes, &error))
+        return QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), error);
     return {};
 }
 

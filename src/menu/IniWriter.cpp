@@ -1,12 +1,10 @@
 #include "menu/IniWriter.h"
 
+#include "base/WholeFile.h"
 #include "menu/IniFile.h"
 
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryFile>
-
-#include <cstdio>
 
 namespace ps {
 
@@ -62,17 +60,7 @@ bool WriteIniStrings(const QString& path, const QString& section, const QList<st
     }
     for (const auto& [key, value] : values) SetKey(lines, section, key, value);
 
-    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
-    temporary.setAutoRemove(true);
-    if (!temporary.open()) return false;
-    const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush()) return false;
-    temporary.close();
-    // std::rename replaces the old file in one step.
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
-    temporary.setAutoRemove(false);
-    return true;
+    return ReplaceFileWhole(path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
 bool WriteIniString(const QString& path, const QString& section, const QString& key, const QString& value) {

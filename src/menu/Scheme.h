@@ -116,6 +116,11 @@ private:
 
 // Largest value list a SERIAL rule may produce; a longer series is cut and reported.
 inline constexpr std::int64_t kMaxSerialValues = 65536;
+// Most values all the item rules of one menu may produce together. A series takes a few bytes
+// of the file and its values tens of bytes of memory each, so without this bound a small file
+// could ask for gigabytes; real menus hold a few thousand values. Lists past it are cut, and
+// that is reported once.
+inline constexpr std::int64_t kMaxMenuRuleValues = 1 << 20;
 
 class TSchemeOptions2 {
 public:
@@ -157,8 +162,14 @@ private:
     void LoadItemList(const IniFile& ini, const QString& listSection, const char* itemPrefix,
                       bool withExplain, ArrSettingItems& list);
 
+    // Cuts a value list of n entries to what the menu's budget has left (reported once) and
+    // takes it from the budget.
+    std::int64_t TakeRuleValues(const TSettingItem& item, std::int64_t n);
+
     const TGlobalString& m_messages;
     Ui& m_ui;
+    std::int64_t m_ruleValuesLeft = kMaxMenuRuleValues;
+    bool m_ruleBudgetReported = false;
 
     struct CachedFile {
         QString path;

@@ -103,6 +103,8 @@ void TSchemeOptions2::LoadPrinterMenu(const QString& fileName) {
 void TSchemeOptions2::LoadSettings(const IniFile* ini) {
     if (ini == nullptr) return;
     m_strLangStrTail = m_messages.WithLanguageCode(QStringLiteral("."));
+    m_ruleValuesLeft = kMaxMenuRuleValues;
+    m_ruleBudgetReported = false;
     ReadIndexItem(*ini, QStringLiteral("BaseItem00"), m_IndexItems[0]);
     ReadIndexItem(*ini, QStringLiteral("BaseItem99"), m_IndexItems[99]);
 

@@ -109,6 +109,22 @@ QString RestoreRuleSpaces(const QString& text) {
     return out.trimmed();
 }
 
+std::int64_t TSchemeOptions2::TakeRuleValues(const TSettingItem& item, std::int64_t n) {
+    if (n > m_ruleValuesLeft) {
+        if (!m_ruleBudgetReported) {
+            m_ui.MessageBox(QStringLiteral("while parseing rule\"%1\": the menu's value lists hold more than %2 "
+                                           "values together; this and the following lists are cut.")
+                                .arg(item.Title)
+                                .arg(kMaxMenuRuleValues),
+                            kRuleErrorCaption, MsgIcon::Error);
+            m_ruleBudgetReported = true;
+        }
+        n = m_ruleValuesLeft;
+    }
+    m_ruleValuesLeft -= n;
+    return n;
+}
+
 void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
     QString text = item.RuleString;
     text.replace(QLatin1String("\\r"), QLatin1String("\r\n"));
@@ -122,7 +138,7 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
 
     const QString type = item.RuleType.toUpper();
     if (type == QLatin1String("ENUM")) {
-        const qsizetype n = entries.size();
+        const qsizetype n = TakeRuleValues(item, entries.size());
         item.nRuleValueCount = static_cast<std::uint32_t>(n);
         item.RuleValues.RuleValue = QList<std::int32_t>(n, 0);
         item.RuleValues.RuleTitle = QList<QString>(n);
@@ -183,6 +199,7 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
                         kRuleErrorCaption, MsgIcon::Error);
         n = kMaxSerialValues;
     }
+    n = TakeRuleValues(item, n);
     const bool withMillimetres = mmMultiply > 0.001 || mmMultiply < -0.001;
     item.nRuleValueCount = static_cast<std::uint32_t>(n);
     item.RuleValues.RuleValue = QList<std::int32_t>(n, 0);

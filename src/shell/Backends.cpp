@@ -1,5 +1,6 @@
 #include "shell/Backends.h"
 
+#include "base/WholeFile.h"
 #include "emulator/Clock.h"
 #include "emulator/MenuProfile.h"
 #include "emulator/VirtualPrinter.h"
@@ -14,7 +15,6 @@
 #include "backends/linux/PosixSharedMemory.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace ps {
 
@@ -67,11 +67,7 @@ bool AddEmulatedPrinter(Backends& b, const QString& programFolder, EmulatedUsbBu
 QString DefaultPrintersFile(const QString& privateFolder, const QString& portName) {
     if (privateFolder.isEmpty()) return {};
     const QString path = QDir(privateFolder).filePath(QStringLiteral("emulated-printers.ini"));
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QStringLiteral("[Printer TX-300]\nPort=%1\nDriver=Quillory TX-300\nOffline=0\n").arg(portName).toUtf8());
-        file.commit();
-    }
+    ReplaceFileWhole(path, QStringLiteral("[Printer TX-300]\nPort=%1\nDriver=Quillory TX-300\nOffline=0\n").arg(portName).toUtf8());
     return path;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "base/Diag.h"
+#include "base/WholeFile.h"
 #include "comm/AppContext.h"
 #include "menu/IniFile.h"
 #include "comm/DriverChannel.h"
@@ -81,6 +82,11 @@ bool ApplyCommandLine(AppContext& context, const QStringList& arguments, QString
     }
     context.printerFileStem = folder + PrinterFileName(context.printerName);
     context.programIniFile = context.printerFileStem + QStringLiteral(".ini");
+    // Writes that a crash or a power cut interrupted leave temporary files; the files they
+    // were replacing are intact.
+    for (const QString& file : {context.printerFileStem, context.programIniFile,
+                                PrinterMenuFile(context)})
+        RemoveStaleTemporaries(file);
     return true;
 }
 

@@ -43,7 +43,7 @@ TEST(MenuDownload, StoresExactlyThePrintersMenuInBothReplyForms) {
     }
 }
 
-TEST(MenuDownload, FaultsLeaveNoMenuFile) {
+TEST(MenuDownload, FaultsLeaveTheOldMenuFile) {
     const struct {
         const char* name;
         emu::FaultPlan plan;
@@ -64,7 +64,8 @@ TEST(MenuDownload, FaultsLeaveNoMenuFile) {
         stale.close();
         rig.printer->SetFaults(c.plan);
         EXPECT_FALSE(GetPrinterMenuResources(context)) << c.name;
-        EXPECT_FALSE(QFile::exists(PrinterMenuFile(context))) << c.name;
+        // The menu that was there stays until a new one replaces it whole.
+        EXPECT_EQ(FileBytes(PrinterMenuFile(context)), QByteArray("old menu")) << c.name;
     }
 }
 

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "support/EmulatorRig.h"
 #include "support/MenuFixture.h"
 
@@ -273,6 +278,29 @@ TEST(CurrentValuesFile, NonUsbPortDeletesTheOldFileAndWritesNone) {
     old.close();
     EXPECT_FALSE(CreatePrinterValuesIni_ForPage(*rig.context, 101));
     EXPECT_FALSE(QFile::exists(rig.context->printerFileStem));
+}
+
+TEST(CurrentValuesFile, AFullDiskKeepsTheOldFileAndReportsFailure) {
+    // In a child process whose files may not grow past 16 bytes, as on a full disk.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        test::EmulatorRig rig;
+        const QString path = rig.context->printerFileStem;
+        QFile old(path);
+        if (!old.open(QIODevice::WriteOnly) || old.write("stale") != 5) _exit(10);
+        old.close();
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(11);
+        const bool reported = CreatePrinterValuesIni_ForPage(*rig.context, 101);
+        QFile after(path);
+        const bool intact = after.open(QIODevice::ReadOnly) && after.readAll() == "stale";
+        _exit((reported ? 1 : 0) | (intact ? 0 : 2));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: success reported, 2: old file not intact, 10/11: set-up failed";
 }
 
 TEST(CurrentValuesFile, TitleCut) {

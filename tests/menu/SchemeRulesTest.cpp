@@ -147,6 +147,27 @@ TEST(SerialRule, EnormousSeriesIsBoundedAndReported) {
     EXPECT_TRUE(p.boxes[0].text.contains(QStringLiteral("4294967296 values")));
 }
 
+TEST(SerialRule, TheWholeMenuHoldsABoundedNumberOfValues) {
+    // Twenty full-length series in a few hundred bytes of file ask for 1.3 million values.
+    QString text = QStringLiteral("[BaseSection]\nItemCount=20\n");
+    for (int i = 1; i <= 20; ++i)
+        text += QStringLiteral("[BaseItem%1]\nParameterCount=2\nRuleType=SERIAL\nRule.EN=Min=0\\rMax=65535\\rStep=1\\rDisplayAdd=0\n")
+                    .arg(i, 2, 10, QLatin1Char('0'));
+    test::MenuFixture f;
+    for (int load = 0; load < 2; ++load) {  // loading again starts with the whole budget
+        f.ui.boxes.clear();
+        f.LoadMenuText(text);
+        std::int64_t total = 0;
+        for (int i = 0; i < 20; ++i) total += f.Item(100, i).RuleValues.RuleValue.size();
+        EXPECT_EQ(total, kMaxMenuRuleValues);
+        EXPECT_EQ(f.Item(100, 15).RuleValues.RuleValue.size(), kMaxSerialValues);
+        EXPECT_TRUE(f.Item(100, 16).RuleValues.RuleValue.isEmpty());
+        EXPECT_EQ(f.Item(100, 16).nRuleValueCount, 0u);
+        ASSERT_EQ(f.ui.boxes.size(), 1);  // once, not once per item
+        EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("1048576")));
+    }
+}
+
 TEST(Rules, OtherTypesLeaveTheListEmpty) {
     for (const QString& type : {QStringLiteral("LIST"), QString()}) {
         const Parsed p = Parse(type, QStringLiteral("0=a\\r1=b"));

@@ -5,7 +5,9 @@
 #include "platform/Environment.h"
 #include "platform/RecordingUi.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,29 @@ TEST(ApplyCommandLineTest, DerivesThePerPrinterFiles) {
     EXPECT_EQ(context.printerFileStem, files.Dir() + QStringLiteral("/Quillory Printer/Bank_Printer"));
     EXPECT_EQ(context.programIniFile, context.printerFileStem + QStringLiteral(".ini"));
     EXPECT_TRUE(QFileInfo(files.Dir() + QStringLiteral("/Quillory Printer")).isDir());
+}
+
+TEST(ApplyCommandLineTest, RemovesWhatInterruptedWritesOfThePrinterFilesLeft) {
+    test::TempFiles files;
+    FolderEnvironment env(files.Dir() + QLatin1Char('/'));
+    RecordingUi ui;
+    FakeClock clock;
+    AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env, clock);
+    ASSERT_TRUE(QDir().mkpath(files.Dir() + QStringLiteral("/Quillory Printer")));
+    const QString folder = QStringLiteral("Quillory Printer/");
+    const QStringList stale = {folder + QStringLiteral("TX-300.a1B2c3"), folder + QStringLiteral("TX-300.ini.Zz9Yy8"),
+                               folder + QStringLiteral("TX-300.DAT.q0W9e8")};
+    const QStringList kept = {folder + QStringLiteral("TX-300.ini"), folder + QStringLiteral("TX-310.ini.Zz9Yy8"),
+                              folder + QStringLiteral("TX-300.DAT.toolong7")};
+    for (const QString& name : stale + kept) {
+        QFile file(files.Write(name, "x"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    QString error;
+    ASSERT_TRUE(ApplyCommandLine(context, {QStringLiteral("TX-300"), QStringLiteral("100")}, error));
+    for (const QString& name : stale) EXPECT_FALSE(QFileInfo::exists(files.Path(name))) << name.toStdString();
+    for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(files.Path(name))) << name.toStdString();
 }
 
 TEST(ApplyCommandLineTest, WithoutArgumentsNothingIsTouched) {

@@ -1,6 +1,6 @@
 #include "backends/common/TimeDataStore.h"
 
-#include "backends/common/WholeFile.h"
+#include "base/WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "backends/linux/LinuxDeviceTransportFd.h"
 #include "backends/linux/LinuxDeviceTransportOpen.h"
 #include "backends/linux/LinuxDeviceTransportPort.h"
-#include "backends/common/WholeFile.h"
+#include "base/WholeFile.h"
 
 #include <QFileInfo>
 

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Fuzzing: `scripts/fuzz.sh TARGET SECONDS` builds the target with clang and libFuzzer (with
+# AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz/ and runs it from its corpus
+# for that long, one job; new inputs go to build-fuzz/corpus/TARGET, crashes to
+# build-fuzz/crashes/TARGET. `scripts/fuzz.sh --list` prints the target names, one a line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--list" ]; then
+  for f in fuzz/fuzz_*.cpp; do basename "$f" .cpp | sed 's/^fuzz_//'; done
+  exit 0
+fi
+if [ $# -ne 2 ] || [ ! -f "fuzz/fuzz_$1.cpp" ]; then
+  echo "usage: scripts/fuzz.sh TARGET SECONDS | --list" >&2
+  exit 2
+fi
+target=$1
+seconds=$2
+build=${PS_FUZZ_BUILD_DIR:-build-fuzz}
+
+for p in clang libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="${missing:-} $p"
+done
+if [ -n "${missing:-}" ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
+scripts/install-deps.sh
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DPS_FUZZ=ON -DPS_BUILD_TESTS=OFF -DPS_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build" --target "fuzz_$target"
+
+# The committed seeds stay as they are; what the fuzzer finds goes to the build folder.
+corpus="$build/corpus/$target"
+crashes="$build/crashes/$target"
+mkdir -p "$corpus" "$crashes"
+dict=()
+[ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+"$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+  -rss_limit_mb=2048 -timeout=30 -artifact_prefix="$crashes/" "${dict[@]}" "$corpus" "fuzz/corpus/$target"

@@ -1,0 +1,30 @@
+#pragma once
+
+// Files that must survive a crash, a pulled plug or a full disk are replaced whole: the bytes
+// go to a temporary file beside the file ("<file>.XXXXXX"), which is flushed, synced to disk
+// and then renamed over the file in one step. A failed write (a full disk, a folder that cannot
+// be written) leaves the old file as it was, removes the temporary file and reports failure; a
+// process killed in the middle leaves the old file and a temporary file, which the next write
+// of the file, or the program's next start, removes.
+
+#include <QByteArray>
+#include <QString>
+
+namespace ps {
+
+// Replaces a regular file (or makes a new one) whole. False, with the reason in error, when
+// the new contents could not be written completely; the old file is then unchanged.
+bool ReplaceFileWhole(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// Removes the temporary files that interrupted replacements of the file left beside it. Only
+// those older than a minute go: a younger one may belong to a write still in progress in
+// another instance. Returns how many were removed.
+int RemoveStaleTemporaries(const QString& path);
+
+namespace whole_file_testing {
+// Called after the bytes are written and flushed, before the temporary file takes the file's
+// place (tests stop a process there).
+void SetBeforeRenameHook(void (*hook)());
+}  // namespace whole_file_testing
+
+}  // namespace ps
