@@ -3,6 +3,7 @@
 #include "emulator/Clock.h"
 #include "emulator/MenuProfile.h"
 #include "emulator/VirtualPrinter.h"
+#include "platform/DataFolders.h"
 #include "platform/StandInDriver.h"
 #include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
@@ -46,9 +47,15 @@ UsbJobSink UsbSink(UsbBus& bus) {
     };
 }
 
-bool AddEmulatedPrinter(Backends& b, const QString& programFolder, EmulatedUsbBus& bus, QString* error) {
-    const QString menu =
-        Setting("PRINTER_SETTINGS_EMULATOR_MENU", QDir(programFolder).filePath(QStringLiteral("Scheme/TX-300_Settings_v1.Dat")));
+bool AddEmulatedPrinter(Backends& b, const QStringList& dataFolders, EmulatedUsbBus& bus, QString* error) {
+    const QString sample = QStringLiteral("Scheme/TX-300_Settings_v1.Dat");
+    const QString menu = Setting("PRINTER_SETTINGS_EMULATOR_MENU", FindDataFile(dataFolders, sample));
+    if (menu.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The emulated printer's menu %1 is in none of the data folders %2.")
+                         .arg(sample, dataFolders.join(QStringLiteral(", ")));
+        return false;
+    }
     emu::PrinterProfile profile;
     QString why;
     if (!emu::MenuProfile::Load(menu, profile, nullptr, &why)) {
@@ -79,6 +86,7 @@ QString DefaultPrintersFile(const QString& privateFolder, const QString& portNam
 
 std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QString& privateFolder, QString* error) {
     auto b = std::make_unique<Backends>();
+    const QStringList dataFolders = DataFolders(programFolder);
     const QString backend = Setting("PRINTER_SETTINGS_BACKEND", QStringLiteral("cups")).toLower();
     if (backend != QLatin1String("cups") && backend != QLatin1String("emulator")) {
         if (error) *error = QStringLiteral("PRINTER_SETTINGS_BACKEND must be cups or emulator, not %1.").arg(backend);
@@ -88,7 +96,7 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
     const QString usbChoice = Setting("PRINTER_SETTINGS_USB", emulated ? QStringLiteral("emulator") : QStringLiteral("libusb")).toLower();
     if (usbChoice == QLatin1String("emulator")) {
         auto bus = std::make_unique<EmulatedUsbBus>();
-        if (!AddEmulatedPrinter(*b, programFolder, *bus, error)) return nullptr;
+        if (!AddEmulatedPrinter(*b, dataFolders, *bus, error)) return nullptr;
         b->usb = std::move(bus);
     } else if (usbChoice == QLatin1String("libusb")) {
         int code = 0;
@@ -104,7 +112,11 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
     b->usbStatus = ports.get();
     b->ports = std::move(ports);
     b->devices = std::make_shared<LinuxDeviceTransport>();
-    const QString drivers = Setting("PRINTER_SETTINGS_DRIVERS", QDir(programFolder).filePath(QStringLiteral("drivers")));
+    // The first data folder with a drivers folder; without one, the user's own (where a menu
+    // file that cannot be found is then looked for, and named in the message).
+    QString drivers = FindDataFolder(dataFolders, QStringLiteral("drivers"));
+    if (drivers.isEmpty()) drivers = UserDataFolder() + QStringLiteral("/drivers");
+    drivers = Setting("PRINTER_SETTINGS_DRIVERS", drivers);
 
     if (emulated) {
         IniSpoolerOptions options;
