@@ -44,7 +44,10 @@ const char kHelp[] =
     "  RUN_MODE 1    the option dialog for item ITEM_INDEX; any other: the main view on that page\n"
     "Environment: PRINTER_SETTINGS_BACKEND=cups|emulator, PRINTER_SETTINGS_USB=libusb|emulator,\n"
     "PRINTER_SETTINGS_PRINTERS, PRINTER_SETTINGS_EMULATOR_MENU, PRINTER_SETTINGS_DRIVERS,\n"
-    "PRINTER_SETTINGS_LANG=CN|CHT|EN|JP.\n";
+    "PRINTER_SETTINGS_LANG=CN|CHT|EN|JP.\n"
+    "Menu files, the drivers folder and printer-settings.ini are looked for in\n"
+    "$XDG_DATA_HOME/printer-settings, then ../share/printer-settings beside the program's folder,\n"
+    "then the program's folder (see printer-settings(1)).\n";
 
 QStringList Arguments(int argc, char** argv) {
     QStringList arguments;
