@@ -112,11 +112,21 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
     b->usbStatus = ports.get();
     b->ports = std::move(ports);
     b->devices = std::make_shared<LinuxDeviceTransport>();
-    // The first data folder with a drivers folder; without one, the user's own (where a menu
-    // file that cannot be found is then looked for, and named in the message).
-    QString drivers = FindDataFolder(dataFolders, QStringLiteral("drivers"));
-    if (drivers.isEmpty()) drivers = UserDataFolder() + QStringLiteral("/drivers");
-    drivers = Setting("PRINTER_SETTINGS_DRIVERS", drivers);
+    // A driver's menu file is looked for in every data folder's "drivers", in their order
+    // (the user's own first); PRINTER_SETTINGS_DRIVERS names the only one.
+    QString drivers = UserDataFolder() + QStringLiteral("/drivers");
+    QStringList laterDrivers;
+    if (const QString chosen = qEnvironmentVariable("PRINTER_SETTINGS_DRIVERS").trimmed(); !chosen.isEmpty()) {
+        drivers = chosen;
+    } else {
+        QStringList existing;
+        for (const QString& folder : dataFolders) {
+            const QString candidate = FindDataFolder({folder}, QStringLiteral("drivers"));
+            if (!candidate.isEmpty()) existing.append(candidate);
+        }
+        if (!existing.isEmpty()) drivers = existing.takeFirst();
+        laterDrivers = existing;
+    }
 
     if (emulated) {
         IniSpoolerOptions options;
@@ -126,11 +136,13 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         options.transport = b->devices;
         options.usbJobSink = UsbSink(*b->usb);
         options.driverDirectory = drivers;
+        options.laterDriverDirectories = laterDrivers;
         b->spooler = std::make_unique<IniSpooler>(options);
         b->description = QStringLiteral("built-in spooler (%1) with an emulated USB printer").arg(options.iniPath);
     } else {
         CupsSpoolerOptions options;
         options.driverDirectory = drivers;
+        options.laterDriverDirectories = laterDrivers;
         b->spooler = std::make_unique<CupsSpooler>(options);
         b->description = QStringLiteral("CUPS with %1 USB printers").arg(usbChoice);
     }

@@ -16,7 +16,8 @@
 //                              sample menu of version 1, Scheme/TX-300_Settings_v1.Dat, in the
 //                              data folders of platform/DataFolders.h).
 //   PRINTER_SETTINGS_DRIVERS   the folder whose "3" subfolder holds the drivers' menu files
-//                              (default: the first data folder's "drivers").
+//                              (default: every data folder's "drivers", searched in their order
+//                              for a model's file).
 
 #include <QString>
 

@@ -117,11 +117,20 @@ TEST_F(BackendsFromDataTree, TheEmulatedPrinterAndTheDriversComeFromTheInstalled
     EXPECT_TRUE(backends->emulator);
     EXPECT_EQ(backends->spooler->DriverDirectory(), Share(QStringLiteral("drivers")));
 
-    // A user's own drivers folder comes first.
+    EXPECT_EQ(backends->spooler->DriverDirectories(), QStringList{Share(QStringLiteral("drivers"))});
+
+    // A user's own drivers folder is searched first, the installed one after it.
     ASSERT_TRUE(QDir().mkpath(User(QStringLiteral("drivers/3"))));
     const std::unique_ptr<Backends> own = MakeBackends(Bin(), m_files.Path(QStringLiteral("run")), &error);
     ASSERT_TRUE(own) << error.toStdString();
-    EXPECT_EQ(own->spooler->DriverDirectory(), User(QStringLiteral("drivers")));
+    EXPECT_EQ(own->spooler->DriverDirectories(),
+              (QStringList{User(QStringLiteral("drivers")), Share(QStringLiteral("drivers"))}));
+
+    // PRINTER_SETTINGS_DRIVERS names the only one.
+    ScopedEnv chosen("PRINTER_SETTINGS_DRIVERS", m_files.Path(QStringLiteral("mine")).toUtf8());
+    const std::unique_ptr<Backends> named = MakeBackends(Bin(), m_files.Path(QStringLiteral("run")), &error);
+    ASSERT_TRUE(named) << error.toStdString();
+    EXPECT_EQ(named->spooler->DriverDirectories(), QStringList{m_files.Path(QStringLiteral("mine"))});
 }
 
 TEST_F(BackendsFromDataTree, AMissingSampleMenuIsNamedWithTheFoldersSearched) {

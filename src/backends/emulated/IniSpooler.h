@@ -34,6 +34,7 @@ struct IniSpoolerOptions {
     std::shared_ptr<DeviceTransport> transport;  // for every port but USB
     UsbJobSink usbJobSink;                       // may be empty: jobs to USB ports then fail
     QString driverDirectory;                     // empty: DefaultDriverDirectory()
+    QStringList laterDriverDirectories;          // searched after it for a driver's menu file
     QString stateDirectory;                      // empty: DefaultSpoolerStateDirectory()
     int writeTimeoutMs = 10000;                  // a device that takes longer fails the job
 };
@@ -49,6 +50,7 @@ public:
     bool SendRawJob(const QString& printerName, const QByteArray& data,
                     const QString& documentName) override;
     QString DriverDirectory() override;
+    QStringList DriverDirectories() override;
     std::optional<QByteArray> GetTimeData(const QString& printerName) override;
     bool SetTimeData(const QString& printerName, const QByteArray& data) override;
 

@@ -14,6 +14,8 @@ struct CupsSpoolerOptions {
     QString server;
     // Empty: DefaultDriverDirectory().
     QString driverDirectory;
+    // Searched after driverDirectory for a driver's menu file.
+    QStringList laterDriverDirectories;
     // Where "TimeData" files are kept. Empty: DefaultSpoolerStateDirectory().
     QString stateDirectory;
     // Bounds connecting to the server and every wait for its answer.
@@ -30,12 +32,14 @@ public:
     bool SendRawJob(const QString& printerName, const QByteArray& data,
                     const QString& documentName) override;
     QString DriverDirectory() override;
+    QStringList DriverDirectories() override;
     std::optional<QByteArray> GetTimeData(const QString& printerName) override;
     bool SetTimeData(const QString& printerName, const QByteArray& data) override;
 
 private:
     CupsServerAddress m_server;
     QString m_driverDirectory;
+    QStringList m_laterDriverDirectories;
     TimeDataStore m_timeData;
     int m_timeoutMs;
 };
