@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it. Usage: package_test.sh STEP BUILD_DIR SOURCE_DIR VERSION
+# The Debian package as a user gets it.
+# Usage: package_test.sh STEP BUILD_DIR SOURCE_DIR VERSION PROGRAM,PROGRAM,...
 #   build     builds the package into BUILD_DIR/package (CPack, as scripts/package.sh does)
 #   unpacked  unpacks it with dpkg-deb -x into a temporary root and runs the programs from there
 #             (--version, the menu checker on the installed sample menu, run mode 101 on the
@@ -9,6 +10,7 @@
 # Exit status 77 (skipped) where a tool it needs is missing.
 set -euo pipefail
 step=$1 build=$(cd "$2" && pwd) source=$(cd "$3" && pwd) version=$4
+IFS=, read -r -a programs <<<"${5:-printer-settings}"
 
 need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIPPED: $1 is not installed"; exit 77; }; }
 the_package() {
@@ -60,7 +62,7 @@ unpacked)
     echo "FAIL: the build tree is still visible"; exit 1
   fi
 
-  for program in printer-settings printer-emulator printer-menu-check; do
+  for program in "${programs[@]}"; do
     out=$(run "$root/usr/bin/$program" --version)
     [ "$out" = "$program $version" ] || { echo "FAIL: $program --version said '$out'"; exit 1; }
   done
