@@ -34,9 +34,9 @@ struct IniSpoolerOptions {
     std::shared_ptr<DeviceTransport> transport;  // for every port but USB
     UsbJobSink usbJobSink;                       // may be empty: jobs to USB ports then fail
     QString driverDirectory;                     // empty: DefaultDriverDirectory()
-    QStringList laterDriverDirectories;          // searched after it for a driver's menu file
     QString stateDirectory;                      // empty: DefaultSpoolerStateDirectory()
     int writeTimeoutMs = 10000;                  // a device that takes longer fails the job
+    QStringList laterDriverDirectories;          // searched after driverDirectory for a driver's menu file
 };
 
 class IniSpooler : public Spooler {

@@ -14,12 +14,12 @@ struct CupsSpoolerOptions {
     QString server;
     // Empty: DefaultDriverDirectory().
     QString driverDirectory;
-    // Searched after driverDirectory for a driver's menu file.
-    QStringList laterDriverDirectories;
     // Where "TimeData" files are kept. Empty: DefaultSpoolerStateDirectory().
     QString stateDirectory;
     // Bounds connecting to the server and every wait for its answer.
     int timeoutMs = 10000;
+    // Searched after driverDirectory for a driver's menu file.
+    QStringList laterDriverDirectories;
 };
 
 class CupsSpooler : public Spooler {
