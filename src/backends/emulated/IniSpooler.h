@@ -36,7 +36,7 @@ struct IniSpoolerOptions {
     QString driverDirectory;                     // empty: DefaultDriverDirectory()
     QString stateDirectory;                      // empty: DefaultSpoolerStateDirectory()
     int writeTimeoutMs = 10000;                  // a device that takes longer fails the job
-    QStringList laterDriverDirectories;          // searched after driverDirectory for a driver's menu file
+    QStringList laterDriverDirectories = {};     // searched after driverDirectory for a driver's menu file
 };
 
 class IniSpooler : public Spooler {

@@ -19,7 +19,7 @@ struct CupsSpoolerOptions {
     // Bounds connecting to the server and every wait for its answer.
     int timeoutMs = 10000;
     // Searched after driverDirectory for a driver's menu file.
-    QStringList laterDriverDirectories;
+    QStringList laterDriverDirectories = {};
 };
 
 class CupsSpooler : public Spooler {
