@@ -3,7 +3,12 @@
 #include "emulator/ByteCodec.h"
 #include "emulator/MenuProfile.h"
 
+#include "base/Version.h"
+#include "platform/DataFolders.h"
+
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
 
 #include <limits>
 
@@ -18,7 +23,7 @@ struct Option {
 };
 
 constexpr Option kOptions[] = {
-    {"menu", "FILE", "Menu file the printer carries: its items become the printer's items and it is served on the file request."},
+    {"menu", "FILE", "Menu file the printer carries: its items become the printer's items and it is served on the file request. A FILE that is not there as given is looked for in the data folders ($XDG_DATA_HOME/printer-settings, the installed ../share/printer-settings, the program's folder), e.g. Scheme/TX-300_Settings_v1.Dat."},
     {"tcp", "HOST:PORT", "Listen there (default 127.0.0.1:9100). Port 0 picks a free port; the first line of standard output is then 'listening HOST:PORT'."},
     {"pty", nullptr, "Also serve on a pseudo-terminal, like a printer on a serial line; its path follows the listening line as 'pty PATH'."},
     {"pty-link", "PATH", "With --pty, make PATH a symbolic link to the pseudo-terminal's line."},
@@ -115,6 +120,13 @@ bool ParseValue(const QString& text, std::map<std::uint8_t, std::int32_t>& value
     return true;
 }
 
+// A menu that is not there as given may be one of the data folders' (the installed samples).
+QString MenuFile(const QString& given) {
+    if (QFileInfo(given).isFile() || QCoreApplication::instance() == nullptr) return given;
+    const QString found = FindDataFile(DataFolders(QCoreApplication::applicationDirPath()), given);
+    return found.isEmpty() ? given : found;
+}
+
 QString HelpText(const QCommandLineParser& parser) {
     return QStringLiteral(
                "printer-emulator: a virtual printer of the family the Printer Settings program talks to.\n"
@@ -132,6 +144,8 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     parser.addOption(help);
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+    parser.addOption(version);
     for (const Option& o : kOptions) {
         if (o.valueName)
             parser.addOption(QCommandLineOption(QLatin1String(o.name), QLatin1String(o.help), QLatin1String(o.valueName)));
@@ -147,6 +161,11 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
         result.text = HelpText(parser);
         return result;
     }
+    if (parser.isSet(version)) {
+        result.outcome = ParsedOptions::Outcome::Help;
+        result.text = VersionLine(QStringLiteral("printer-emulator"));
+        return result;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         result.text = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
         return result;
@@ -160,9 +179,10 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
 
     if (r.Set("menu")) {
         MenuFacts facts;
-        if (!MenuProfile::Load(r.Text("menu"), p, &facts, &error)) return result;
+        const QString menu = MenuFile(r.Text("menu"));
+        if (!MenuProfile::Load(menu, p, &facts, &error)) return result;
         if (!facts.settingCommand.isEmpty()) p.mechanism = facts.settingCommand;
-        c.notes << QStringLiteral("menu %1: %2 items, mechanism %3").arg(r.Text("menu")).arg(facts.itemCount).arg(facts.settingCommand);
+        c.notes << QStringLiteral("menu %1: %2 items, mechanism %3").arg(menu).arg(facts.itemCount).arg(facts.settingCommand);
     }
     p.AddBuiltInItems();
     if (r.Set("tcp") && !ParseHostPort(r.Text("tcp"), c.tcpHost, c.tcpPort)) {

@@ -28,9 +28,10 @@ struct EmulatorConfig {
 };
 
 struct ParsedOptions {
+    // Help: print text (the help or the version line) and end without an error.
     enum class Outcome { Run, Help, Error };
     Outcome outcome = Outcome::Error;
-    QString text;  // the help text or the error
+    QString text;  // the help text, the version line or the error
     EmulatorConfig config;
 };
 

@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev zlib1g-dev libcups2-dev
           libusb-1.0-0-dev libgtest-dev libgmock-dev libbenchmark-dev cups cups-client cups-bsd
-          xvfb xauth fonts-wqy-microhei)
+          xvfb xauth fonts-wqy-microhei
+          dpkg-dev file lintian desktop-file-utils appstream qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

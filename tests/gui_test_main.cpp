@@ -1,9 +1,11 @@
 // The main of the GUI tests: Qt Widgets on the offscreen platform (unless a display is chosen),
-// English messages, and a private runtime folder so that Qt does not warn about it.
+// English messages, a private runtime folder so that Qt does not warn about it, and an empty
+// data folder of its own so that no menu file of the user's own is found.
 
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PRINTER_SETTINGS_LANG", "EN");
+    const QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
 
     QByteArray runtimeDir;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {

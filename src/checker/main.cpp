@@ -2,10 +2,12 @@
 // people who write menu files see their pages, items and value titles, and every rule error.
 // Exit status: 0 clean, 1 rule errors reported, 2 the menu cannot be used.
 
+#include "base/Version.h"
 #include "checker/MenuReport.h"
 #include "menu/GlobalString.h"
 #include "menu/Scheme.h"
 #include "platform/ConsoleUi.h"
+#include "platform/DataFolders.h"
 #include "backends/linux/LinuxEnvironment.h"
 
 #include <QCoreApplication>
@@ -25,15 +27,27 @@ void Print(std::FILE* out, const QString& text) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 1 && args[0] == QLatin1String("--version")) {
+        Print(stdout, ps::VersionLine(QStringLiteral("printer-menu-check")));
+        return 0;
+    }
     if (args.size() != 1 || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
         Print(stdout, QStringLiteral(
                           "Usage: printer-menu-check MENU_FILE\n"
+                          "       printer-menu-check --help | --version\n"
                           "Loads a printer menu file (global settings and items) as Printer Settings does and\n"
                           "lists its pages, items and value titles. Rule errors are reported on stderr.\n"
+                          "A MENU_FILE that is not there as given is looked for in $XDG_DATA_HOME/printer-settings,\n"
+                          "then in the installed ../share/printer-settings, then beside the program\n"
+                          "(e.g. Scheme/TX-300_Settings.Dat, the sample menu).\n"
                           "The language of texts and rules: PRINTER_SETTINGS_LANG=CN|CHT|EN|JP (default: locale).\n"));
         return args.size() == 1 ? 0 : 2;
     }
-    const QString file = args[0];
+    QString file = args[0];
+    if (!QFileInfo(file).isFile()) {
+        const QString found = ps::FindDataFile(ps::DataFolders(QCoreApplication::applicationDirPath()), file);
+        if (!found.isEmpty()) file = found;
+    }
     if (!QFileInfo(file).isFile()) {
         Print(stderr, QStringLiteral("error: %1: no such menu file\n").arg(file));
         return 2;

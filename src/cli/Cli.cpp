@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include "base/Version.h"
 #include "cli/Commands.h"
 
 #include <QCoreApplication>
@@ -176,9 +177,7 @@ void Emit(Output& out, const Args& args, const Result& result) {
 
 }  // namespace
 
-QString VersionText() {
-    return QStringLiteral("printer-settings-cli %1\n").arg(QStringLiteral(PS_VERSION));
-}
+QString VersionText() { return VersionLine(QStringLiteral("printer-settings-cli")); }
 
 int Run(const QStringList& arguments, const Services& services, Output& out) {
     if (!arguments.isEmpty() && arguments.front() == QLatin1String("--version")) {

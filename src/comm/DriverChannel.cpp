@@ -5,6 +5,7 @@
 #include "platform/SharedBlock.h"
 #include "platform/Spooler.h"
 
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstring>
@@ -31,7 +32,17 @@ bool GetDriverMenuFileName(AppContext& context, const QString& printerName, QStr
     // The model comes from the spooler: it names a file in the folder, never a path.
     model.replace(QLatin1Char('/'), QLatin1Char('_'));
     model.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    menuFile = context.spooler->DriverDirectory() + QStringLiteral("/3/") + model + QStringLiteral("_Settings.Dat");
+    const QString name = QStringLiteral("/3/") + model + QStringLiteral("_Settings.Dat");
+    // The first driver folder that holds the model's file; when none does, the first folder's
+    // path, which the loader then reports as missing.
+    const QStringList folders = context.spooler->DriverDirectories();
+    menuFile = context.spooler->DriverDirectory() + name;
+    for (const QString& folder : folders) {
+        if (QFileInfo(folder + name).isFile()) {
+            menuFile = folder + name;
+            break;
+        }
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <QStringList>
 
@@ -36,6 +37,9 @@ public:
     virtual bool SendRawJob(const QString& printerName, const QByteArray& data, const QString& documentName) = 0;
     // The folder whose subfolder "3" holds the drivers' menu files.
     virtual QString DriverDirectory() = 0;
+    // The folders a driver's menu file is looked for in, in order (the first that holds it
+    // wins); DriverDirectory() is the first.
+    virtual QStringList DriverDirectories() { return {DriverDirectory()}; }
     // The printer's "TimeData" bytes; nullopt when none are stored.
     virtual std::optional<QByteArray> GetTimeData(const QString& printerName) = 0;
     virtual bool SetTimeData(const QString& printerName, const QByteArray& data) = 0;

@@ -4,6 +4,7 @@
 #include "emulator/Clock.h"
 #include "emulator/MenuProfile.h"
 #include "emulator/VirtualPrinter.h"
+#include "platform/DataFolders.h"
 #include "platform/StandInDriver.h"
 #include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
@@ -46,9 +47,15 @@ UsbJobSink UsbSink(UsbBus& bus) {
     };
 }
 
-bool AddEmulatedPrinter(Backends& b, const QString& programFolder, EmulatedUsbBus& bus, QString* error) {
-    const QString menu =
-        Setting("PRINTER_SETTINGS_EMULATOR_MENU", QDir(programFolder).filePath(QStringLiteral("Scheme/TX-300_Settings_v1.Dat")));
+bool AddEmulatedPrinter(Backends& b, const QStringList& dataFolders, EmulatedUsbBus& bus, QString* error) {
+    const QString sample = QStringLiteral("Scheme/TX-300_Settings_v1.Dat");
+    const QString menu = Setting("PRINTER_SETTINGS_EMULATOR_MENU", FindDataFile(dataFolders, sample));
+    if (menu.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The emulated printer's menu %1 is in none of the data folders %2.")
+                         .arg(sample, dataFolders.join(QStringLiteral(", ")));
+        return false;
+    }
     emu::PrinterProfile profile;
     QString why;
     if (!emu::MenuProfile::Load(menu, profile, nullptr, &why)) {
@@ -75,6 +82,7 @@ QString DefaultPrintersFile(const QString& privateFolder, const QString& portNam
 
 std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QString& privateFolder, QString* error) {
     auto b = std::make_unique<Backends>();
+    const QStringList dataFolders = DataFolders(programFolder);
     const QString backend = Setting("PRINTER_SETTINGS_BACKEND", QStringLiteral("cups")).toLower();
     if (backend != QLatin1String("cups") && backend != QLatin1String("emulator")) {
         if (error) *error = QStringLiteral("PRINTER_SETTINGS_BACKEND must be cups or emulator, not %1.").arg(backend);
@@ -84,7 +92,7 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
     const QString usbChoice = Setting("PRINTER_SETTINGS_USB", emulated ? QStringLiteral("emulator") : QStringLiteral("libusb")).toLower();
     if (usbChoice == QLatin1String("emulator")) {
         auto bus = std::make_unique<EmulatedUsbBus>();
-        if (!AddEmulatedPrinter(*b, programFolder, *bus, error)) return nullptr;
+        if (!AddEmulatedPrinter(*b, dataFolders, *bus, error)) return nullptr;
         b->usb = std::move(bus);
     } else if (usbChoice == QLatin1String("libusb")) {
         int code = 0;
@@ -101,7 +109,21 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
     b->ports = std::move(ports);
     b->devices = std::make_shared<LinuxDeviceTransport>();
     b->portFiles = std::make_unique<LinuxPortFileWriter>();
-    const QString drivers = Setting("PRINTER_SETTINGS_DRIVERS", QDir(programFolder).filePath(QStringLiteral("drivers")));
+    // A driver's menu file is looked for in every data folder's "drivers", in their order
+    // (the user's own first); PRINTER_SETTINGS_DRIVERS names the only one.
+    QString drivers = UserDataFolder() + QStringLiteral("/drivers");
+    QStringList laterDrivers;
+    if (const QString chosen = qEnvironmentVariable("PRINTER_SETTINGS_DRIVERS").trimmed(); !chosen.isEmpty()) {
+        drivers = chosen;
+    } else {
+        QStringList existing;
+        for (const QString& folder : dataFolders) {
+            const QString candidate = FindDataFolder({folder}, QStringLiteral("drivers"));
+            if (!candidate.isEmpty()) existing.append(candidate);
+        }
+        if (!existing.isEmpty()) drivers = existing.takeFirst();
+        laterDrivers = existing;
+    }
 
     if (emulated) {
         IniSpoolerOptions options;
@@ -111,11 +133,13 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         options.transport = b->devices;
         options.usbJobSink = UsbSink(*b->usb);
         options.driverDirectory = drivers;
+        options.laterDriverDirectories = laterDrivers;
         b->spooler = std::make_unique<IniSpooler>(options);
         b->description = QStringLiteral("built-in spooler (%1) with an emulated USB printer").arg(options.iniPath);
     } else {
         CupsSpoolerOptions options;
         options.driverDirectory = drivers;
+        options.laterDriverDirectories = laterDrivers;
         b->spooler = std::make_unique<CupsSpooler>(options);
         b->description = QStringLiteral("CUPS with %1 USB printers").arg(usbChoice);
     }

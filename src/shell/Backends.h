@@ -13,8 +13,11 @@
 //                              default: one printer "TX-300" on the emulated USB port, declared
 //                              in a file in the user's private folder.
 //   PRINTER_SETTINGS_EMULATOR_MENU  the menu file the emulated printer serves (default: the
-//                              bundled sample menu of version 1).
-//   PRINTER_SETTINGS_DRIVERS   the folder whose "3" subfolder holds the drivers' menu files.
+//                              sample menu of version 1, Scheme/TX-300_Settings_v1.Dat, in the
+//                              data folders of platform/DataFolders.h).
+//   PRINTER_SETTINGS_DRIVERS   the folder whose "3" subfolder holds the drivers' menu files
+//                              (default: every data folder's "drivers", searched in their order
+//                              for a model's file).
 
 #include <QString>
 
@@ -54,7 +57,7 @@ struct Backends {
     QString warning;      // a route that could not start (the program goes on without it)
 };
 
-// programFolder: where the program's data lies (Scheme/, drivers/); privateFolder: the user's
+// programFolder: the program's own folder, from which the data folders follow; privateFolder: the user's
 // own temporary folder (the built-in spooler's default printers file goes there). nullptr with
 // a message in error when the choice cannot be made (an unknown name, a menu file the emulator
 // cannot load).

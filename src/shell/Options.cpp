@@ -2,6 +2,7 @@
 
 #include "menu/IniFile.h"
 #include "menu/IniWriter.h"
+#include "platform/DataFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +38,17 @@ QString StandAloneMenuFile(const QString& programFolder, const TIniOptions& opti
     QString relative = options.SettingsDefaultScheme();
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir(programFolder).filePath(relative);
+}
+
+QString FindOptionsFile(const QStringList& dataFolders, const QString& programFile) {
+    const QString besideProgram = OptionsFileFor(programFile);
+    const QString found = FindDataFile(dataFolders, QFileInfo(besideProgram).fileName());
+    return found.isEmpty() ? besideProgram : found;
+}
+
+QString FindStandAloneMenuFile(const QStringList& dataFolders, const QString& programFolder, const TIniOptions& options) {
+    const QString found = FindDataFile(dataFolders, options.SettingsDefaultScheme());
+    return found.isEmpty() ? StandAloneMenuFile(programFolder, options) : found;
 }
 
 }  // namespace ps

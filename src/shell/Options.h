@@ -4,6 +4,7 @@
 // ports to offer and which menu file to load.
 
 #include <QString>
+#include <QStringList>
 
 namespace ps {
 
@@ -31,5 +32,11 @@ QString OptionsFileFor(const QString& programFile);
 // The menu file of the options: the program's folder joined with the relative path (written
 // with either slash).
 QString StandAloneMenuFile(const QString& programFolder, const TIniOptions& options);
+
+// Where an installed program finds them: the options file of the program file's name in the
+// first data folder that holds it (else next to the program), and the menu file at the
+// options' relative path in the first data folder that holds it (else as above).
+QString FindOptionsFile(const QStringList& dataFolders, const QString& programFile);
+QString FindStandAloneMenuFile(const QStringList& dataFolders, const QString& programFolder, const TIniOptions& options);
 
 }  // namespace ps

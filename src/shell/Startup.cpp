@@ -34,6 +34,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return line;
 }
 
+ProgramRequest FirstArgumentRequest(const QStringList& arguments) {
+    if (arguments.isEmpty()) return ProgramRequest::Run;
+    const QString& first = arguments.front();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) return ProgramRequest::Help;
+    if (first == QLatin1String("--version")) return ProgramRequest::Version;
+    return ProgramRequest::Run;
+}
+
 QString PrinterFileName(const QString& printerName) {
     QString name;
     name.reserve(printerName.size());

@@ -23,6 +23,11 @@ struct CommandLine {
 // A run mode or item index that is not a number counts as 0.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
+// --help (or -h) and --version count only as the first argument: after a printer name they
+// are the run mode and item index like any other text.
+enum class ProgramRequest { Run, Help, Version };
+ProgramRequest FirstArgumentRequest(const QStringList& arguments);
+
 // The file name a printer name stands for inside the per-printer folder: path separators and
 // control characters replaced, "." and ".." made harmless, and long names shortened (with a
 // hash of the full name, so that different names stay different files).

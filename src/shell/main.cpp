@@ -3,6 +3,7 @@
 // display; the others open the main view.
 
 #include "base/TextFormat.h"
+#include "base/Version.h"
 #include "comm/AppContext.h"
 #include "menu/GlobalString.h"
 #include "menu/Scheme.h"
@@ -13,6 +14,7 @@
 #include "shell/Backends.h"
 #include "shell/ItemDialogs.h"
 #include "shell/ItemPicture.h"
+#include "shell/QtTranslations.h"
 #include "shell/QtUi.h"
 #include "shell/RunModeOneWindows.h"
 #include "shell/Startup.h"
@@ -36,13 +38,17 @@ void Print(std::FILE* out, const QString& text) {
 
 const char kHelp[] =
     "Usage: printer-settings [PRINTER [RUN_MODE [ITEM_INDEX]]]\n"
+    "       printer-settings --help | --version\n"
     "Reads and writes the settings of a Quillory printer.\n"
     "  RUN_MODE 101  export the current values of the base page to the per-printer file, no window\n"
     "  RUN_MODE 102  fetch the printer's menu afresh (menus of version 1), no window\n"
     "  RUN_MODE 1    the option dialog for item ITEM_INDEX; any other: the main view on that page\n"
     "Environment: PRINTER_SETTINGS_BACKEND=cups|emulator, PRINTER_SETTINGS_USB=libusb|emulator,\n"
     "PRINTER_SETTINGS_PRINTERS, PRINTER_SETTINGS_EMULATOR_MENU, PRINTER_SETTINGS_DRIVERS,\n"
-    "PRINTER_SETTINGS_LANG=CN|CHT|EN|JP (see README.md).\n";
+    "PRINTER_SETTINGS_LANG=CN|CHT|EN|JP.\n"
+    "Menu files, the drivers folder and printer-settings.ini are looked for in\n"
+    "$XDG_DATA_HOME/printer-settings, then ../share/printer-settings beside the program's folder,\n"
+    "then the program's folder (see printer-settings(1)).\n";
 
 QStringList Arguments(int argc, char** argv) {
     QStringList arguments;
@@ -54,9 +60,10 @@ QStringList Arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const QStringList arguments = Arguments(argc, argv);
-    if (!arguments.isEmpty() && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
-        Print(stdout, QString::fromLatin1(kHelp));
-        return 0;
+    switch (ps::FirstArgumentRequest(arguments)) {
+        case ps::ProgramRequest::Help: Print(stdout, QString::fromLatin1(kHelp)); return 0;
+        case ps::ProgramRequest::Version: Print(stdout, ps::VersionLine(QStringLiteral("printer-settings"))); return 0;
+        case ps::ProgramRequest::Run: break;
     }
     const std::uint8_t runMode = ps::ParseCommandLine(arguments).runMode;
     const bool windowless = runMode == 101 || runMode == 102;
@@ -86,6 +93,8 @@ int main(int argc, char** argv) {
     }
     ps::Ui& ui = qtUi ? static_cast<ps::Ui&>(*qtUi) : consoleUi;
     ps::AppContext context(ps::TGlobalString::Load(env.SystemLanguageId()), ui, env, clock);
+    // The message boxes' own buttons in the program language, where Qt's translations are installed.
+    const std::unique_ptr<QTranslator> qtTranslation = windowless ? nullptr : ps::InstallQtTranslation(context.messages.Language);
     context.spooler = backends->spooler.get();
     context.ports = backends->ports.get();
     context.driver = backends->driver.get();

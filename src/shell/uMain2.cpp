@@ -10,6 +10,7 @@
 #include "comm/USBPrinterPort.h"
 #include "menu/Scheme.h"
 #include "platform/Clock.h"
+#include "platform/DataFolders.h"
 #include "platform/PortKind.h"
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
@@ -290,8 +291,9 @@ void TfrmMainView2::HideDiagnosticLabelsWithoutMarker() {
 
 void TfrmMainView2::LoadStandAloneScheme() {
     m_IniOptions = std::make_unique<TIniOptions>();
-    m_IniOptions->LoadFromFile(OptionsFileFor(QCoreApplication::applicationFilePath()));
-    m_context.driverMenuFile = StandAloneMenuFile(QCoreApplication::applicationDirPath(), *m_IniOptions);
+    const QStringList dataFolders = DataFolders(QCoreApplication::applicationDirPath());
+    m_IniOptions->LoadFromFile(FindOptionsFile(dataFolders, QCoreApplication::applicationFilePath()));
+    m_context.driverMenuFile = FindStandAloneMenuFile(dataFolders, QCoreApplication::applicationDirPath(), *m_IniOptions);
     TSchemeOptions2& menu = m_context.NewMenu();
     try {
         menu.LoadFromFile(m_context.driverMenuFile);

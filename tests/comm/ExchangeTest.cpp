@@ -6,7 +6,9 @@
 #include "comm/SchemeExchange.h"
 #include "menu/IniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -347,6 +349,36 @@ TEST(DriverChannelRoute, FailuresAndBounds) {
     EXPECT_TRUE(DriverWriteAndRead(context, QStringLiteral("TX-300"), HexString2AnsiString(u"1B 1D 1E 05 01 1B 1D 1F", false),
                                    length, command));
     EXPECT_EQ(length, 0);
+}
+
+// Each driver folder is searched in turn for the model's file (the user's own before the
+// installed ones); when none holds it, the name is the first folder's.
+TEST(DriverChannelRoute, DriverMenuFileFromTheFirstFolderThatHoldsIt) {
+    test::EmulatorRig rig;
+    const QString first = rig.dir.filePath(QStringLiteral("own"));
+    const QString second = rig.dir.filePath(QStringLiteral("installed"));
+    IniSpoolerOptions options;
+    options.iniPath = rig.dir.filePath(QStringLiteral("printers.ini"));
+    options.driverDirectory = first;
+    options.laterDriverDirectories = {second};
+    options.stateDirectory = rig.dir.filePath(QStringLiteral("state"));
+    IniSpooler spooler(options);
+    rig.context->spooler = &spooler;
+    const QString name = QStringLiteral("/3/TX-300_Settings.Dat");
+    const auto put = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("[GlobalSettings]\n") > 0;
+    };
+    QString menuFile;
+    ASSERT_TRUE(GetDriverMenuFileName(*rig.context, QStringLiteral("TX-300"), menuFile));
+    EXPECT_EQ(menuFile, first + name);
+    ASSERT_TRUE(put(second + name));
+    ASSERT_TRUE(GetDriverMenuFileName(*rig.context, QStringLiteral("TX-300"), menuFile));
+    EXPECT_EQ(menuFile, second + name);
+    ASSERT_TRUE(put(first + name));
+    ASSERT_TRUE(GetDriverMenuFileName(*rig.context, QStringLiteral("TX-300"), menuFile));
+    EXPECT_EQ(menuFile, first + name);
 }
 
 TEST(DriverChannelRoute, SpoolerFacts) {

@@ -45,6 +45,26 @@ TEST(CommandLineTest, Cases) {
     }
 }
 
+TEST(CommandLineTest, HelpAndVersionOnlyAsTheFirstArgument) {
+    const struct {
+        QStringList args;
+        ProgramRequest request;
+    } cases[] = {
+        {{}, ProgramRequest::Run},
+        {{QStringLiteral("--help")}, ProgramRequest::Help},
+        {{QStringLiteral("-h"), QStringLiteral("TX-300")}, ProgramRequest::Help},
+        {{QStringLiteral("--version")}, ProgramRequest::Version},
+        {{QStringLiteral("--version"), QStringLiteral("--help")}, ProgramRequest::Version},
+        // A printer may be called anything; after it, the words are a run mode and an index.
+        {{QStringLiteral("TX-300"), QStringLiteral("--version")}, ProgramRequest::Run},
+        {{QStringLiteral("TX-300"), QStringLiteral("--help")}, ProgramRequest::Run},
+        {{QStringLiteral("--Version")}, ProgramRequest::Run},
+        {{QStringLiteral("-v")}, ProgramRequest::Run},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstArgumentRequest(c.args), c.request) << c.args.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST(PrinterFileNameTest, NamesStayInsideTheFolder) {
     EXPECT_EQ(PrinterFileName(QStringLiteral("TX-300")), QStringLiteral("TX-300"));
     EXPECT_EQ(PrinterFileName(QStringLiteral("../../etc/passwd")), QStringLiteral(".._.._etc_passwd"));

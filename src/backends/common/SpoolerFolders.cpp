@@ -1,5 +1,7 @@
 #include "backends/common/SpoolerFolders.h"
 
+#include "platform/DataFolders.h"
+
 #include <QDir>
 
 namespace ps {
@@ -17,8 +19,7 @@ QString XdgFolder(const char* variable, const QString& underHome) {
 }  // namespace
 
 QString DefaultDriverDirectory() {
-    return XdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) +
-           QStringLiteral("/printer-settings/drivers");
+    return UserDataFolder() + QStringLiteral("/drivers");
 }
 
 QString DefaultSpoolerStateDirectory() {

@@ -93,6 +93,10 @@ QString IniSpooler::DriverDirectory() {
     return m_options.driverDirectory;
 }
 
+QStringList IniSpooler::DriverDirectories() {
+    return QStringList{m_options.driverDirectory} + m_options.laterDriverDirectories;
+}
+
 std::optional<QByteArray> IniSpooler::GetTimeData(const QString& printerName) {
     if (!Find(printerName))
         return std::nullopt;

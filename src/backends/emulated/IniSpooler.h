@@ -36,6 +36,7 @@ struct IniSpoolerOptions {
     QString driverDirectory;                     // empty: DefaultDriverDirectory()
     QString stateDirectory;                      // empty: DefaultSpoolerStateDirectory()
     int writeTimeoutMs = 10000;                  // a device that takes longer fails the job
+    QStringList laterDriverDirectories = {};     // searched after driverDirectory for a driver's menu file
 };
 
 class IniSpooler : public Spooler {
@@ -49,6 +50,7 @@ public:
     bool SendRawJob(const QString& printerName, const QByteArray& data,
                     const QString& documentName) override;
     QString DriverDirectory() override;
+    QStringList DriverDirectories() override;
     std::optional<QByteArray> GetTimeData(const QString& printerName) override;
     bool SetTimeData(const QString& printerName, const QByteArray& data) override;
     std::optional<QStringList> PrinterNames() override;

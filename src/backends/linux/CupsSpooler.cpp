@@ -69,6 +69,7 @@ CupsSpooler::CupsSpooler(CupsSpoolerOptions options)
     : m_server(ParseCupsServer(options.server)),
       m_driverDirectory(options.driverDirectory.isEmpty() ? DefaultDriverDirectory()
                                                           : std::move(options.driverDirectory)),
+      m_laterDriverDirectories(std::move(options.laterDriverDirectories)),
       m_timeData(options.stateDirectory.isEmpty() ? DefaultSpoolerStateDirectory()
                                                   : std::move(options.stateDirectory)),
       m_timeoutMs(options.timeoutMs) {}
@@ -158,6 +159,10 @@ bool CupsSpooler::SendRawJob(const QString& printerName, const QByteArray& data,
 
 QString CupsSpooler::DriverDirectory() {
     return m_driverDirectory;
+}
+
+QStringList CupsSpooler::DriverDirectories() {
+    return QStringList{m_driverDirectory} + m_laterDriverDirectories;
 }
 
 std::optional<QByteArray> CupsSpooler::GetTimeData(const QString& printerName) {

@@ -18,6 +18,8 @@ struct CupsSpoolerOptions {
     QString stateDirectory;
     // Bounds connecting to the server and every wait for its answer.
     int timeoutMs = 10000;
+    // Searched after driverDirectory for a driver's menu file.
+    QStringList laterDriverDirectories = {};
 };
 
 class CupsSpooler : public Spooler {
@@ -30,6 +32,7 @@ public:
     bool SendRawJob(const QString& printerName, const QByteArray& data,
                     const QString& documentName) override;
     QString DriverDirectory() override;
+    QStringList DriverDirectories() override;
     std::optional<QByteArray> GetTimeData(const QString& printerName) override;
     bool SetTimeData(const QString& printerName, const QByteArray& data) override;
     std::optional<QStringList> PrinterNames() override;
@@ -37,6 +40,7 @@ public:
 private:
     CupsServerAddress m_server;
     QString m_driverDirectory;
+    QStringList m_laterDriverDirectories;
     TimeDataStore m_timeData;
     int m_timeoutMs;
 };
