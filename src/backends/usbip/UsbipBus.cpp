@@ -71,7 +71,16 @@ std::shared_ptr<UsbipPrinterSession> UsbipBus::SessionFor(const Remote& remote, 
         std::shared_ptr<UsbipPrinterSession> session = live->second.lock();
         if (session && !session->Broken()) return session;
     }
-    std::shared_ptr<UsbipPrinterSession> session = UsbipPrinterSession::Open(remote.server, remote.record.busId, m_clock, error);
+    // The server learns that our last import of the device ended when that connection's close
+    // reaches it, which over a network may be after the next import asks: a busy device is
+    // asked again a few times before the refusal counts.
+    std::shared_ptr<UsbipPrinterSession> session;
+    for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+        if (attempt > 0) m_clock.SleepMs(kBusyRetryMs);
+        bool busy = false;
+        session = UsbipPrinterSession::Open(remote.server, remote.record.busId, m_clock, error, &busy);
+        if (session || !busy) break;
+    }
     if (session) m_sessions[remote.DeviceKey()] = session;
     return session;
 }

@@ -29,6 +29,9 @@ std::optional<std::vector<UsbipServerAddress>> ParseUsbipServers(const QString& 
 
 class UsbipBus final : public UsbBus {
 public:
+    static constexpr int kBusyAttempts = 3;
+    static constexpr std::int64_t kBusyRetryMs = 100;
+
     UsbipBus(std::vector<UsbipServerAddress> servers, Clock& clock);
     ~UsbipBus() override;
 

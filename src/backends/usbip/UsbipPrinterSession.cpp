@@ -40,8 +40,8 @@ QByteArray UsbipPrinterSession::Descriptor(std::uint8_t type, std::uint8_t index
 }
 
 std::shared_ptr<UsbipPrinterSession> UsbipPrinterSession::Open(const UsbipServerAddress& server, const QByteArray& busId, Clock& clock,
-                                                               QString* error) {
-    std::unique_ptr<UsbipUrbChannel> channel = UsbipUrbChannel::Import(server, busId, clock, error);
+                                                               QString* error, bool* busy) {
+    std::unique_ptr<UsbipUrbChannel> channel = UsbipUrbChannel::Import(server, busId, clock, error, busy);
     if (!channel) return nullptr;
     const auto fail = [&](const QString& what) -> std::shared_ptr<UsbipPrinterSession> {
         if (error)

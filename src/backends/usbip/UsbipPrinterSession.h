@@ -24,9 +24,10 @@ public:
     static constexpr qint64 kMaxTransferBytes = 16 * 1024 * 1024;
     static constexpr std::uint16_t kDefaultPacketSize = 512;
 
-    // Imports busId and reads what the session needs; nullptr with a message in *error.
+    // Imports busId and reads what the session needs; nullptr with a message in *error (and
+    // *busy set when another importer holds the device).
     static std::shared_ptr<UsbipPrinterSession> Open(const UsbipServerAddress& server, const QByteArray& busId, Clock& clock,
-                                                     QString* error);
+                                                     QString* error, bool* busy = nullptr);
 
     // The GET_DEVICE_ID reply as received (length prefix included); empty when it failed.
     QByteArray DeviceIdReply();

@@ -51,7 +51,8 @@ std::optional<std::vector<DeviceRecord>> UsbipListDevices(const UsbipServerAddre
 }
 
 std::unique_ptr<UsbipUrbChannel> UsbipUrbChannel::Import(const UsbipServerAddress& server, const QByteArray& busId, Clock& clock,
-                                                         QString* error) {
+                                                         QString* error, bool* busy) {
+    if (busy) *busy = false;
     const auto fail = [&](const QString& what) -> std::unique_ptr<UsbipUrbChannel> {
         if (error) *error = Failure(server, what);
         return nullptr;
@@ -73,6 +74,7 @@ std::unique_ptr<UsbipUrbChannel> UsbipUrbChannel::Import(const UsbipServerAddres
         p = DecodeImportReply(reply, status, device);
     }
     if (p != Parse::Complete) return fail(QStringLiteral("answered the import of %1 with something that is not USB/IP").arg(QString::fromLatin1(busId)));
+    if (busy) *busy = status == kStatusBusy;
     if (status != kStatusOk)
         return fail(QStringLiteral("refused to hand over the printer %1: %2").arg(QString::fromLatin1(busId), OpStatusText(status)));
     if (device.busId != busId)

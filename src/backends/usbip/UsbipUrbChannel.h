@@ -38,9 +38,10 @@ public:
     // After a time-out, the server's answer to the unlink is awaited this long.
     static constexpr int kUnlinkTimeoutMs = 2000;
 
-    // Imports busId from the server; nullptr with a message in *error.
+    // Imports busId from the server; nullptr with a message in *error (and *busy set when the
+    // server said another importer holds the device).
     static std::unique_ptr<UsbipUrbChannel> Import(const UsbipServerAddress& server, const QByteArray& busId, Clock& clock,
-                                                   QString* error);
+                                                   QString* error, bool* busy = nullptr);
 
     UrbResult Control(const usbip::SetupPacket& setup, int timeoutMs);
     UrbResult BulkOut(std::uint8_t endpoint, QByteArrayView data, int timeoutMs);
