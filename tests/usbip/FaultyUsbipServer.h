@@ -1,8 +1,8 @@
 #pragma once
 
 // A USB/IP server that behaves until the first bulk IN and then breaks the protocol in one
-// chosen way: garbage instead of a reply header, a reply longer than the transfer asked for, or
-// a dropped connection. It answers the device list, the import and the control requests with
+// chosen way: garbage instead of a reply header, a reply longer than the transfer asked for, a
+// dropped connection, or silence (neither the transfer nor its unlink is ever answered). It answers the device list, the import and the control requests with
 // the emulator's own printer device, so a client gets as far as a real exchange. One client at
 // a time, on its own thread; every wait is bounded.
 
@@ -21,7 +21,7 @@
 
 namespace ps::test {
 
-enum class BulkInFault { Garbage, LongerThanAsked, DropConnection };
+enum class BulkInFault { Garbage, LongerThanAsked, DropConnection, NeverAnswers };
 
 class FaultyUsbipServer {
 public:
@@ -91,6 +91,7 @@ private:
             if (!Read(fd, kUrbHeaderSize, bytes) || DecodeUrbHeader(bytes, h) != Parse::Complete) return;
             QByteArray payload;
             if (UrbPayloadSize(h, h.direction) > 0 && !Read(fd, UrbPayloadSize(h, h.direction), payload)) return;
+            if (h.command == kCmdUnlink) continue;  // only a silent server gets one, and ignores it
             if (h.ep == 0) {
                 const auto result = m_device.Control(DecodeSetup(h.setup), payload);
                 const QByteArray data = h.direction == kDirIn ? result.data : QByteArray();
@@ -107,6 +108,8 @@ private:
                     return Send(fd, EncodeUrbHeader(RetSubmitHeader(h.seqnum, kUrbOk, h.length + 100)) + QByteArray(h.length + 100, 'x'));
                 case BulkInFault::DropConnection:
                     return;
+                case BulkInFault::NeverAnswers:
+                    break;
                 }
             }
         }

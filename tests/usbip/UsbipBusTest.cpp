@@ -162,11 +162,15 @@ TEST_P(UsbipBusFaults, FailTheReadAndBreakOnlyThatImport) {
     ASSERT_EQ(ports.USBPrintRefresh(), 1);
     const int handle = ports.OpenPrinterUSBPort(1);
     ASSERT_GT(handle, 0) << ports.LastOpenError().toStdString();
-    PortRead read;
-    DryingTimeExchange(ports, handle, &read);
+    ASSERT_EQ(ports.WritePort(handle, test::DryingTimeQuery(), kReadMs), test::DryingTimeQuery().size());
+    char buffer[64];
+    const std::int64_t before = clock.NowMs();
+    const PortRead read = ports.ReadPort(handle, buffer, sizeof buffer, 100);
     EXPECT_EQ(read.count, 0);
     EXPECT_EQ(read.error, kErrorFailed);
     EXPECT_EQ(server.FaultsSent(), 1);
+    // Bounded: at most the read's time-out and the wait for the unlink's answer.
+    EXPECT_LE(clock.NowMs() - before, 100 + UsbipUrbChannel::kUnlinkTimeoutMs + UsbipSocket::kPollStepMs);
     // The broken import fails at once from then on; a fresh open imports again.
     EXPECT_EQ(ports.WritePort(handle, test::DryingTimeQuery(), kReadMs), -2);
     ports.CloseUSBPort(handle);
@@ -177,7 +181,8 @@ TEST_P(UsbipBusFaults, FailTheReadAndBreakOnlyThatImport) {
 INSTANTIATE_TEST_SUITE_P(Cases, UsbipBusFaults,
                          testing::Values(FaultCase{"GarbageInsteadOfAHeader", test::BulkInFault::Garbage},
                                          FaultCase{"ReplyLongerThanAsked", test::BulkInFault::LongerThanAsked},
-                                         FaultCase{"ConnectionDroppedDuringBulkIn", test::BulkInFault::DropConnection}),
+                                         FaultCase{"ConnectionDroppedDuringBulkIn", test::BulkInFault::DropConnection},
+                                         FaultCase{"UnlinkNeverAnswered", test::BulkInFault::NeverAnswers}),
                          [](const testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
 TEST(UsbipBus, PrinterThatDropsItsConnectionMidReplyEndsTheImport) {
