@@ -300,9 +300,18 @@ void UsbipServer::ServeBulkIn(Client& c) {
 }
 
 int UsbipServer::PollTimeoutMs(const std::vector<std::unique_ptr<Client>>& clients) const {
-    for (const auto& c : clients)
-        if (!c->pendingIn.empty()) return kPendingPollMs;
-    return 1000;
+    // A waiting bulk IN is served when the printer's next reply is due; a reply comes only
+    // after input, which wakes the poll anyway.
+    int timeoutMs = 1000;
+    for (const auto& c : clients) {
+        if (c->pendingIn.empty() || !c->imported) continue;
+        const UsbipPrinterDevice& device = *c->imported->device;
+        const auto next = device.NextReadyAt();
+        if (!next) continue;
+        const std::int64_t wait = *next - device.Printer().GetClock().NowMs();
+        timeoutMs = std::min(timeoutMs, static_cast<int>(std::clamp<std::int64_t>(wait, 0, kPendingPollMs)));
+    }
+    return timeoutMs;
 }
 
 void UsbipServer::Run() {

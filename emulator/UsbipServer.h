@@ -29,8 +29,8 @@ public:
     static constexpr int kMaxClients = 16;
     static constexpr qsizetype kReceiveChunk = 64 * 1024;
     static constexpr qsizetype kMaxSendBuffer = 1024 * 1024;
-    // While a bulk IN waits, the printer is looked at this often (its clock may be a fake one
-    // that another thread moves).
+    // While a bulk IN waits for a reply that is due later, the printer is looked at at least
+    // this often (its clock may be a fake one that another thread moves).
     static constexpr int kPendingPollMs = 5;
 
     // Exports the printers in this order, on ports 1, 2, ... of bus 1.
