@@ -139,6 +139,22 @@ TEST_F(UsbipEndToEnd, TwoPrintersOfOneModelAreToldApartBySerialNumber) {
     EXPECT_FALSE(emulator.Log(0).contains(QStringLiteral("\"frame\""))) << emulator.Log(0).left(2000).toStdString();
 }
 
+TEST_F(UsbipEndToEnd, AServerListThatIsNoAddressIsRefusedAtStart) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"), QStringLiteral("emulator"));
+    env.insert(QStringLiteral("PRINTER_SETTINGS_USB"), QStringLiteral("usbip"));
+    env.insert(QStringLiteral("PRINTER_SETTINGS_USBIP"), QStringLiteral("printserver:notaport"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("XDG_STATE_HOME"), runtime.filePath(QStringLiteral("state")));
+    program.setProcessEnvironment(env);
+    program.start(kBin + QStringLiteral("/printer-settings"), {QStringLiteral("TX-300"), QStringLiteral("101")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError())
+                    .contains(QStringLiteral("PRINTER_SETTINGS_USBIP: The USB/IP server \"printserver:notaport\" is not HOST or HOST:PORT.")));
+}
+
 TEST_F(UsbipEndToEnd, MaintenanceWaitEndsWhenTheCleaningEnds) {
     UsbipEmulator emulator;
     ASSERT_TRUE(emulator.Start(kMenuV0, {QStringLiteral("--clean-ms"), QStringLiteral("1500")}));
