@@ -2,7 +2,8 @@
 
 // A USB/IP server that behaves until the first bulk IN and then breaks the protocol in one
 // chosen way: garbage instead of a reply header, a reply longer than the transfer asked for, a
-// dropped connection, or silence (neither the transfer nor its unlink is ever answered). It answers the device list, the import and the control requests with
+// dropped connection, or silence (neither the transfer nor its unlink is ever answered); or,
+// not a fault, a right reply whose header comes in two parts far apart (SlowReply). It answers the device list, the import and the control requests with
 // the emulator's own printer device, so a client gets as far as a real exchange. One client at
 // a time, on its own thread; every wait is bounded.
 
@@ -16,12 +17,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <cstdint>
 #include <thread>
 
 namespace ps::test {
 
-enum class BulkInFault { Garbage, LongerThanAsked, DropConnection, NeverAnswers };
+enum class BulkInFault { Garbage, LongerThanAsked, DropConnection, NeverAnswers, SlowReply };
 
 class FaultyUsbipServer {
 public:
@@ -42,6 +45,8 @@ public:
         ::close(m_listenFd);
     }
     std::uint16_t Port() const { return m_port; }
+    // The gap inside a slow reply (real time).
+    static constexpr int kSlowReplyGapMs = 300;
     int FaultsSent() const { return m_faults.load(); }
 
 private:
@@ -110,6 +115,15 @@ private:
                     return;
                 case BulkInFault::NeverAnswers:
                     break;
+                case BulkInFault::SlowReply: {
+                    const std::optional<QByteArray> data = m_device.BulkIn(h.length);
+                    const QByteArray reply = EncodeUrbHeader(RetSubmitHeader(h.seqnum, kUrbOk, static_cast<std::uint32_t>(data ? data->size() : 0))) +
+                                             data.value_or(QByteArray());
+                    Send(fd, reply.left(10));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kSlowReplyGapMs));
+                    Send(fd, reply.mid(10));
+                    break;
+                }
                 }
             }
         }

@@ -185,6 +185,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsbipBusFaults,
                                          FaultCase{"UnlinkNeverAnswered", test::BulkInFault::NeverAnswers}),
                          [](const testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
+TEST(UsbipBus, AReplyThatBeganBeforeTheTimeOutIsReadWhole) {
+    FakeClock clock;
+    emu::PrinterProfile profile;
+    profile.AddBuiltInItems();
+    emu::VirtualPrinter printer(profile, clock);
+    test::FaultyUsbipServer server(printer, test::BulkInFault::SlowReply);
+    UsbipBus bus({{QStringLiteral("127.0.0.1"), server.Port()}}, clock);
+    UsbPortLibrary ports(bus);
+    ASSERT_EQ(ports.USBPrintRefresh(), 1);
+    const int handle = ports.OpenPrinterUSBPort(1);
+    ASSERT_GT(handle, 0) << ports.LastOpenError().toStdString();
+    ASSERT_EQ(ports.WritePort(handle, test::DryingTimeQuery(), kReadMs), test::DryingTimeQuery().size());
+    char buffer[64];
+    // The read's time-out passes inside the reply's header.
+    const PortRead read = ports.ReadPort(handle, buffer, sizeof buffer, test::FaultyUsbipServer::kSlowReplyGapMs / 3);
+    ASSERT_GT(read.count, 0);
+    EXPECT_EQ(read.error, kErrorSuccess);
+    EXPECT_TRUE(QByteArray(buffer, read.count).startsWith(test::DryingTimeReplyStart()));
+    EXPECT_TRUE(DryingTimeExchange(ports, handle).startsWith(test::DryingTimeReplyStart()));  // the channel is still in step
+}
+
 TEST(UsbipBus, PrinterThatDropsItsConnectionMidReplyEndsTheImport) {
     UsbipRig rig;
     emu::FaultPlan faults;

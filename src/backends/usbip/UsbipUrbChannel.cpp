@@ -102,20 +102,22 @@ UrbResult UsbipUrbChannel::Break(const QString& why) {
     return {};
 }
 
-Parse UsbipUrbChannel::ReadReply(UrbHeader& header, QByteArray& payload, std::uint32_t requestDirection, std::int64_t deadlineMs,
-                                 UsbipSocket::Wait& wait) {
+UsbipUrbChannel::ReplyRead UsbipUrbChannel::ReadReply(UrbHeader& header, QByteArray& payload, std::uint32_t requestDirection,
+                                                      std::int64_t deadlineMs, UsbipSocket::Wait& wait) {
     QByteArray bytes;
     wait = m_socket->Receive(kUrbHeaderSize, bytes, deadlineMs);
-    if (wait != UsbipSocket::Wait::Done) return Parse::NeedMore;
+    if (wait == UsbipSocket::Wait::TimedOut && bytes.isEmpty()) return ReplyRead::NothingInTime;
+    // A message that has begun is read whole: once its first bytes are here, the rest gets the
+    // management time-out, not the transfer's (a reply is never cut in two).
+    const std::int64_t restDeadline = std::max(deadlineMs, m_socket->GetClock().NowMs() + kManagementTimeoutMs);
+    if (wait == UsbipSocket::Wait::TimedOut) wait = m_socket->Receive(kUrbHeaderSize - bytes.size(), bytes, restDeadline);
+    if (wait != UsbipSocket::Wait::Done) return ReplyRead::Incomplete;
     const Parse p = DecodeUrbHeader(bytes, header);
-    if (p != Parse::Complete || (header.command != kRetSubmit && header.command != kRetUnlink)) return Parse::Malformed;
+    if (p != Parse::Complete || (header.command != kRetSubmit && header.command != kRetUnlink)) return ReplyRead::Malformed;
     payload.clear();
     const qsizetype size = UrbPayloadSize(header, requestDirection);
-    // The payload follows its header at once: once the header is here, the whole message gets
-    // the management time-out, not the transfer's.
-    const std::int64_t payloadDeadline = std::max(deadlineMs, m_socket->GetClock().NowMs() + kManagementTimeoutMs);
-    if (size > 0) wait = m_socket->Receive(size, payload, payloadDeadline);
-    return wait == UsbipSocket::Wait::Done ? Parse::Complete : Parse::NeedMore;
+    if (size > 0) wait = m_socket->Receive(size, payload, restDeadline);
+    return wait == UsbipSocket::Wait::Done ? ReplyRead::Complete : ReplyRead::Incomplete;
 }
 
 UrbResult UsbipUrbChannel::Submit(const UrbHeader& header, QByteArrayView outData, int timeoutMs) {
@@ -128,10 +130,10 @@ UrbResult UsbipUrbChannel::Submit(const UrbHeader& header, QByteArrayView outDat
     UrbHeader reply;
     QByteArray payload;
     UsbipSocket::Wait wait = UsbipSocket::Wait::Done;
-    const Parse p = ReadReply(reply, payload, header.direction, deadline, wait);
-    if (p == Parse::NeedMore && wait == UsbipSocket::Wait::TimedOut && payload.isEmpty()) return Unlink(header.seqnum);
-    if (p == Parse::NeedMore) return Break(QStringLiteral("broke off a transfer (%1)").arg(QLatin1String(WaitText(wait))));
-    if (p == Parse::Malformed) return Break(QStringLiteral("sent something that is not a USB/IP reply"));
+    const ReplyRead got = ReadReply(reply, payload, header.direction, deadline, wait);
+    if (got == ReplyRead::NothingInTime) return Unlink(header.seqnum);
+    if (got == ReplyRead::Incomplete) return Break(QStringLiteral("broke off a transfer (%1)").arg(QLatin1String(WaitText(wait))));
+    if (got == ReplyRead::Malformed) return Break(QStringLiteral("sent something that is not a USB/IP reply"));
     if (reply.command != kRetSubmit || reply.seqnum != header.seqnum)
         return Break(QStringLiteral("answered a transfer it was not asked for (sequence number %1)").arg(reply.seqnum));
     if (reply.length > header.length) return Break(QStringLiteral("sent a reply longer than the transfer asked for"));
@@ -167,9 +169,10 @@ UrbResult UsbipUrbChannel::Unlink(std::uint32_t seqnum) {
         UrbHeader reply;
         QByteArray payload;
         UsbipSocket::Wait wait = UsbipSocket::Wait::Done;
-        const Parse p = ReadReply(reply, payload, kDirIn, deadline, wait);
-        if (p == Parse::NeedMore) return Break(QStringLiteral("did not answer the cancel of a transfer (%1)").arg(QLatin1String(WaitText(wait))));
-        if (p == Parse::Malformed) return Break(QStringLiteral("sent something that is not a USB/IP reply"));
+        const ReplyRead got = ReadReply(reply, payload, kDirIn, deadline, wait);
+        if (got == ReplyRead::NothingInTime || got == ReplyRead::Incomplete)
+            return Break(QStringLiteral("did not answer the cancel of a transfer (%1)").arg(QLatin1String(WaitText(wait))));
+        if (got == ReplyRead::Malformed) return Break(QStringLiteral("sent something that is not a USB/IP reply"));
         if (reply.command == kRetUnlink && reply.seqnum == unlink.seqnum) return late;
         if (reply.command == kRetSubmit && reply.seqnum == seqnum && late.status == UrbResult::Status::TimedOut) {
             if (reply.Status() == kUrbOk) late = {UrbResult::Status::Ok, payload, reply.length};

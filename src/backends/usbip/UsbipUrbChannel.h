@@ -55,9 +55,11 @@ private:
     UsbipUrbChannel(std::unique_ptr<UsbipSocket> socket, usbip::DeviceRecord device);
     UrbResult Submit(const usbip::UrbHeader& header, QByteArrayView outData, int timeoutMs);
     UrbResult Unlink(std::uint32_t seqnum);
-    // The next reply header and its payload for a request in that direction.
-    usbip::Parse ReadReply(usbip::UrbHeader& header, QByteArray& payload, std::uint32_t requestDirection, std::int64_t deadlineMs,
-                           UsbipSocket::Wait& wait);
+    enum class ReplyRead { Complete, NothingInTime, Incomplete, Malformed };
+    // The next reply header and its payload for a request in that direction. NothingInTime:
+    // not a byte came by the deadline; Incomplete: the connection failed (wait says how).
+    ReplyRead ReadReply(usbip::UrbHeader& header, QByteArray& payload, std::uint32_t requestDirection, std::int64_t deadlineMs,
+                        UsbipSocket::Wait& wait);
     UrbResult Break(const QString& why);
     std::uint32_t NextSeqnum() { return m_seqnum++; }
 
