@@ -25,6 +25,8 @@ struct Option {
 constexpr Option kOptions[] = {
     {"menu", "FILE", "Menu file the printer carries: its items become the printer's items and it is served on the file request. A FILE that is not there as given is looked for in the data folders ($XDG_DATA_HOME/printer-settings, the installed ../share/printer-settings, the program's folder), e.g. Scheme/TX-300_Settings_v1.Dat."},
     {"tcp", "HOST:PORT", "Listen there (default 127.0.0.1:9100). Port 0 picks a free port; the first line of standard output is then 'listening HOST:PORT'."},
+    {"usbip", "HOST:PORT", "Export the printer as a USB printer over USB/IP there (the usbipd port is 3240; port 0 picks a free one and prints 'usbip listening HOST:PORT'). Without --tcp, TCP is not served."},
+    {"usbip-count", "N", "With --usbip, export N printers of the same model (default 1); their serial numbers count up from --serial, and printer 2 onwards log to FILE.2, FILE.3, ... and keep state in FILE.2, ..."},
     {"pty", nullptr, "Also serve on a pseudo-terminal, like a printer on a serial line; its path follows the listening line as 'pty PATH'."},
     {"pty-link", "PATH", "With --pty, make PATH a symbolic link to the pseudo-terminal's line."},
     {"mechanism", "CODE", "Mechanism code: A100, A110, A120, A200, A300, A400, A500, A600, ... (default: the menu's SettingCommand, else A100)."},
@@ -137,6 +139,24 @@ QString HelpText(const QCommandLineParser& parser) {
 
 }  // namespace
 
+QStringList NumberedSerials(const QString& first, int count) {
+    qsizetype digits = 0;
+    while (digits < first.size() && first[first.size() - 1 - digits].isDigit()) ++digits;
+    const QString stem = first.left(first.size() - digits);
+    const qulonglong start = digits > 0 ? first.right(digits).toULongLong() : 0;
+    QStringList serials;
+    for (int i = 0; i < count; ++i) {
+        if (i == 0) serials << first;
+        else if (digits > 0) serials << stem + QStringLiteral("%1").arg(start + static_cast<qulonglong>(i), static_cast<int>(digits), 10, QLatin1Char('0'));
+        else serials << first + QStringLiteral("-%1").arg(i + 1);
+    }
+    return serials;
+}
+
+QString NumberedFile(const QString& path, int index) {
+    return index == 0 || path.isEmpty() ? path : path + QStringLiteral(".%1").arg(index + 1);
+}
+
 ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
     ParsedOptions result;
     QCommandLineParser parser;
@@ -187,6 +207,17 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
     p.AddBuiltInItems();
     if (r.Set("tcp") && !ParseHostPort(r.Text("tcp"), c.tcpHost, c.tcpPort)) {
         error = QStringLiteral("--tcp wants HOST:PORT, not '%1'").arg(r.Text("tcp"));
+        return result;
+    }
+    if (r.Set("usbip") && !ParseHostPort(r.Text("usbip"), c.usbipHost, c.usbipPort)) {
+        error = QStringLiteral("--usbip wants HOST:PORT, not '%1'").arg(r.Text("usbip"));
+        return result;
+    }
+    c.usbip = r.Set("usbip");
+    c.tcp = !c.usbip || r.Set("tcp");
+    if (!r.Number("usbip-count", 1, 16, c.usbipCount)) return result;
+    if (r.Set("usbip-count") && !c.usbip) {
+        error = QStringLiteral("--usbip-count needs --usbip");
         return result;
     }
     const auto text = [&](const char* name, QString& target, int maxLength) {

@@ -18,6 +18,11 @@ struct EmulatorConfig {
     PrinterProfile profile;
     QString tcpHost = QStringLiteral("127.0.0.1");
     std::uint16_t tcpPort = 9100;
+    bool tcp = true;     // serve on TCP (off when only --usbip is given)
+    bool usbip = false;  // also export the printers as USB devices over USB/IP
+    QString usbipHost = QStringLiteral("127.0.0.1");
+    std::uint16_t usbipPort = 3240;
+    int usbipCount = 1;  // printers exported, serial numbers counting up from the first
     bool pty = false;   // also serve on a pseudo-terminal (a serial line)
     QString ptyLink;    // symbolic link to its line
     QString logFile;
@@ -34,6 +39,13 @@ struct ParsedOptions {
     QString text;  // the help text, the version line or the error
     EmulatorConfig config;
 };
+
+// The serial numbers of count printers: the first as given, the others with its trailing
+// number counted up (width kept), or "-2", "-3", ... appended when it ends in no digit.
+QStringList NumberedSerials(const QString& first, int count);
+// The log or state file of printer number index (from 0): the file itself for the first, with
+// ".2", ".3", ... appended for the others.
+QString NumberedFile(const QString& path, int index);
 
 // arguments[0] is the program name.
 ParsedOptions ParseEmulatorOptions(const QStringList& arguments);

@@ -5,6 +5,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-s
           libusb-1.0-0-dev libgtest-dev libgmock-dev libbenchmark-dev cups cups-client cups-bsd
           xvfb xauth fonts-wqy-microhei
           dpkg-dev file lintian desktop-file-utils appstream qt6-translations-l10n)
+# The Linux USB/IP tools (user space only, no kernel module): the interoperability test.
+packages+=(usbip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

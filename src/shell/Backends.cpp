@@ -14,6 +14,7 @@
 #include "backends/linux/LibusbBus.h"
 #include "backends/linux/LinuxDeviceTransport.h"
 #include "backends/linux/PosixSharedMemory.h"
+#include "backends/usbip/UsbipBus.h"
 
 #include <QDir>
 
@@ -100,8 +101,17 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         // Without libusb the spooler's printers still work; USB printers say why they cannot.
         if (!api) b->warning = QStringLiteral("USB printers cannot be reached: libusb did not start (error %1).").arg(code);
         b->usb = std::make_unique<LibusbBus>(std::move(api), b->warning);
+    } else if (usbChoice == QLatin1String("usbip")) {
+        const auto servers = ParseUsbipServers(Setting("PRINTER_SETTINGS_USBIP", QString()), error);
+        if (!servers) {
+            if (error) *error = QStringLiteral("PRINTER_SETTINGS_USBIP: %1").arg(*error);
+            return nullptr;
+        }
+        // The bus's waits run on the real clock; it holds no state.
+        static SystemClock usbipClock;
+        b->usb = std::make_unique<UsbipBus>(*servers, usbipClock);
     } else {
-        if (error) *error = QStringLiteral("PRINTER_SETTINGS_USB must be libusb or emulator, not %1.").arg(usbChoice);
+        if (error) *error = QStringLiteral("PRINTER_SETTINGS_USB must be libusb, emulator or usbip, not %1.").arg(usbChoice);
         return nullptr;
     }
     auto ports = std::make_unique<UsbPortLibrary>(*b->usb);
@@ -135,7 +145,7 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         options.driverDirectory = drivers;
         options.laterDriverDirectories = laterDrivers;
         b->spooler = std::make_unique<IniSpooler>(options);
-        b->description = QStringLiteral("built-in spooler (%1) with an emulated USB printer").arg(options.iniPath);
+        b->description = QStringLiteral("built-in spooler (%1) with %2 USB printers").arg(options.iniPath, usbChoice);
     } else {
         CupsSpoolerOptions options;
         options.driverDirectory = drivers;

@@ -8,7 +8,10 @@
 //                              emulator: the built-in spooler and one in-process emulated USB
 //                              printer, with no hardware, no CUPS server and no root.
 //   PRINTER_SETTINGS_USB       libusb (default with cups) or emulator: where USB printers come
-//                              from (the emulated printer is only used when asked for).
+//                              from (the emulated printer is only used when asked for);
+//                              usbip: the printers USB/IP servers export (no kernel module).
+//   PRINTER_SETTINGS_USBIP     with usbip: HOST[:PORT][,HOST[:PORT]...], the servers (port 3240
+//                              unless given).
 //   PRINTER_SETTINGS_PRINTERS  the built-in spooler's printers file (emulator backend);
 //                              default: one printer "TX-300" on the emulated USB port, declared
 //                              in a file in the user's private folder.

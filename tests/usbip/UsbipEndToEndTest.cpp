@@ -1,0 +1,207 @@
+// End to end over USB/IP on loopback: printer-emulator --usbip and the printer-settings program
+// with PRINTER_SETTINGS_USB=usbip (the built-in spooler, so no CUPS server is needed); the
+// maintenance wait on the status byte through the port class; and the Linux `usbip` tool
+// listing the emulator's printers.
+
+#include "backends/usbip/UsbipBus.h"
+#include "comm/MaintenanceCommands.h"
+#include "comm/StatusWait.h"
+#include "comm/USBPrinterPort.h"
+#include "platform/RecordingUi.h"
+#include "platform/UsbPortLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ps {
+namespace {
+
+const QString kBin = QStringLiteral(PS_BIN_DIR);
+const QString kMenuV0 = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
+const QString kMenuV1 = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings_v1.Dat");
+
+// printer-emulator exporting its printers over USB/IP on a free loopback port.
+class UsbipEmulator {
+public:
+    bool Start(const QString& menu, const QStringList& extra = {}) {
+        m_process.setProgram(kBin + QStringLiteral("/printer-emulator"));
+        m_process.setArguments(QStringList{QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--menu"), menu,
+                                           QStringLiteral("--log"), LogPath()} +
+                               extra);
+        m_process.start();
+        if (!m_process.waitForStarted(5000)) return false;
+        for (int i = 0; i < 100 && !m_process.canReadLine(); ++i) m_process.waitForReadyRead(100);
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        if (!line.startsWith(QStringLiteral("usbip listening "))) return false;
+        m_address = line.mid(16);
+        return true;
+    }
+    ~UsbipEmulator() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+    }
+    QString Address() const { return m_address; }
+    std::uint16_t Port() const { return static_cast<std::uint16_t>(m_address.section(u':', -1).toUInt()); }
+    QString LogPath(int printer = 0) const {
+        const QString path = m_dir.filePath(QStringLiteral("log.jsonl"));
+        return printer == 0 ? path : path + QStringLiteral(".%1").arg(printer + 1);
+    }
+    QString Log(int printer = 0) const {
+        QFile file(LogPath(printer));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_address;
+};
+
+class UsbipEndToEnd : public testing::Test {
+protected:
+    // Runs printer-settings on the built-in spooler with the USB/IP printers of the emulator.
+    int RunProgram(const UsbipEmulator& emulator, const QStringList& arguments, const QString& driverMenu, QString* output,
+                   const QString& printersFile = {}) {
+        QDir().mkpath(drivers.filePath(QStringLiteral("3")));
+        const QString target = drivers.filePath(QStringLiteral("3/TX-300_Settings.Dat"));
+        QFile::remove(target);
+        if (!QFile::copy(driverMenu, target)) return -2;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"), QStringLiteral("emulator"));
+        env.insert(QStringLiteral("PRINTER_SETTINGS_USB"), QStringLiteral("usbip"));
+        env.insert(QStringLiteral("PRINTER_SETTINGS_USBIP"), emulator.Address());
+        env.insert(QStringLiteral("PRINTER_SETTINGS_DRIVERS"), drivers.path());
+        env.insert(QStringLiteral("PRINTER_SETTINGS_LANG"), QStringLiteral("EN"));
+        if (!printersFile.isEmpty()) env.insert(QStringLiteral("PRINTER_SETTINGS_PRINTERS"), printersFile);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), runtime.filePath(QStringLiteral("state")));
+        program.setProcessEnvironment(env);
+        program.start(kBin + QStringLiteral("/printer-settings"), arguments);
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            return -1;
+        }
+        *output = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        return program.exitCode();
+    }
+
+    QString StateFile(const QString& name) const { return runtime.filePath(QStringLiteral("Quillory Printer/") + name); }
+
+    QTemporaryDir drivers;
+    QTemporaryDir runtime;
+};
+
+TEST_F(UsbipEndToEnd, RunMode101ExportsThePageReadOverUsbip) {
+    UsbipEmulator emulator;
+    ASSERT_TRUE(emulator.Start(kMenuV0));
+    QString output;
+    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output), 0) << output.toStdString();
+    QFile file(StateFile(QStringLiteral("TX-300")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << output.toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(0), QStringLiteral("[CurrentValues]"));
+    EXPECT_EQ(lines.value(2), QStringLiteral("0 = Current :1/6 inch "));
+    EXPECT_EQ(lines.size(), 2 + 15 + 1);
+    EXPECT_TRUE(emulator.Log().contains(QStringLiteral("\"frame\""))) << "the page read went to the USB/IP printer";
+}
+
+TEST_F(UsbipEndToEnd, RunMode102FetchesTheVersion1Menu) {
+    UsbipEmulator emulator;
+    ASSERT_TRUE(emulator.Start(kMenuV1));
+    QString output;
+    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("102")}, kMenuV1, &output), 0) << output.toStdString();
+    QFile stored(StateFile(QStringLiteral("TX-300.DAT"))), original(kMenuV1);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << output.toStdString();
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), original.readAll());
+}
+
+TEST_F(UsbipEndToEnd, TwoPrintersOfOneModelAreToldApartBySerialNumber) {
+    UsbipEmulator emulator;
+    ASSERT_TRUE(emulator.Start(kMenuV0, {QStringLiteral("--usbip-count"), QStringLiteral("2")}));
+    // The spooler's printer sits on the second printer's port.
+    const QString printers = runtime.filePath(QStringLiteral("printers.ini"));
+    QFile ini(printers);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Printer TX-300]\nPort=USB://Quillory/TX-300?serial=QY20240002\nDriver=Quillory TX-300\nOffline=0\n");
+    ini.close();
+    QString output;
+    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output, printers), 0) << output.toStdString();
+    EXPECT_TRUE(QFile::exists(StateFile(QStringLiteral("TX-300"))));
+    EXPECT_TRUE(emulator.Log(1).contains(QStringLiteral("\"frame\""))) << emulator.Log(1).left(2000).toStdString();
+    EXPECT_FALSE(emulator.Log(0).contains(QStringLiteral("\"frame\""))) << emulator.Log(0).left(2000).toStdString();
+}
+
+TEST_F(UsbipEndToEnd, AServerListThatIsNoAddressIsRefusedAtStart) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"), QStringLiteral("emulator"));
+    env.insert(QStringLiteral("PRINTER_SETTINGS_USB"), QStringLiteral("usbip"));
+    env.insert(QStringLiteral("PRINTER_SETTINGS_USBIP"), QStringLiteral("printserver:notaport"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("XDG_STATE_HOME"), runtime.filePath(QStringLiteral("state")));
+    program.setProcessEnvironment(env);
+    program.start(kBin + QStringLiteral("/printer-settings"), {QStringLiteral("TX-300"), QStringLiteral("101")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError())
+                    .contains(QStringLiteral("PRINTER_SETTINGS_USBIP: The USB/IP server \"printserver:notaport\" is not HOST or HOST:PORT.")));
+}
+
+TEST_F(UsbipEndToEnd, MaintenanceWaitEndsWhenTheCleaningEnds) {
+    UsbipEmulator emulator;
+    ASSERT_TRUE(emulator.Start(kMenuV0, {QStringLiteral("--clean-ms"), QStringLiteral("1500")}));
+    SystemClock clock;
+    UsbipBus bus({{QStringLiteral("127.0.0.1"), emulator.Port()}}, clock);
+    UsbPortLibrary ports(bus);
+    TUSBPrinterPort port(ports, ports, clock, true);
+    const QString portName = QStringLiteral("USB://Quillory/TX-300?serial=QY20240001");
+    ASSERT_TRUE(port.OpenUSBPort(portName));
+    const QByteArray cleaning = maintenance::Cleaning();
+    ASSERT_EQ(port.Write(cleaning.constData(), static_cast<std::int32_t>(cleaning.size())), cleaning.size());
+    port.CloseUSBPort();
+
+    RecordingUi ui;
+    std::vector<std::uint8_t> seen;
+    const auto status = [&](std::uint8_t& byte) {
+        const bool read = port.GetPrinterStatusByte(portName, byte);
+        if (read) seen.push_back(byte);
+        return read;
+    };
+    StatusWait wait(clock, ui, status, [] { return false; });
+    const StatusWaitOutcome outcome = wait.WaitWhileBusy(0, maintenance::kStatusCleaning);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), maintenance::kStatusCleaning);  // the wait saw the printer cleaning
+    EXPECT_FALSE(outcome.stillBusy);
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.lastStatus, 0x18);
+}
+
+TEST_F(UsbipEndToEnd, TheLinuxUsbipToolListsThePrinter) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("usbip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                                                                  QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    if (tool.isEmpty()) GTEST_SKIP() << "the usbip tool is not installed (Debian package usbip)";
+    UsbipEmulator emulator;
+    ASSERT_TRUE(emulator.Start(kMenuV0));
+    QProcess list;
+    list.start(tool, {QStringLiteral("--tcp-port"), QString::number(emulator.Port()), QStringLiteral("list"), QStringLiteral("-r"),
+                      QStringLiteral("127.0.0.1")});
+    if (!list.waitForStarted(5000)) GTEST_SKIP() << "the usbip tool cannot run";
+    ASSERT_TRUE(list.waitForFinished(20000));
+    const QString output = QString::fromUtf8(list.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(list.readAllStandardError());
+    if (list.exitCode() != 0 && output.isEmpty()) GTEST_SKIP() << "the usbip tool cannot run here: " << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("1-1:"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("(1a2b:3c4d)"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Printer / Printer / Bidirectional (07/01/02)"))) << output.toStdString();
+}
+
+}  // namespace
+}  // namespace ps
