@@ -1,5 +1,7 @@
 #include "emulator/UsbipServer.h"
 
+#include "emulator/ServerSocket.h"
+
 #include "emulator/VirtualPrinter.h"
 
 #include <arpa/inet.h>
@@ -40,29 +42,6 @@ namespace {
 // Input beyond this without a whole message is a client that breaks the protocol.
 constexpr qsizetype kMaxInput = kUrbHeaderSize + kMaxTransferBytes;
 
-bool SetNonBlocking(int fd) {
-    const int flags = fcntl(fd, F_GETFL, 0);
-    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
-QString ErrnoText(const char* what) { return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno))); }
-
-bool SendSome(int fd, QByteArray& buffer) {
-    while (!buffer.isEmpty()) {
-        const ssize_t n = ::send(fd, buffer.constData(), static_cast<std::size_t>(buffer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            buffer.remove(0, static_cast<qsizetype>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return true;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 void AppendReply(QByteArray& out, const UrbHeader& header, QByteArrayView data = {}) {
     out.append(EncodeUrbHeader(header));
     out.append(data);
@@ -90,53 +69,15 @@ UsbipServer::~UsbipServer() {
 }
 
 bool UsbipServer::Listen(const QString& host, std::uint16_t port, QString* error) {
-    const auto fail = [&](const QString& text) {
-        if (error) *error = text;
+    if (m_wakeRead < 0) {
+        if (error) *error = QStringLiteral("cannot create the wake-up pipe");
         return false;
-    };
-    if (m_wakeRead < 0) return fail(QStringLiteral("cannot create the wake-up pipe"));
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const QByteArray hostBytes = host.toUtf8();
-    const QByteArray portText = QByteArray::number(port);
-    const int rc = ::getaddrinfo(hostBytes.isEmpty() ? nullptr : hostBytes.constData(), portText.constData(), &hints, &found);
-    if (rc != 0) return fail(QStringLiteral("cannot resolve %1: %2").arg(host, QString::fromLocal8Bit(gai_strerror(rc))));
-    QString lastError = QStringLiteral("no address to listen on");
-    for (addrinfo* ai = found; ai && m_listenFd < 0; ai = ai->ai_next) {
-        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
-        if (fd < 0) {
-            lastError = ErrnoText("socket");
-            continue;
-        }
-        const int yes = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 16) != 0 || !SetNonBlocking(fd)) {
-            lastError = ErrnoText("bind/listen");
-            ::close(fd);
-            continue;
-        }
-        m_listenFd = fd;
     }
-    ::freeaddrinfo(found);
-    if (m_listenFd < 0) return fail(lastError);
-
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&bound), &length);
-    char text[INET6_ADDRSTRLEN] = {};
-    if (bound.ss_family == AF_INET6) {
-        const auto* a = reinterpret_cast<const sockaddr_in6*>(&bound);
-        ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
-        m_port = ntohs(a->sin6_port);
-    } else {
-        const auto* a = reinterpret_cast<const sockaddr_in*>(&bound);
-        ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
-        m_port = ntohs(a->sin_port);
-    }
-    m_host = QString::fromLatin1(text);
+    const std::optional<ListeningSocket> listening = OpenListeningSocket(host, port, error);
+    if (!listening) return false;
+    m_listenFd = listening->fd;
+    m_host = listening->host;
+    m_port = listening->port;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "backends/common/SpoolerFolders.h"
 #include "backends/common/TimeDataStore.h"
 
+#include "support/ScopedEnv.h"
 #include "support/TempFiles.h"
 
 #include <QDir>
@@ -147,21 +148,7 @@ TEST_F(TimeDataStoreTest, UnwritableFolderFailsTheWrite) {
 
 // --- Default folders ---
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_saved(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name)) {
-        value.isNull() ? qunsetenv(name) : qputenv(name, value);
-    }
-    ~ScopedEnv() { m_wasSet ? qputenv(m_name, m_saved) : qunsetenv(m_name); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    QByteArray m_saved;
-    bool m_wasSet;
-};
+using test::ScopedEnv;
 
 TEST(SpoolerFoldersTest, FoldersFollowTheXdgVariables) {
     ScopedEnv state("XDG_STATE_HOME", "/x/state");
