@@ -31,52 +31,9 @@ struct TcpServer::Client {
     QString reason;
 };
 
-TcpServer::TcpServer(VirtualPrinter& printer) : m_printer(printer) {
-    int fds[2];
-    if (::pipe(fds) == 0) {
-        m_wakeRead = fds[0];
-        m_wakeWrite = fds[1];
-        SetNonBlocking(m_wakeRead);
-        SetNonBlocking(m_wakeWrite);
-        ::fcntl(m_wakeRead, F_SETFD, FD_CLOEXEC);
-        ::fcntl(m_wakeWrite, F_SETFD, FD_CLOEXEC);
-    }
-}
+TcpServer::TcpServer(VirtualPrinter& printer) : m_printer(printer) {}
 
-TcpServer::~TcpServer() {
-    Stop();
-    if (m_listenFd >= 0) ::close(m_listenFd);
-    if (m_wakeRead >= 0) ::close(m_wakeRead);
-    if (m_wakeWrite >= 0) ::close(m_wakeWrite);
-}
-
-bool TcpServer::Listen(const QString& host, std::uint16_t port, QString* error) {
-    if (m_wakeRead < 0) {
-        if (error) *error = QStringLiteral("cannot create the wake-up pipe");
-        return false;
-    }
-    const std::optional<ListeningSocket> listening = OpenListeningSocket(host, port, error);
-    if (!listening) return false;
-    m_listenFd = listening->fd;
-    m_host = listening->host;
-    m_port = listening->port;
-    return true;
-}
-
-void TcpServer::Start() {
-    if (m_thread.joinable()) return;
-    m_stopping = false;
-    m_thread = std::thread([this] { Run(); });
-}
-
-void TcpServer::Stop() {
-    m_stopping = true;
-    if (m_wakeWrite >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_wakeWrite, &byte, 1);
-    }
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
-}
+TcpServer::~TcpServer() { Stop(); }  // before the members Run() uses go
 
 void TcpServer::Run() {
     if (m_listenFd < 0) return;

@@ -54,47 +54,9 @@ UsbipServer::UsbipServer(const std::vector<VirtualPrinter*>& printers) {
     for (VirtualPrinter* printer : printers) {
         if (printer) m_devices.push_back({std::make_unique<UsbipPrinterDevice>(*printer, port++), nullptr});
     }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-        m_wakeRead = fds[0];
-        m_wakeWrite = fds[1];
-    }
 }
 
-UsbipServer::~UsbipServer() {
-    Stop();
-    if (m_listenFd >= 0) ::close(m_listenFd);
-    if (m_wakeRead >= 0) ::close(m_wakeRead);
-    if (m_wakeWrite >= 0) ::close(m_wakeWrite);
-}
-
-bool UsbipServer::Listen(const QString& host, std::uint16_t port, QString* error) {
-    if (m_wakeRead < 0) {
-        if (error) *error = QStringLiteral("cannot create the wake-up pipe");
-        return false;
-    }
-    const std::optional<ListeningSocket> listening = OpenListeningSocket(host, port, error);
-    if (!listening) return false;
-    m_listenFd = listening->fd;
-    m_host = listening->host;
-    m_port = listening->port;
-    return true;
-}
-
-void UsbipServer::Start() {
-    if (m_thread.joinable()) return;
-    m_stopping = false;
-    m_thread = std::thread([this] { Run(); });
-}
-
-void UsbipServer::Stop() {
-    m_stopping = true;
-    if (m_wakeWrite >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_wakeWrite, &byte, 1);
-    }
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
-}
+UsbipServer::~UsbipServer() { Stop(); }  // before the members Run() uses go
 
 void UsbipServer::Release(Client& c) {
     if (c.imported && c.imported->importer == &c) c.imported->importer = nullptr;

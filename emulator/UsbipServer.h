@@ -12,6 +12,8 @@
 
 #include "emulator/UsbipPrinterDevice.h"
 
+#include "emulator/ServerSocket.h"
+
 #include <QString>
 
 #include <atomic>
@@ -24,7 +26,7 @@ namespace ps::emu {
 
 class VirtualPrinter;
 
-class UsbipServer {
+class UsbipServer final : public PollServer {
 public:
     static constexpr int kMaxClients = 16;
     static constexpr qsizetype kReceiveChunk = 64 * 1024;
@@ -35,19 +37,9 @@ public:
 
     // Exports the printers in this order, on ports 1, 2, ... of bus 1.
     explicit UsbipServer(const std::vector<VirtualPrinter*>& printers);
-    ~UsbipServer();
-    UsbipServer(const UsbipServer&) = delete;
-    UsbipServer& operator=(const UsbipServer&) = delete;
+    ~UsbipServer() override;
 
-    // Binds and listens; port 0 picks a free port.
-    bool Listen(const QString& host, std::uint16_t port, QString* error = nullptr);
-    QString Host() const { return m_host; }
-    std::uint16_t Port() const { return m_port; }
-
-    void Run();
-    void Start();
-    void Stop();
-    int WakeFd() const { return m_wakeWrite; }
+    void Run() override;
 
     int AcceptedCount() const { return m_accepted.load(); }
     int ImportCount() const { return m_imports.load(); }
@@ -72,17 +64,10 @@ private:
     int PollTimeoutMs(const std::vector<std::unique_ptr<Client>>& clients) const;
 
     std::vector<Exported> m_devices;
-    int m_listenFd = -1;
-    int m_wakeRead = -1;
-    int m_wakeWrite = -1;
-    QString m_host;
-    std::uint16_t m_port = 0;
-    std::atomic<bool> m_stopping{false};
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_imports{0};
     std::atomic<int> m_unlinks{0};
     std::atomic<int> m_protocolErrors{0};
-    std::thread m_thread;
 };
 
 }  // namespace ps::emu
