@@ -134,3 +134,47 @@ stream = (b"text\x0C" + frame(b"\x05\x03\x01\x05") + b"\x1B@" + b"\x1B*\x21\x02\
 write("emulator_stream", "mixed", b"\x20" + stream)
 write("emulator_stream", "frame-then-head", b"\x05" + frame(b"\x05\x02") + b"\x1B\x1D\x1E\x05\x1B\x1D\x1E\x01\x1B\x1D\x1F")
 write("emulator_stream", "bit-image-holding-a-head", b"\x03" + b"\x1B*\x00\x06\x00" + b"\x1B\x1D\x1E\x1B\x1D\x1F" + b"after")
+
+# USB/IP: first byte the message (0 device list, 1 import reply, 2 import request, 3 URB header),
+# second the cut point in steps of 8; then the message, big-endian.
+def usbip_record(busid=b"1-1", interfaces=1):
+    return (b"/sys/devices/usbip/1-1".ljust(256, b"\x00") + busid.ljust(32, b"\x00") +
+            struct.pack(">IIIHHH", 1, 2, 3, 0x1A2B, 0x3C4D, 0x0100) + bytes([0, 0, 0, 1, 1, interfaces]))
+
+
+printer_interface = b"\x07\x01\x02\x00"
+write("usbip", "devlist-one-printer",
+      b"\x00\x30" + struct.pack(">HHII", 0x0111, 0x0005, 0, 1) + usbip_record() + printer_interface)
+write("usbip", "devlist-two-printers",
+      b"\x00\xFF" + struct.pack(">HHII", 0x0111, 0x0005, 0, 2) + usbip_record() + printer_interface +
+      usbip_record(b"1-2") + printer_interface)
+write("usbip", "devlist-too-many", b"\x00\x01" + struct.pack(">HHII", 0x0111, 0x0005, 0, 100000))
+write("usbip", "import-reply-ok", b"\x01\x10" + struct.pack(">HHI", 0x0111, 0x0003, 0) + usbip_record(interfaces=0))
+write("usbip", "import-reply-busy", b"\x01\x00" + struct.pack(">HHI", 0x0111, 0x0003, 2))
+write("usbip", "import-request", b"\x02\x02" + struct.pack(">HHI", 0x0111, 0x8003, 0) + b"1-1".ljust(32, b"\x00"))
+write("usbip", "import-request-no-nul", b"\x02\x06" + struct.pack(">HHI", 0x0111, 0x8003, 0) + b"1" * 32)
+
+
+def urb(command, seqnum, direction, ep, word5, length, setup=b"\x00" * 8):
+    return struct.pack(">IIIIIIIIII", command, seqnum, 0x00010002, direction, ep, word5, length, 0, 0, 0) + setup
+
+
+get_device_id = struct.pack("<BBHHH", 0xA1, 0x00, 0, 0, 1023)
+write("usbip", "urb-control-in", b"\x03\x03" + urb(1, 1, 1, 0, 0x0200, 1023, get_device_id))
+write("usbip", "urb-bulk-out", b"\x03\x06" + urb(1, 2, 0, 1, 0, 9) + frame(b"\x05\x03\x01\x05"))
+write("usbip", "urb-ret-submit", b"\x03\x00" + urb(3, 2, 0, 0, 0, 9))
+write("usbip", "urb-unlink", b"\x03\x00" + urb(2, 3, 0, 0, 2, 0))
+write("usbip", "urb-oversized", b"\x03\x00" + urb(1, 4, 1, 2, 0, 0x7FFFFFFF))
+
+# Profiles of the command line: as it writes them, and with fields of the wrong kind.
+profile_item = ('{"page": 100, "index": 3, "name": "Paper_Type", "id": "0x24", "value": 2, '
+                '"title": "Continuous"}')
+write("profile", "backup",
+      '{"printer": "TX300", "taken": "2026-12-01T10:00:00.000Z", "identity": {"model": "TX-300", '
+      '"serial": "A1B2", "mechanism": "A300", "menuVersion": 2}, "items": [' + profile_item + ', ' +
+      profile_item.replace('"value": 2', '"value": -3') + ']}')
+write("profile", "wrong-kinds",
+      '{"printer": 7, "identity": {"model": null, "menuVersion": "two"}, "items": [{"page": 1.5, "value": 1}, '
+      '{"page": 100, "value": 2.5}]}')
+write("profile", "value-past-32-bits", '{"identity": {}, "items": [{"page": 100, "value": 1e20}]}')
+write("profile", "not-json", '{"identity": {}, "items": [')

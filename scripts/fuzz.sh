@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Fuzzing: `scripts/fuzz.sh TARGET SECONDS` builds the target with clang and libFuzzer (with
-# AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz/ and runs it from its corpus
-# for that long, one job; new inputs go to build-fuzz/corpus/TARGET, crashes to
-# build-fuzz/crashes/TARGET. `scripts/fuzz.sh --list` prints the target names, one a line.
+# Fuzzing: `scripts/fuzz.sh TARGET SECONDS [LIBFUZZER-OPTION...]` builds the target with clang
+# and libFuzzer (with AddressSanitizer and UndefinedBehaviorSanitizer) into build-fuzz/ and runs it
+# from its corpus for that long, one job; new inputs go to build-fuzz/corpus/TARGET, crashes to
+# build-fuzz/crashes/TARGET; options after SECONDS go to libFuzzer (e.g. -runs=10000000).
+# `scripts/fuzz.sh --list` prints the target names, one a line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,12 +11,13 @@ if [ "${1:-}" = "--list" ]; then
   for f in fuzz/fuzz_*.cpp; do basename "$f" .cpp | sed 's/^fuzz_//'; done
   exit 0
 fi
-if [ $# -ne 2 ] || [ ! -f "fuzz/fuzz_$1.cpp" ]; then
-  echo "usage: scripts/fuzz.sh TARGET SECONDS | --list" >&2
+if [ $# -lt 2 ] || [ ! -f "fuzz/fuzz_$1.cpp" ]; then
+  echo "usage: scripts/fuzz.sh TARGET SECONDS [LIBFUZZER-OPTION...] | --list" >&2
   exit 2
 fi
 target=$1
 seconds=$2
+shift 2
 build=${PS_FUZZ_BUILD_DIR:-build-fuzz}
 
 for p in clang libclang-rt-14-dev; do
@@ -44,4 +46,4 @@ dict=()
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
-  -rss_limit_mb=2048 -timeout=30 -artifact_prefix="$crashes/" "${dict[@]}" "$corpus" "fuzz/corpus/$target"
+  -rss_limit_mb=2048 -timeout=30 -artifact_prefix="$crashes/" "${dict[@]}" "$@" "$corpus" "fuzz/corpus/$target"

@@ -19,6 +19,9 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
+#include <cmath>
+#include <limits>
+
 namespace ps::cli {
 namespace {
 
@@ -92,8 +95,10 @@ std::optional<Profile> ProfileFromJson(const QByteArray& text, QString& error) {
         const QJsonObject o = value.toObject();
         const QJsonValue raw = o.value(QStringLiteral("value"));
         const double number = raw.toDouble();
-        if (!value.isObject() || !raw.isDouble() || number != static_cast<double>(static_cast<std::int32_t>(number)) ||
-            !o.value(QStringLiteral("page")).isDouble()) {
+        // Range first: converting a double outside int32 to int32 is undefined.
+        const bool whole32 = number >= std::numeric_limits<std::int32_t>::min() &&
+                             number <= std::numeric_limits<std::int32_t>::max() && number == std::trunc(number);
+        if (!value.isObject() || !raw.isDouble() || !whole32 || !o.value(QStringLiteral("page")).isDouble()) {
             error = QStringLiteral("profile item %1: it needs a page and a whole-number value").arg(profile.items.size());
             return std::nullopt;
         }

@@ -155,6 +155,27 @@ TEST(CliRestore, DamagedProfileIsBadInput) {
     EXPECT_EQ(Writes(*cli.rig.printer), 0);
 }
 
+struct ValueCase {
+    const char* json;
+    bool taken;
+};
+class ProfileValue : public testing::TestWithParam<ValueCase> {};
+
+// Values are 32-bit whole numbers; anything else is refused with a message, never cut to fit.
+TEST_P(ProfileValue, OnlyWholeNumbersOf32BitsAreTaken) {
+    const QByteArray text = QByteArray(R"({"identity": {}, "items": [{"page": 100, "value": )") + GetParam().json + "}]}";
+    QString error;
+    const std::optional<cli::Profile> profile = cli::ProfileFromJson(text, error);
+    ASSERT_EQ(profile.has_value(), GetParam().taken) << error.toStdString();
+    if (profile) EXPECT_EQ(QByteArray::number(profile->items.at(0).value), QByteArray(GetParam().json));
+    else EXPECT_TRUE(error.contains(QStringLiteral("whole-number value"))) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, ProfileValue,
+                         testing::Values(ValueCase{"2147483647", true}, ValueCase{"-2147483648", true},
+                                         ValueCase{"2147483648", false}, ValueCase{"-2147483649", false},
+                                         ValueCase{"1e20", false}, ValueCase{"-1e300", false}, ValueCase{"2.5", false}));
+
 TEST(CliRestore, PreRestoreBackupsKeepTheNewestFive) {
     UsbCliRig cli;
     cli::Profile profile;
