@@ -90,7 +90,7 @@ notes:
 seealso:
   - module: printer_settings.printers.printer_settings_info
 author:
-  - The Printer Settings developers
+  - The Printer Settings developers (!UNKNOWN)
 '''
 
 EXAMPLES = r'''

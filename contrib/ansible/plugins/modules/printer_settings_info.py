@@ -40,7 +40,7 @@ attributes:
 seealso:
   - module: printer_settings.printers.printer_settings
 author:
-  - The Printer Settings developers
+  - The Printer Settings developers (!UNKNOWN)
 '''
 
 EXAMPLES = r'''
