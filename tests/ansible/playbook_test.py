@@ -2,18 +2,21 @@
 """The Ansible collection against emulated network printers: playbooks with the local
 connection, each inventory host standing for one branch PC with its own printer.
 
-Net1 and Net2 are TX-300 printers, Net3 a TX-310, each a printer-emulator process on its own TCP
-port behind the built-in spooler; Offline1 is declared but offline. Every wait is bounded and the
+Net1 and Net2 are TX-300 printers, Net3 a TX-310, Stubborn a TX-300 that takes set commands but
+keeps its values, each a printer-emulator process on its own TCP port behind the built-in
+spooler; Offline1 is declared but offline. Every wait is bounded and the
 emulators are stopped whatever happens.
 
 Usage: playbook_test.py --cli PATH --emulator PATH --source DIR
 """
 
 import argparse
+import ctypes
 import glob
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -23,12 +26,13 @@ PLAYBOOK_TIMEOUT_S = 300
 CLI_TIMEOUT_S = 60
 EMULATOR_START_TIMEOUT_S = 15
 
-PRINTERS = [  # name, model, menu file
-    ('Net1', 'TX-300', 'TX-300_Settings.Dat'),
-    ('Net2', 'TX-300', 'TX-300_Settings.Dat'),
-    ('Net3', 'TX-310', 'TX-310_Settings.Dat'),
+PRINTERS = [  # name, model, menu file, emulator options
+    ('Net1', 'TX-300', 'TX-300_Settings.Dat', []),
+    ('Net2', 'TX-300', 'TX-300_Settings.Dat', []),
+    ('Net3', 'TX-310', 'TX-310_Settings.Dat', []),
+    ('Stubborn', 'TX-300', 'TX-300_Settings.Dat', ['--fault-ignore-sets']),  # reads back the old values
 ]
-HOSTS = {'branch1': 'Net1', 'branch2': 'Net2', 'branch3': 'Offline1', 'branch4': 'Net3'}
+HOSTS = {'branch1': 'Net1', 'branch2': 'Net2', 'branch3': 'Offline1', 'branch4': 'Net3', 'branch5': 'Stubborn'}
 
 
 class Checks:
@@ -48,6 +52,11 @@ class Checks:
         return condition
 
 
+def die_with_parent():
+    """In the child: SIGTERM when the test driver dies, even by SIGKILL (Linux)."""
+    ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 class Emulators:
     """printer-emulator processes, each on a free port of the loopback."""
 
@@ -57,11 +66,12 @@ class Emulators:
         self.folder = folder
         self.processes = []
 
-    def start(self, name, model, menu):
+    def start(self, name, model, menu, options):
         out = os.path.join(self.folder, '%s.out' % name)
         with open(out, 'w') as stdout, open(os.path.join(self.folder, '%s.err' % name), 'w') as stderr:
             process = subprocess.Popen([self.program, '--menu', os.path.join(self.scheme, menu), '--model', model,
-                                        '--tcp', '127.0.0.1:0'], stdout=stdout, stderr=stderr, stdin=subprocess.DEVNULL)
+                                        '--tcp', '127.0.0.1:0'] + options, stdout=stdout, stderr=stderr, stdin=subprocess.DEVNULL,
+                                       preexec_fn=die_with_parent)
         self.processes.append(process)
         deadline = time.monotonic() + EMULATOR_START_TIMEOUT_S
         while time.monotonic() < deadline:
@@ -99,8 +109,8 @@ class Rig:
         ini = ''
         drivers = os.path.join(self.folder, 'drivers', '3')
         os.makedirs(drivers)
-        for name, model, menu in PRINTERS:
-            port = self.emulators.start(name, model, menu)
+        for name, model, menu, options in PRINTERS:
+            port = self.emulators.start(name, model, menu, options)
             ini += '[Printer %s]\nPort=SOCKET://127.0.0.1:%d\nDriver=Quillory %s\nOffline=0\n\n' % (name, port, model)
             shutil.copy(os.path.join(self.scheme, menu), os.path.join(drivers, '%s_Settings.Dat' % model))
         ini += '[Printer Offline1]\nPort=SOCKET://127.0.0.1:1\nDriver=Quillory TX-300\nOffline=1\n'
@@ -177,7 +187,7 @@ def scenario(rig, check):
     check(rig.value('Net1', 'BlackMark') == 0 and rig.value('Net1', 'PrintSpeed') == 1,
           'the emulated printers start at BlackMark Off, PrintSpeed Standard')
 
-    rc, results, _ = rig.playbook('settings.yml', 'branch1,branch2,branch3', {'wanted': wanted})
+    rc, results, _ = rig.playbook('settings.yml', 'branch1,branch2,branch3,branch5', {'wanted': wanted})
     for host in ('branch1', 'branch2'):
         r = results.get(host, {})
         check(r.get('changed') is True and not r.get('failed'), 'first run: %s changed' % host, r)
@@ -188,6 +198,9 @@ def scenario(rig, check):
     offline = results.get('branch3', {})
     check(offline.get('failed') is True and 'offline' in offline.get('msg', ''),
           'an offline printer fails only its own task, with the program\'s message', offline)
+    stubborn = results.get('branch5', {})
+    check(stubborn.get('failed') is True and 'BlackMark: wrote 1 but the printer reads back 0' in stubborn.get('msg', ''),
+          'a write the read-back does not confirm fails with the program\'s message', stubborn)
     check(rc != 0, 'the run with a failed host exits non-zero', rc)
 
     rc, results, _ = rig.playbook('settings.yml', 'branch1,branch2', {'wanted': wanted})
@@ -241,16 +254,16 @@ def scenario(rig, check):
     rc, results, _ = rig.playbook('all.yml', 'branch1', {'wanted': {'PrintSpeed': 0}}, ['--check'])
     r = results.get('branch1', {})
     entries = dict((e.get('printer'), e) for e in r.get('printers', []))
-    check(r.get('failed') is True and set(entries) == {'Net1', 'Net2', 'Net3', 'Offline1'},
+    check(r.get('failed') is True and set(entries) == {'Net1', 'Net2', 'Net3', 'Offline1', 'Stubborn'},
           'printer: all handles every printer and fails for the offline one', r)
-    check(all(entries.get(p, {}).get('changed') is True for p in ('Net1', 'Net2', 'Net3')),
+    check(all(entries.get(p, {}).get('changed') is True for p in ('Net1', 'Net2', 'Net3', 'Stubborn')),
           'printer: all in check mode: each online printer would change', entries)
     check(rig.value('Net1', 'PrintSpeed') == 2 and rig.value('Net3', 'PrintSpeed') != 0, 'printer: all in check mode wrote nothing')
 
     rc, results, _ = rig.playbook('info.yml', 'branch1')
     r = results.get('branch1', {})
     found = dict((p.get('name'), p) for p in r.get('printers', []))
-    check(rc == 0 and set(found) == {'Net1', 'Net2', 'Net3', 'Offline1'}, 'info lists every printer of the host', r)
+    check(rc == 0 and set(found) == {'Net1', 'Net2', 'Net3', 'Offline1', 'Stubborn'}, 'info lists every printer of the host', r)
     net3 = found.get('Net3', {})
     check(net3.get('identity', {}).get('model') == 'TX-310' and found.get('Net1', {}).get('values', {}).get('BlackMark') == 1,
           'info gives identity and current values', found)
@@ -268,6 +281,8 @@ def main():
     if shutil.which('ansible-playbook') is None:
         print('SKIPPED: ansible-playbook is not installed')
         return 77
+    # ctest's time-out ends the driver with SIGTERM: the emulators are stopped on the way out.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit('stopped by SIGTERM'))
     folder = tempfile.mkdtemp(prefix='ps-ansible-')
     rig = Rig(args, folder)
     check = Checks()
