@@ -248,6 +248,9 @@ def scenario(rig, check):
           'a profile of another model fails with the identity message', wrong)
     check(len(glob.glob(os.path.join(backups, 'branch2', 'Net2-*.json'))) == 2,
           'the pre-restore backup is fetched to the controller')
+    rc, results, _ = rig.playbook('profile.yml', 'branch2', {'profile_file': profile + '.missing', 'backup_dir': backups})
+    r = results.get('branch2', {})
+    check(r.get('failed') is True and 'not on the controller' in r.get('msg', ''), 'a profile missing on the controller fails', r)
     rc, results, _ = rig.playbook('profile.yml', 'branch2', {'profile_file': profile, 'backup_dir': backups})
     check(rc == 0 and results.get('branch2', {}).get('changed') is False, 'the profile again: nothing changed', results)
 

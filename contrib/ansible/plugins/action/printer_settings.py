@@ -11,7 +11,7 @@ import json
 import os
 import re
 
-from ansible.errors import AnsibleError
+from ansible.errors import AnsibleError, AnsibleFileNotFound
 from ansible.module_utils.common.text.converters import to_bytes, to_native, to_text
 from ansible.plugins.action import ActionBase
 
@@ -53,7 +53,10 @@ class ActionModule(ActionBase):
         return result
 
     def _read_profile(self, profile):
-        path = self._find_needle('files', profile)
+        try:
+            path = self._find_needle('files', profile)
+        except AnsibleFileNotFound:
+            raise AnsibleError('the profile %s is not on the controller (looked for as copy looks for its src)' % profile)
         try:
             with open(to_bytes(path, errors='surrogate_or_strict'), 'rb') as f:
                 data = f.read(MAX_PROFILE_BYTES + 1)
