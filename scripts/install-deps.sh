@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-s
           dpkg-dev file lintian desktop-file-utils appstream qt6-translations-l10n)
 # The Linux USB/IP tools (user space only, no kernel module): the interoperability test.
 packages+=(usbip)
+# Ansible (Debian's ansible-core): the collection in contrib/ansible and its playbook test.
+packages+=(ansible-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -38,10 +38,11 @@ const std::map<QString, CommandInfo>& Commands() {
           "Current values (raw value and title); every setting when no ITEM is given. An ITEM is a Name\n"
           "(any case), page:index (100:3, index from 0) or an id in hex (0x24)."}},
         {QStringLiteral("set"),
-         {CmdSet, "set PRINTER ITEM=VALUE...",
+         {CmdSet, "set PRINTER ITEM=VALUE... [--check]",
           "Writes each value as the option dialog does and reads it back. A VALUE is a number (0x for hex)\n"
           "or one of the item's titles in any of the menu's languages (flag items: titles joined by '+').\n"
-          "A value the item does not allow is refused before anything is sent."}},
+          "A value the item does not allow is refused before anything is sent. --check reads each item's\n"
+          "current value and says whether it would change; nothing is written."}},
         {QStringLiteral("export"),
          {CmdExport, "export PRINTER [-o FILE]",
           "The current-values file of the base page, as run mode 101 writes it; by default to the\n"

@@ -39,6 +39,41 @@ std::unique_ptr<PrinterSession> OpenOrFail(const Request& request, const QString
 
 QString ValueText(std::int32_t value) { return value == kNoValue ? QStringLiteral("-") : QString::number(value); }
 
+struct Wanted {
+    ItemRef ref;
+    std::int32_t value;
+};
+
+// set --check: each item's current value beside the wanted one; nothing is written.
+Result SetCheck(const Request& request, PrinterSession& session, const QList<Wanted>& wanted) {
+    QList<ItemValue> current;
+    for (const Wanted& w : wanted) current.append({w.ref, kNoValue});
+    QString error;
+    if (!ReadValues(session, current, error)) return Failure(request.out, Exit::Communication, error);
+    Result result;
+    QJsonArray items;
+    QList<QStringList> rows;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const Wanted& w = wanted.at(i);
+        const std::int32_t from = current.at(i).value;
+        const QString status = from == w.value ? QStringLiteral("unchanged") : QStringLiteral("would-change");
+        QJsonObject json = ItemJson(session.Menu(), w.ref);
+        json.insert(QStringLiteral("from"), from == kNoValue ? QJsonValue() : QJsonValue(from));
+        json.insert(QStringLiteral("fromTitle"), from == kNoValue ? QJsonValue() : QJsonValue(ValueTitle(session.Menu(), w.ref, from)));
+        json.insert(QStringLiteral("value"), w.value);
+        json.insert(QStringLiteral("valueTitle"), ValueTitle(session.Menu(), w.ref, w.value));
+        json.insert(QStringLiteral("status"), status);
+        items.append(json);
+        rows.append({ItemAt(session.Menu(), w.ref).Name, ValueText(from),
+                     QStringLiteral("%1 (%2)").arg(w.value).arg(ValueTitle(session.Menu(), w.ref, w.value)), status});
+    }
+    result.json.insert(QStringLiteral("printer"), session.Name());
+    result.json.insert(QStringLiteral("check"), true);
+    result.json.insert(QStringLiteral("items"), items);
+    result.text = Table({QStringLiteral("NAME"), QStringLiteral("NOW"), QStringLiteral("WANTED"), QStringLiteral("STATUS")}, rows);
+    return result;
+}
+
 }  // namespace
 
 Result CmdList(const Request& request) {
@@ -162,10 +197,6 @@ Result CmdSet(const Request& request) {
     const std::unique_ptr<PrinterSession> session = OpenOrFail(request, request.args.positional.front(), result);
     if (!session) return result;
     // Every item and value is checked before the first byte is sent.
-    struct Wanted {
-        ItemRef ref;
-        std::int32_t value;
-    };
     QList<Wanted> wanted;
     for (const QString& pair : request.args.positional.mid(1)) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
@@ -177,6 +208,7 @@ Result CmdSet(const Request& request) {
         if (!value) return UsageError(request.out, error);
         wanted.append({*ref, *value});
     }
+    if (request.args.check) return SetCheck(request, *session, wanted);
     QJsonArray items;
     QList<QStringList> rows;
     for (const Wanted& w : wanted) {

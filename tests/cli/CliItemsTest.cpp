@@ -9,6 +9,7 @@ namespace ps::test {
 namespace {
 
 constexpr std::uint8_t kBlackMark = 0x24;  // BaseItem13, set head 02 0C, Off/On
+constexpr std::uint8_t kPrintSpeed = 0x08;  // 0 high, 1 standard, 2 low
 
 int FramesStartingWith(const emu::VirtualPrinter& printer, const QByteArray& head) {
     int count = 0;
@@ -197,6 +198,30 @@ TEST(CliSet, WriteWithoutAReadBackIsUnconfirmed) {
     EXPECT_EQ(run.Json().value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("status")).toString(),
               QStringLiteral("unconfirmed"));
     EXPECT_EQ(cli.rig.printer->ItemValue(kBlackMark), 1);  // the write itself went through
+}
+
+TEST(CliSet, CheckSaysWhatWouldChangeAndWritesNothing) {
+    UsbCliRig cli;
+    cli.rig.printer->Modify([](emu::PrinterState& state) {
+        state.values[kBlackMark] = 0;
+        state.values[kPrintSpeed] = 2;
+    });
+    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BlackMark=On"),
+                            QStringLiteral("PrintSpeed=2"), QStringLiteral("--check"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(cli.rig.printer->ItemValue(kBlackMark), 0);
+    EXPECT_EQ(FramesStartingWith(*cli.rig.printer, kEnter), 0);
+    const QJsonObject json = run.Json();
+    EXPECT_TRUE(json.value(QStringLiteral("check")).toBool());
+    const QJsonArray items = json.value(QStringLiteral("items")).toArray();
+    ASSERT_EQ(items.size(), 2);
+    const QJsonObject blackMark = items.at(0).toObject();
+    EXPECT_EQ(blackMark.value(QStringLiteral("status")).toString(), QStringLiteral("would-change"));
+    EXPECT_EQ(blackMark.value(QStringLiteral("from")).toInt(), 0);
+    EXPECT_EQ(blackMark.value(QStringLiteral("fromTitle")).toString(), QStringLiteral("Off"));
+    EXPECT_EQ(blackMark.value(QStringLiteral("value")).toInt(), 1);
+    EXPECT_EQ(items.at(1).toObject().value(QStringLiteral("status")).toString(), QStringLiteral("unchanged"));
+    EXPECT_EQ(items.at(1).toObject().value(QStringLiteral("from")).toInt(), 2);
 }
 
 TEST(CliNetwork, ReadsAndWritesThroughTheDriverChannel) {
