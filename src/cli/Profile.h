@@ -4,6 +4,7 @@
 // raw value and title. JSON on disk, written whole or not at all; read with every field checked.
 
 #include "cli/CliTypes.h"
+#include "cli/ItemValues.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -53,7 +54,6 @@ bool SaveWhole(const QString& path, const QByteArray& data, QString& error);
 
 Identity ReadIdentity(PrinterSession& session);
 
-struct ItemValue;
 // Every readable setting of the printer; values already read (known) are not read again.
 std::optional<Profile> TakeProfile(PrinterSession& session, QString& error, const QList<ItemValue>& known = {});
 
