@@ -251,6 +251,13 @@ TEST_F(EndToEnd, RawQueueIsServedByAskingThePrinterForItsModel) {
     emulator.ForgetLog();
     ASSERT_EQ(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV0, &output), 0) << output.toStdString();
     EXPECT_EQ(emulator.Commands(), QStringList{QStringLiteral("05 03")});
+
+    // The command line front end loads the menu the same way.
+    EXPECT_EQ(RunProgram({QStringLiteral("get"), QStringLiteral("Q"), QStringLiteral("0x24"), QStringLiteral("--json")}, kMenuV0,
+                         &output, QStringLiteral("printer-settings-cli")),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\"route\": \"driver-channel\""))) << output.toStdString();
 }
 
 // A printer that carries its own menu (version 1) of a model no menu file is named after.
