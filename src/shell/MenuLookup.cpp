@@ -105,6 +105,10 @@ MenuSearch FindMenuOfPrinter(AppContext& context, bool mayRemember) {
     }
 
     // 4: ask the printer for its model.
+    if (!printer->online) {
+        search.outcome = MenuSearch::Outcome::Offline;
+        return search;
+    }
     search.modelAsked = true;
     search.model = AskPrinterModel(context, MakeModelChallenge());
     if (!search.model) {
@@ -138,6 +142,8 @@ QString MenuSearchMessage(const AppContext& context, const MenuSearch& search) {
             return FormatText(m.PrinterUnknown, {context.printerName});
         case MenuSearch::Outcome::SpoolerUnreachable:
             return FormatText(m.SpoolerUnreachable, {context.printerName});
+        case MenuSearch::Outcome::Offline:
+            return m.PrinterNotFound;
         case MenuSearch::Outcome::Found:
         case MenuSearch::Outcome::NotFound:
             break;

@@ -23,7 +23,8 @@ namespace ps {
 struct AppContext;
 
 struct MenuSearch {
-    enum class Outcome { Found, UnknownPrinter, SpoolerUnreachable, NotFound };
+    // Offline: nothing found without asking, and the printer cannot be asked (its queue is paused).
+    enum class Outcome { Found, UnknownPrinter, SpoolerUnreachable, Offline, NotFound };
     Outcome outcome = Outcome::NotFound;
     QString menuFile;             // Found: the file whose global settings and items are loaded
     bool remembered = false;      // Found: from the program INI file, without asking the printer

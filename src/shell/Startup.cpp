@@ -132,6 +132,13 @@ MenuLoad LoadFoundMenu(AppContext& context, const QString& found, QString& error
         return MenuLoad::UnknownVersion;
     }
     if (!MenuFileExists(context.menuFile)) {
+        // A printer that cannot be reached now is said to be so, not to have failed an exchange.
+        QString port;
+        bool online = false;
+        if (!GetPrinterPort(context, context.printerName, port, online) || !online) {
+            error = context.messages.PrinterNotFound;
+            return MenuLoad::NoMenuFile;
+        }
         GetPrinterMenuResources(context);
         context.menuFetched = true;
         if (!MenuFileExists(context.menuFile)) {
@@ -173,6 +180,7 @@ MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error) {
         case MenuSearch::Outcome::SpoolerUnreachable:
             error = MenuSearchMessage(context, search);
             return MenuLoad::SpoolerUnreachable;
+        case MenuSearch::Outcome::Offline:
         case MenuSearch::Outcome::NotFound:
             error = MenuSearchMessage(context, search);
             return MenuLoad::NoMenuFile;

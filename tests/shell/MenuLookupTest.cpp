@@ -168,6 +168,19 @@ TEST(MenuLookup, ReportedModelWithoutMenuIsNamed) {
     EXPECT_TRUE(queue.rig.ui.boxes[0].text.contains(QStringLiteral("put TX-300_Settings.Dat in ")));
 }
 
+// A paused queue: the printer is not asked, and the user is told it cannot be reached.
+TEST(MenuLookup, OfflinePrinterIsToldAndNothingIsSent) {
+    for (const bool versionOneDriverFile : {false, true}) {
+        SocketQueue queue(kMenuV1, QStringLiteral("Quillory TX-300"));
+        queue.SetQueue(QStringLiteral("Quillory TX-300"), true);
+        if (versionOneDriverFile) queue.PutInDataFolder(kMenuV1, QStringLiteral("TX-300_Settings.Dat"));
+        EXPECT_EQ(queue.Start("101").next, StartupOutcome::Next::Exit);
+        ASSERT_EQ(queue.rig.ui.boxes.size(), 1);
+        EXPECT_EQ(queue.rig.ui.boxes[0].text, queue.rig.context->messages.PrinterNotFound) << versionOneDriverFile;
+        EXPECT_TRUE(queue.Commands().isEmpty()) << versionOneDriverFile;
+    }
+}
+
 TEST(MenuLookup, UnknownPrinterIsToldAndNothingIsSent) {
     for (const char* mode : {"1", "100", "101"}) {
         SocketQueue queue;

@@ -42,10 +42,15 @@ public:
         QDir().mkpath(c.dataFolders[0]);
     }
 
-    void SetMakeAndModel(const QString& makeAndModel) {
+    void SetMakeAndModel(const QString& makeAndModel) { SetQueue(makeAndModel, false); }
+    // offline: the queue is paused.
+    void SetQueue(const QString& makeAndModel, bool offline) {
         QFile file(rig.dir.filePath(QStringLiteral("queues.ini")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[Printer Q]\nPort=SOCKET://127.0.0.1:9100\nDriver=%1\n").arg(makeAndModel).toUtf8());
+        file.write(QStringLiteral("[Printer Q]\nPort=SOCKET://127.0.0.1:9100\nDriver=%1\nOffline=%2\n")
+                       .arg(makeAndModel)
+                       .arg(offline ? 1 : 0)
+                       .toUtf8());
     }
 
     // A copy of a menu file in the data folder, at a path relative to it.
