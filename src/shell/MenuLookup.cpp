@@ -109,7 +109,6 @@ MenuSearch FindMenuOfPrinter(AppContext& context, bool mayRemember) {
         search.outcome = MenuSearch::Outcome::Offline;
         return search;
     }
-    search.modelAsked = true;
     search.model = AskPrinterModel(context, MakeModelChallenge());
     if (!search.model) {
         DiagFormat(QStringLiteral("打印機 %s 沒有回答型號查詢"), {context.printerName});

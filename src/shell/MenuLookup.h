@@ -28,7 +28,6 @@ struct MenuSearch {
     Outcome outcome = Outcome::NotFound;
     QString menuFile;             // Found: the file whose global settings and items are loaded
     bool remembered = false;      // Found: from the program INI file, without asking the printer
-    bool modelAsked = false;      // the model query was sent
     std::optional<QString> model;  // the model the printer reported
     QStringList searched;         // the folders looked in, in order
 };
