@@ -61,7 +61,9 @@ std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, c
         load = LoadMenuOfPrinter(context, error);
     }
     if (load != MenuLoad::Loaded) {
-        exit = load == MenuLoad::NoMenuFile ? Exit::Communication : Exit::Usage;
+        exit = load == MenuLoad::NoMenuFile || load == MenuLoad::SpoolerUnreachable ? Exit::Communication
+               : load == MenuLoad::UnknownPrinter                                   ? Exit::NotFound
+                                                                                    : Exit::Usage;
         error = QStringLiteral("printer \"%1\": %2").arg(printerName, error.simplified());
         return nullptr;
     }

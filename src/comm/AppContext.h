@@ -39,6 +39,8 @@ struct AppContext {
     QString printerFileStem;  // per-user folder + "Quillory Printer/" + printer name
     QString programIniFile;   // stem + ".ini"
     QString driverMenuFile;
+    // Where menu files are looked for beside the driver's; empty: the running program's data folders.
+    QStringList dataFolders;
     QString menuFile;
     bool menuFetched = false;
 

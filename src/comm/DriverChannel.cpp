@@ -23,16 +23,23 @@ bool GetPrinterPort(AppContext& context, const QString& printerName, QString& po
     return true;
 }
 
+QString DriverModel(const QString& driverName) {
+    const qsizetype blank = driverName.indexOf(QLatin1Char(' '));
+    return blank < 0 ? driverName : driverName.mid(blank + 1);
+}
+
+QString MenuFileNameOfModel(QString model) {
+    // The model comes from the spooler or the printer: it names a file in a folder, never a path.
+    model.replace(QLatin1Char('/'), QLatin1Char('_'));
+    model.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return model + QStringLiteral("_Settings.Dat");
+}
+
 bool GetDriverMenuFileName(AppContext& context, const QString& printerName, QString& menuFile) {
     if (context.spooler == nullptr) return false;
     const std::optional<SpoolerPrinter> printer = context.spooler->GetPrinter(printerName);
     if (!printer) return false;
-    const qsizetype blank = printer->driverName.indexOf(QLatin1Char(' '));
-    QString model = blank < 0 ? printer->driverName : printer->driverName.mid(blank + 1);
-    // The model comes from the spooler: it names a file in the folder, never a path.
-    model.replace(QLatin1Char('/'), QLatin1Char('_'));
-    model.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    const QString name = QStringLiteral("/3/") + model + QStringLiteral("_Settings.Dat");
+    const QString name = QStringLiteral("/3/") + MenuFileNameOfModel(DriverModel(printer->driverName));
     // The first driver folder that holds the model's file; when none does, the first folder's
     // path, which the loader then reports as missing.
     const QStringList folders = context.spooler->DriverDirectories();

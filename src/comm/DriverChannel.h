@@ -19,6 +19,11 @@ QString DriverChannelName(int sessionId);
 // Port name and online flag; false (outputs unchanged) for a printer the spooler does not know.
 bool GetPrinterPort(AppContext& context, const QString& printerName, QString& portName, bool& online);
 
+// The model in a driver name: the text after its first blank (the whole name when it has none).
+QString DriverModel(const QString& driverName);
+// model + "_Settings.Dat", with path separators in the model replaced.
+QString MenuFileNameOfModel(QString model);
+
 // Driver directory + "/3/" + model + "_Settings.Dat", where model is the driver name after its
 // first blank (the whole name when it has none). False (path unchanged) for an unknown printer.
 bool GetDriverMenuFileName(AppContext& context, const QString& printerName, QString& menuFile);

@@ -4,8 +4,10 @@
 #include "base/WholeFile.h"
 #include "comm/AppContext.h"
 #include "comm/Command.h"
+#include "comm/DriverChannel.h"
 #include "comm/SchemeExchange.h"
 #include "menu/IniWriter.h"
+#include "platform/PortKind.h"
 #include "platform/Ui.h"
 
 #include <QFile>
@@ -33,33 +35,52 @@ private:
     Ui& m_ui;
 };
 
-bool Download(AppContext& context, const QByteArray& challenge, const QString& menuFile) {
-    const TTagSections& globals = context.menu->GlobalInfos();
+// One exchange of the download with the command-line printer: through the worker on a USB
+// port, through the driver data channel on every other port (the bytes are the same). An empty
+// command only reads.
+bool MenuExchange(AppContext& context, const QString& hex, QByteArray& reply, std::int32_t& replyLength,
+                  bool resetFirst, std::int32_t extraTimeoutMs) {
+    QString port;
+    bool online = false;
+    if (!GetPrinterPort(context, context.printerName, port, online)) return false;
+    if (IsUsbPortName(port))
+        return DoWriteAndReadPrinterByName(context, context.printerName, hex, reply, replyLength, true, resetFirst,
+                                           extraTimeoutMs, false);
+    if (!online) return false;
+    // The worker's own conversion: the driver gets the bytes the USB route would send.
+    return DriverWriteAndRead(context, context.printerName, WorkerHexToBytes(hex), replyLength, reply);
+}
 
-    // Model query: the reply holds the CRC-32 of the challenge, then 2 bytes, the name length
-    // and the name.
+// Model query: the reply holds the CRC-32 of the challenge, then 2 bytes, the name length and
+// the name. The model is recorded in the program INI file.
+std::optional<QString> QueryModel(AppContext& context, const QByteArray& challenge) {
+    const TTagSections& globals = context.menu->GlobalInfos();
     QByteArray reply(kReplyBuffer, '\0');
     std::int32_t replyLength = kReplyBuffer;
-    if (!DoWriteAndReadPrinterByName(context, context.printerName, ModelQueryCommand(challenge), reply, replyLength,
-                                     true, globals.ClearBeforeReadMenu, MenuWaitMs(globals.WriteReadDelay), false)) {
+    if (!MenuExchange(context, ModelQueryCommand(challenge), reply, replyLength, globals.ClearBeforeReadMenu,
+                      MenuWaitMs(globals.WriteReadDelay))) {
         DiagError(QStringLiteral("<0>不能從打印機獲取型號，直接退出函數！"));
-        return false;
+        return std::nullopt;
     }
-    QByteArrayView received(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
+    const QByteArrayView received(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
     const std::optional<QString> model = ModelNameFromReply(received, challenge);
     if (!model) {
         DiagError(QStringLiteral("<0.2>從打印機返回的數據中找不到有效的CRC32值！"));
-        return false;
+        return std::nullopt;
     }
     WriteIniString(context.programIniFile, QStringLiteral("PrinterInfo"), QStringLiteral("PrinterName"), *model);
+    return model;
+}
 
-    // File request: a header frame with the file length, and the file in the same reply or
-    // in a following read.
-    reply.fill('\0');
-    replyLength = kReplyBuffer;
-    if (!DoWriteAndReadPrinterByName(context, context.printerName, QStringLiteral("1B 1D 1E 06 03 1B 1D 1F"), reply,
-                                     replyLength, true, false, static_cast<std::int32_t>(globals.ReadMenuDelay),
-                                     false)) {
+// File request: a header frame with the file length, and the file in the same reply or in a
+// following read.
+bool FetchFile(AppContext& context, const QString& menuFile) {
+    const TTagSections& globals = context.menu->GlobalInfos();
+
+    QByteArray reply(kReplyBuffer, '\0');
+    std::int32_t replyLength = kReplyBuffer;
+    if (!MenuExchange(context, QStringLiteral("1B 1D 1E 06 03 1B 1D 1F"), reply, replyLength, false,
+                      static_cast<std::int32_t>(globals.ReadMenuDelay))) {
         DiagError(QStringLiteral("<1>從打印機讀取不到數據！"));
         return false;
     }
@@ -67,7 +88,7 @@ bool Download(AppContext& context, const QByteArray& challenge, const QString& m
         DiagError(QStringLiteral("<1>從打印機讀取的數據量不對！"));
         return false;
     }
-    received = QByteArrayView(reply.constData(), std::min<qsizetype>(replyLength, reply.size()));
+    const QByteArrayView received(reply.constData(), std::min<qsizetype>(replyLength, reply.size()));
     const FileReply header = ParseFileReply(received);
     if (header.kind == FileReply::Kind::NoFrame) {
         DiagError(QStringLiteral("<1>從打印機返回的數據中找不到指令頭！"));
@@ -83,8 +104,7 @@ bool Download(AppContext& context, const QByteArray& challenge, const QString& m
         // The worker takes at most its 32 KB receive buffer; a longer file cannot arrive whole.
         QByteArray file(std::max<qsizetype>(fileLength, 1), '\0');
         std::int32_t fileRead = static_cast<std::int32_t>(fileLength);
-        if (!DoWriteAndReadPrinterByName(context, context.printerName, QString(), file, fileRead, true, false, 10,
-                                         false)) {
+        if (!MenuExchange(context, QString(), file, fileRead, false, 10)) {
             DiagError(QStringLiteral("<2>取得文件長度後讀取文件失敗！"));
             return false;
         }
@@ -121,6 +141,10 @@ bool Download(AppContext& context, const QByteArray& challenge, const QString& m
         return false;
     }
     return true;
+}
+
+bool Download(AppContext& context, const QByteArray& challenge, const QString& menuFile) {
+    return QueryModel(context, challenge) && FetchFile(context, menuFile);
 }
 
 }  // namespace
@@ -197,6 +221,23 @@ QByteArray InflateMenuImage(QByteArrayView image, QString* error) {
     if (produced != size)
         return fail(QStringLiteral("the menu image holds %1 bytes, not the %2 it declares").arg(produced).arg(size));
     return menu;
+}
+
+std::optional<QString> AskPrinterModel(AppContext& context, const QByteArray& challenge) {
+    if (context.menu == nullptr || context.printerFileStem.isEmpty()) return std::nullopt;
+    const WaitScope wait(context.ui);
+    return QueryModel(context, challenge);
+}
+
+bool FetchPrinterMenuFile(AppContext& context) {
+    DiagEnter(QStringLiteral("FetchPrinterMenuFile"));
+    bool result = false;
+    if (context.menu != nullptr && !context.printerFileStem.isEmpty()) {
+        const WaitScope wait(context.ui);
+        result = FetchFile(context, PrinterMenuFile(context));
+    }
+    DiagLeave(QStringLiteral("FetchPrinterMenuFile"));
+    return result;
 }
 
 bool GetPrinterMenuResources(AppContext& context) { return GetPrinterMenuResources(context, MakeModelChallenge()); }

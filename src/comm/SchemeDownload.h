@@ -3,7 +3,8 @@
 // Fetching the menu of a version-1 printer: a model query answered with the CRC-32 of our
 // challenge and the model name, then the file request whose reply carries a zlib-compressed
 // menu image (4A 5A 01 00, uncompressed size, 8 bytes, zlib data). The menu is stored as the
-// per-printer ".DAT" file, whole or not at all.
+// per-printer ".DAT" file, whole or not at all. USB printers are reached through the read/write
+// worker, printers on every other port through the driver data channel.
 
 #include <QByteArray>
 #include <QString>
@@ -27,6 +28,14 @@ QString ModelQueryCommand(const QByteArray& challenge);
 
 // The menu file path of the command-line printer: printer file stem + ".DAT".
 QString PrinterMenuFile(const AppContext& context);
+
+// The model query alone: the model the printer reports (also recorded in the program INI file
+// under PrinterInfo/PrinterName); nullopt when it did not answer with the challenge's CRC-32.
+std::optional<QString> AskPrinterModel(AppContext& context, const QByteArray& challenge);
+
+// The file request alone, for a printer that has just answered the model query: the menu it
+// carries, stored as the per-printer ".DAT" file. True when the file was written.
+bool FetchPrinterMenuFile(AppContext& context);
 
 bool GetPrinterMenuResources(AppContext& context);
 bool GetPrinterMenuResources(AppContext& context, const QByteArray& challenge);

@@ -5,6 +5,7 @@
 #include "comm/AppContext.h"
 #include "comm/Command.h"
 #include "comm/DriverChannel.h"
+#include "comm/DriverCommand.h"
 #include "platform/PortKind.h"
 #include "comm/ThreadRWPrinter.h"
 #include "comm/USBPrinterPort.h"
@@ -22,9 +23,22 @@ namespace {
 constexpr std::int32_t kAffirmDisabledTimeoutMs = 1500;
 constexpr std::int32_t kItemReplyBytes = 64;  // the reply buffer of a single-item read
 
+constexpr std::int32_t kPageReplyBytes = 4096;
+
 std::optional<SpoolerPrinter> PrinterOf(AppContext& context, const QString& printerName) {
     if (context.spooler == nullptr) return std::nullopt;
     return context.spooler->GetPrinter(printerName);
+}
+
+// A page reply, located by ReturnPrefix, into the page's current values.
+bool StorePageReply(AppContext& context, QByteArrayView delivered, std::uint8_t page) {
+    const std::int32_t origin = FindReplyOrigin(delivered, context.menu->GlobalInfos().ReturnPrefix);
+    if (origin < 0) {
+        DiagError(QStringLiteral("從打印機的返回數據頭部找不到正確的指令，返回不正確！"));
+        return false;
+    }
+    SetAllCurrentValues_ForPage(*context.menu, delivered.sliced(origin), page);
+    return true;
 }
 
 
@@ -142,19 +156,35 @@ bool GetPrinterValues_ForPage(AppContext& context, std::int32_t iUSBPrinter, std
         DiagError(QStringLiteral("A page of more than 255 items cannot be read in one command."));
         return false;
     }
-    QByteArray reply(4096, '\0');
-    std::int32_t replyLength = 4096;
+    QByteArray reply(kPageReplyBytes, '\0');
+    std::int32_t replyLength = kPageReplyBytes;
     if (!DoWriteAndReadPrinter(context, iUSBPrinter, *command, reply, replyLength, true, false,
                                MenuWaitMs(globals.WriteReadDelay), true))
         return false;
-    const QByteArrayView delivered(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
-    const std::int32_t origin = FindReplyOrigin(delivered, globals.ReturnPrefix);
-    if (origin < 0) {
-        DiagError(QStringLiteral("從打印機的返回數據頭部找不到正確的指令，返回不正確！"));
+    return StorePageReply(context, QByteArrayView(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size())),
+                          page);
+}
+
+bool GetPrinterValuesThroughDriver(AppContext& context, std::uint8_t page) {
+    const ArrSettingItems* items = context.menu->ItemsOfPage(page);
+    const std::optional<QString> command = BuildPageReadCommand(context.menu->GlobalInfos(), items ? *items : ArrSettingItems());
+    if (!command) {
+        DiagError(QStringLiteral("A page of more than 255 items cannot be read in one command."));
         return false;
     }
-    SetAllCurrentValues_ForPage(*context.menu, delivered.sliced(origin), page);
-    return true;
+    // The worker's own conversion: the driver gets the bytes the USB route would send.
+    const std::optional<QByteArray> reply = RequestThroughDriver(context, WorkerHexToBytes(*command), kPageReplyBytes);
+    return reply && StorePageReply(context, *reply, page);
+}
+
+bool ReadPageValuesOfPrinter(AppContext& context, std::uint8_t page) {
+    const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
+    if (!printer || !printer->online) return false;
+    if (!IsUsbPortName(printer->portName)) return GetPrinterValuesThroughDriver(context, page);
+    if (context.ports == nullptr) return false;
+    // The printer's own USB device, not whichever device comes first.
+    const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
+    return index >= 0 && GetPrinterValues_ForPage(context, index, page);
 }
 
 void SetAllCurrentValues_ForPage(TSchemeOptions2& menu, QByteArrayView d, std::uint8_t page) {
@@ -230,12 +260,7 @@ bool CreatePrinterValuesIni_ForPage(AppContext& context, std::uint8_t page) {
         QFile::remove(path);
         return false;
     };
-    const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
-    if (!printer || !printer->online || !IsUsbPortName(printer->portName) || context.ports == nullptr)
-        return noFreshValues();
-    // The printer's own USB device, not whichever device comes first.
-    const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
-    if (index < 0 || !GetPrinterValues_ForPage(context, index, page)) return noFreshValues();
+    if (!ReadPageValuesOfPrinter(context, page)) return noFreshValues();
 
     const QString text = CurrentValuesText(context, page);
     QString error;

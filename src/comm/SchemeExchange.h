@@ -45,13 +45,19 @@ bool GetItemValueFromPrinter(AppContext& context, std::int32_t& iPrinterItemValu
 
 // Reads every item of the page in one command and stores the values.
 bool GetPrinterValues_ForPage(AppContext& context, std::int32_t iUSBPrinter, std::uint8_t page);
+// The same command and decoding through the driver data channel, which reaches a printer on
+// any port.
+bool GetPrinterValuesThroughDriver(AppContext& context, std::uint8_t page);
+// The page read of the command-line printer on its own route: its USB device on a USB port, the
+// driver data channel on every other port. False for an unknown or offline printer.
+bool ReadPageValuesOfPrinter(AppContext& context, std::uint8_t page);
 // Decodes a page reply (from its origin on) into the current values of the page's items; an
 // item the reply has no value for gets the no-value marker.
 void SetAllCurrentValues_ForPage(TSchemeOptions2& menu, QByteArrayView reply, std::uint8_t page);
 
 // Writes the current-values file (printer file stem, no extension) from a fresh page read of
-// the command-line printer's own USB device; deletes an old file first. False when nothing
-// was written.
+// the command-line printer on its own route (ReadPageValuesOfPrinter); deletes an old file
+// first. False when nothing was written.
 bool CreatePrinterValuesIni_ForPage(AppContext& context, std::uint8_t page);
 
 // The current-values file's text for the page's current values: "[CurrentValues]", the time,

@@ -11,6 +11,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
+#include "shell/MenuLookup.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -115,15 +116,15 @@ void ReportNoMenu(AppContext& context) {
     context.ui.MessageBox(context.messages.ReadPrinterFailRetry, context.messages.ErrorTitle, MsgIcon::Error);
 }
 
-}  // namespace
-
-MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error) {
-    TSchemeOptions2& menu = context.NewMenu();
-    GetDriverMenuFileName(context, context.printerName, context.driverMenuFile);
-    menu.LoadFromFile(context.driverMenuFile);
+// The menu file found, its global settings, the file its MenuVersion names (fetched from a
+// version-1 printer when missing) and its items.
+MenuLoad LoadFoundMenu(AppContext& context, const QString& found, QString& error) {
+    TSchemeOptions2& menu = *context.menu;
+    context.driverMenuFile = found;
+    menu.LoadFromFile(found);
     const std::int32_t version = menu.GlobalInfos().MenuVersion;
     if (version == 0) {
-        context.menuFile = context.driverMenuFile;
+        context.menuFile = found;
     } else if (version == 1) {
         context.menuFile = PrinterMenuFile(context);
     } else {
@@ -131,6 +132,13 @@ MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error) {
         return MenuLoad::UnknownVersion;
     }
     if (!MenuFileExists(context.menuFile)) {
+        // A printer that cannot be reached now is said to be so, not to have failed an exchange.
+        QString port;
+        bool online = false;
+        if (!GetPrinterPort(context, context.printerName, port, online) || !online) {
+            error = context.messages.PrinterNotFound;
+            return MenuLoad::NoMenuFile;
+        }
         GetPrinterMenuResources(context);
         context.menuFetched = true;
         if (!MenuFileExists(context.menuFile)) {
@@ -144,6 +152,40 @@ MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error) {
         error = e.Message();
         return MenuLoad::RuleError;
     }
+    return MenuLoad::Loaded;
+}
+
+}  // namespace
+
+MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error) {
+    context.NewMenu();
+    MenuSearch search = FindMenuOfPrinter(context);
+    MenuLoad load = MenuLoad::NoMenuFile;
+    if (search.outcome == MenuSearch::Outcome::Found) {
+        load = LoadFoundMenu(context, search.menuFile, error);
+        if (load != MenuLoad::Loaded && search.remembered) {
+            // What an earlier start found no longer serves: the printer is asked again.
+            ForgetMenuOfPrinter(context);
+            context.NewMenu();
+            search = FindMenuOfPrinter(context, false);
+            if (search.outcome == MenuSearch::Outcome::Found) load = LoadFoundMenu(context, search.menuFile, error);
+        }
+    }
+    switch (search.outcome) {
+        case MenuSearch::Outcome::Found:
+            break;
+        case MenuSearch::Outcome::UnknownPrinter:
+            error = MenuSearchMessage(context, search);
+            return MenuLoad::UnknownPrinter;
+        case MenuSearch::Outcome::SpoolerUnreachable:
+            error = MenuSearchMessage(context, search);
+            return MenuLoad::SpoolerUnreachable;
+        case MenuSearch::Outcome::Offline:
+        case MenuSearch::Outcome::NotFound:
+            error = MenuSearchMessage(context, search);
+            return MenuLoad::NoMenuFile;
+    }
+    if (load != MenuLoad::Loaded) return load;
     ReadProgramIni(context);
     return MenuLoad::Loaded;
 }
@@ -162,10 +204,6 @@ StartupOutcome RunStartup(AppContext& context, const QStringList& arguments, con
     }
     if (!arguments.isEmpty()) {
         const MenuLoad load = LoadMenuOfPrinter(context, error);
-        if (load == MenuLoad::NoMenuFile) {
-            ReportNoMenu(context);
-            return End(1);
-        }
         if (load != MenuLoad::Loaded) {
             context.ui.MessageBox(error, context.messages.ErrorTitle, MsgIcon::Error);
             return End(1);

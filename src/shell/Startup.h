@@ -43,11 +43,13 @@ bool ApplyCommandLine(AppContext& context, const QStringList& arguments, QString
 void ReadProgramIni(AppContext& context);
 
 // What loading the printer's menu came to (start-up steps 7 to 10).
-enum class MenuLoad { Loaded, UnknownVersion, NoMenuFile, RuleError };
+enum class MenuLoad { Loaded, UnknownVersion, NoMenuFile, RuleError, UnknownPrinter, SpoolerUnreachable };
 
-// A new menu model for the context's printer: the driver's menu file, its global settings, the
-// menu file its MenuVersion names (fetched from a version-1 printer when missing), its items and
-// the program INI's counters. error: the text for the user when it is not Loaded.
+// A new menu model for the context's printer: the menu file found for it (shell/MenuLookup.h),
+// its global settings, the menu file its MenuVersion names (fetched from a version-1 printer
+// when missing), its items and the program INI's counters. A file that an earlier start found
+// and that no longer loads is forgotten and looked for afresh. error: the text for the user when
+// it is not Loaded.
 MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error);
 
 class MainViewLock;

@@ -341,10 +341,12 @@ bool TfrmMainView2::FirstReadItemIsInk() const {
 }
 
 bool TfrmMainView2::ReadPageValues(const QString& portName, bool online) {
-    if (FirstReadItemIsInk() || !online || !IsUsbPortName(portName)) return false;
-    if (m_context.ports == nullptr) return false;
+    if (FirstReadItemIsInk() || !online) return false;
     // Clicks that arrive while the worker and the repaint pump keep the window alive are ignored.
     return ReadWithWaitingWindow(m_context, [&] {
+        // USB printers through their own device, every other port through the driver data channel.
+        if (!IsUsbPortName(portName)) return GetPrinterValuesThroughDriver(m_context, m_context.currentPageId);
+        if (m_context.ports == nullptr) return false;
         const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
         return GetPrinterValues_ForPage(m_context, device, m_context.currentPageId);
     });
@@ -500,7 +502,9 @@ void TfrmMainView2::FitViewToPage(int itemCount, const GridExtent& grid) {
 
 void TfrmMainView2::WarnReadFailure(const QString& portName) {
     const bool readDisabled = m_context.menu && m_context.menu->GlobalInfos().AffirmReadDisable;
-    if (readDisabled || m_valuesRead || !IsUsbPortName(portName) || FirstReadItemIsInk()) return;
+    // Every known port is read (USB directly, the others through the driver): a failed read is
+    // worth a word on any of them.
+    if (readDisabled || m_valuesRead || portName.isEmpty() || FirstReadItemIsInk()) return;
     m_context.ui.MessageBox(m_context.messages.ReadTimeout, m_context.messages.HintTitle, MsgIcon::Warning);
 }
 

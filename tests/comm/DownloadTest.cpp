@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "support/EmulatorRig.h"
+#include "support/SocketQueue.h"
 
 namespace ps {
 namespace {
@@ -69,11 +70,19 @@ TEST(MenuDownload, FaultsLeaveTheOldMenuFile) {
     }
 }
 
-TEST(MenuDownload, OfflineOrNonUsbPrinterFetchesNothing) {
+// A printer on another port is fetched from through the driver data channel, with the same bytes.
+TEST(MenuDownload, SocketPrinterIsFetchedFromThroughTheDriverChannel) {
+    test::SocketQueue queue(kMenuV1);
+    ASSERT_TRUE(GetPrinterMenuResources(*queue.rig.context));
+    EXPECT_EQ(FileBytes(PrinterMenuFile(*queue.rig.context)), FileBytes(kMenuV1));
+    EXPECT_EQ(queue.Commands(), (QStringList{QStringLiteral("04 0F"), QStringLiteral("06 03")}));
+}
+
+TEST(MenuDownload, OfflinePrinterOrOneTheDriverCannotReachFetchesNothing) {
     for (const bool offline : {true, false}) {
         test::EmulatorRigOptions options = VersionOne();
         options.offline = offline;
-        options.declareUsbPort = !offline ? false : true;
+        options.declareUsbPort = !offline ? false : true;  // a socket port the rig's driver has no way to
         test::EmulatorRig rig(options);
         EXPECT_FALSE(GetPrinterMenuResources(*rig.context));
         EXPECT_TRUE(rig.printer->Frames().empty());

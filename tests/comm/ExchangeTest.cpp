@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "support/EmulatorRig.h"
+#include "support/SocketQueue.h"
 #include "support/MenuFixture.h"
 
 namespace ps {
@@ -270,9 +271,26 @@ TEST(CurrentValuesFile, ExportsThePageWithTitlesCut) {
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("1 = Current :")));
 }
 
-TEST(CurrentValuesFile, NonUsbPortDeletesTheOldFileAndWritesNone) {
+TEST(CurrentValuesFile, SocketPrinterIsReadThroughTheDriverChannel) {
+    test::SocketQueue queue;
+    AppContext& context = *queue.rig.context;
+    TSchemeOptions2& menu = context.NewMenu();
+    menu.LoadFromFile(QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"));
+    menu.LoadPrinterMenu(QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"));
+    queue.rig.printer->Modify([](emu::PrinterState& s) { s.values[0x01] = 9; });
+    ASSERT_TRUE(CreatePrinterValuesIni_ForPage(context, 101));
+    QFile file(context.printerFileStem);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString title;
+    menu.GetTitleFromValue(101, 0, title, 9);
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n")).value(2),
+              QStringLiteral("0 = Current :") + CutTitleRemark(title));
+    EXPECT_EQ(queue.Commands(), QStringList{QStringLiteral("05 03")});  // one page read
+}
+
+TEST(CurrentValuesFile, PrinterTheDriverCannotReachDeletesTheOldFileAndWritesNone) {
     test::EmulatorRigOptions options;
-    options.declareUsbPort = false;
+    options.declareUsbPort = false;  // a socket port, and a driver with no way to it
     test::EmulatorRig rig(options);
     QFile old(rig.context->printerFileStem);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));

@@ -13,6 +13,7 @@
 #include "dialogs/uSetGroupItem.h"
 #include "comm/ExchangeScope.h"
 #include "support/EmulatorRig.h"
+#include "support/SocketQueue.h"
 #include "support/TempFiles.h"
 #include "support/WindowsContext.h"
 #include "support/NextModal.h"
@@ -730,6 +731,31 @@ TEST(OptionDialog, RunModeOneExportsAfterASuccessfulWriteOnly) {
     EXPECT_FALSE(QFile::exists(rig.context().printerFileStem));
     dialog->close();
     EXPECT_TRUE(QFile::exists(rig.context().printerFileStem));
+}
+
+// A printer on a socket port: the export after a set reads the page through the driver.
+TEST(OptionDialog, RunModeOneExportsASocketPrintersValuesReadThroughTheDriver) {
+    TempFiles files;
+    const QString menuFile = files.WriteUtf8(QStringLiteral("menu.Dat"), MenuText(false, QStringLiteral("https://example.test/")));
+    test::SocketQueue queue(menuFile, QStringLiteral("Quillory TX-300"));
+    AppContext& context = *queue.rig.context;
+    TSchemeOptions2& menu = context.NewMenu();
+    menu.LoadFromFile(menuFile);
+    menu.LoadPrinterMenu(menuFile);
+    context.runMode = kBasePage;
+    context.currentPageId = kBasePage;
+    context.currentItemIndex = kRadio3;
+    auto dialog = std::make_unique<TfrmSetItem>(context);
+    dialog->show();
+    ClickRadio(*dialog, 1);
+    dialog->btnSetClick();
+    EXPECT_EQ(queue.rig.ui.boxes.last().text, context.messages.SetPrinterSuccessI);
+    dialog->close();
+    QFile file(context.printerFileStem);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(0), QStringLiteral("[CurrentValues]"));
+    EXPECT_TRUE(lines.value(2 + kRadio3).startsWith(QStringLiteral("%1 = Current :").arg(kRadio3))) << lines.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(OptionDialog, MainViewRunModeDoesNotExport) {

@@ -24,47 +24,13 @@
 
 #include "support/CupsServer.h"
 #include "support/EmulatorRig.h"
+#include "e2e/EmulatorProcess.h"
 
 namespace ps {
 namespace {
 
-const QString kBin = QStringLiteral(PS_BIN_DIR);
-const QString kMenuV0 = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
-const QString kMenuV1 = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings_v1.Dat");
 // The emulated USB printer's port, as CUPS spells its device URI.
 const QString kUsbUri = QStringLiteral("usb://Quillory/TX-300?serial=QY20240001");
-
-// printer-emulator on a free loopback port, stopped when the object goes.
-class EmulatorProcess {
-public:
-    bool Start(const QStringList& extra = {}) {
-        m_process.setProgram(kBin + QStringLiteral("/printer-emulator"));
-        m_process.setArguments(QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--menu"),
-                                           kMenuV0, QStringLiteral("--log"), m_dir.filePath(QStringLiteral("log.jsonl"))} +
-                               extra);
-        m_process.start();
-        if (!m_process.waitForStarted(5000)) return false;
-        for (int i = 0; i < 100 && !m_process.canReadLine(); ++i) m_process.waitForReadyRead(100);
-        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-        if (!line.startsWith(QStringLiteral("listening "))) return false;
-        m_address = line.mid(10);
-        return true;
-    }
-    ~EmulatorProcess() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) m_process.kill();
-    }
-    QString Address() const { return m_address; }
-    QString Log() const {
-        QFile file(m_dir.filePath(QStringLiteral("log.jsonl")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QString m_address;
-};
 
 class EndToEnd : public testing::Test {
 protected:
@@ -89,6 +55,8 @@ protected:
         env.insert(QStringLiteral("CUPS_SERVER"), cups->Address());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("XDG_STATE_HOME"), runtime.filePath(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), runtime.filePath(QStringLiteral("data")));
+        for (const auto& [name, value] : extraEnvironment) env.insert(name, value);
         program.setProcessEnvironment(env);
         program.start(kBin + QLatin1Char('/') + programName, arguments);
         if (!program.waitForFinished(60000)) {
@@ -111,6 +79,7 @@ protected:
     }
 
     std::unique_ptr<test::CupsServer> cups;
+    QList<std::pair<QString, QString>> extraEnvironment;
     QTemporaryDir drivers;
     QTemporaryDir runtime;
 };
@@ -253,6 +222,89 @@ TEST_F(EndToEnd, QueueHoldingJobsRefusesToStart) {
     EXPECT_EQ(RunProgram({QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output), 1);
     EXPECT_TRUE(output.contains(QStringLiteral("There are some print task in driver"))) << output.toStdString();
     EXPECT_FALSE(QFile::exists(StateFile(QStringLiteral("TX-300"))));
+}
+
+// A raw queue (no driver of ours, make-and-model "Local Raw Printer") for a network printer:
+// the program asks the printer for its model, finds the model's sample menu, reads the values
+// through the driver data channel and remembers the model, so the next start asks nothing.
+TEST_F(EndToEnd, RawQueueIsServedByAskingThePrinterForItsModel) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start());
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Q"), QStringLiteral("socket://") + emulator.Address(), &error))
+        << error.toStdString();
+    QString output;
+    ASSERT_EQ(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV0, &output), 0) << output.toStdString();
+    QFile file(StateFile(QStringLiteral("Q")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << output.toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(0), QStringLiteral("[CurrentValues]"));
+    EXPECT_EQ(lines.value(2), QStringLiteral("0 = Current :1/6 inch "));
+    EXPECT_EQ(emulator.Commands(), (QStringList{QStringLiteral("04 0F"), QStringLiteral("05 03")}));
+
+    QFile ini(StateFile(QStringLiteral("Q.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString remembered = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(remembered.contains(QStringLiteral("PrinterName=TX-300"))) << remembered.toStdString();
+    EXPECT_TRUE(remembered.contains(QStringLiteral("MakeAndModel=Local Raw Printer"))) << remembered.toStdString();
+
+    emulator.ForgetLog();
+    ASSERT_EQ(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV0, &output), 0) << output.toStdString();
+    EXPECT_EQ(emulator.Commands(), QStringList{QStringLiteral("05 03")});
+
+    // The command line front end loads the menu the same way.
+    EXPECT_EQ(RunProgram({QStringLiteral("get"), QStringLiteral("Q"), QStringLiteral("0x24"), QStringLiteral("--json")}, kMenuV0,
+                         &output, QStringLiteral("printer-settings-cli")),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\"route\": \"driver-channel\""))) << output.toStdString();
+}
+
+// A printer that carries its own menu (version 1) of a model no menu file is named after.
+TEST_F(EndToEnd, RawQueueFetchesAVersionOneMenuThroughTheDriverChannel) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({QStringLiteral("--model"), QStringLiteral("TX-390")}, kMenuV1));
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Q"), QStringLiteral("socket://") + emulator.Address(), &error))
+        << error.toStdString();
+    QString output;
+    ASSERT_EQ(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV1, &output), 0) << output.toStdString();
+    EXPECT_EQ(emulator.Commands(), (QStringList{QStringLiteral("04 0F"), QStringLiteral("06 03"), QStringLiteral("05 03")}));
+    QFile stored(StateFile(QStringLiteral("Q.DAT"))), original(kMenuV1);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), original.readAll());
+    EXPECT_TRUE(QFile::exists(StateFile(QStringLiteral("Q"))));
+}
+
+// A printer that answers no model query: the message names what is missing, and the model
+// query is all that was sent.
+TEST_F(EndToEnd, PrinterThatDoesNotAnswerGetsTheClearMessage) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({QStringLiteral("--fault-silent")}));
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Q"), QStringLiteral("socket://") + emulator.Address(), &error))
+        << error.toStdString();
+    QString output;
+    EXPECT_NE(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV0, &output), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("No menu was found for printer \"Q\" (it did not answer the model query)")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(runtime.filePath(QStringLiteral("data/printer-settings")))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("communication error"))) << output.toStdString();
+    EXPECT_EQ(emulator.Commands(), QStringList{QStringLiteral("04 0F")});
+    EXPECT_FALSE(QFile::exists(StateFile(QStringLiteral("Q"))));
+}
+
+// Nothing was exchanged: the message says what is missing, never "communication error".
+TEST_F(EndToEnd, UnknownPrinterAndUnreachableServerAreNamed) {
+    QString output;
+    EXPECT_NE(RunProgram({QStringLiteral("Nobody"), QStringLiteral("101")}, kMenuV0, &output), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("The print spooler knows no printer named \"Nobody\"")))
+        << output.toStdString();
+    extraEnvironment = {{QStringLiteral("CUPS_SERVER"), QStringLiteral("127.0.0.1:1")}};
+    EXPECT_NE(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV0, &output), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("The print spooler cannot be reached"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("communication error"))) << output.toStdString();
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ TEST(MessageTable, ResourceIsUtf16WithEveryKeyItShouldHave) {
     ASSERT_GE(bytes.size(), 2);
     EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE"));
     const IniFile resource = IniFile::FromBytes(bytes);
-    // The driver's 133 messages and 29 of our own.
-    EXPECT_EQ(MessageCount(), 162);
+    // The driver's 133 messages and 34 of our own.
+    EXPECT_EQ(MessageCount(), 167);
 
     const TGlobalString english = TGlobalString::BuiltIn(TProgramLanguage::plEN);
     const QRegularExpression key(QStringLiteral("^PS_MESSAGE\\((\\w+),"));
@@ -64,7 +64,7 @@ TEST(MessageTable, ResourceIsUtf16WithEveryKeyItShouldHave) {
             << name.toStdString();
         ASSERT_NE(english.Find(name), nullptr) << name.toStdString();
     }
-    EXPECT_EQ(checked, 162);
+    EXPECT_EQ(checked, 167);
 }
 
 TEST(MessageTable, PlaceholdersAgreeAcrossLanguages) {

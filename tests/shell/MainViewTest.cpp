@@ -3,6 +3,7 @@
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "support/EmulatorRig.h"
+#include "support/SocketQueue.h"
 #include "support/TempFiles.h"
 
 #include <QAccessible>
@@ -264,6 +265,31 @@ TEST(MainView, SampleMenuShowsCurrentValues) {
     ASSERT_TRUE(view.ValuesRead());
     EXPECT_EQ(view.lblTitle[0]->text(), QStringLiteral("Line spacing"));
     EXPECT_EQ(view.lblValue[0]->text(), QStringLiteral("Current :1/6 inch "));
+}
+
+// A printer on a socket port (a raw network queue) is read through the driver data channel.
+TEST(MainView, SocketPrinterShowsCurrentValuesReadThroughTheDriver) {
+    test::SocketQueue queue;
+    AppContext& context = *queue.rig.context;
+    TSchemeOptions2& menu = context.NewMenu();
+    menu.LoadFromFile(QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"));
+    menu.LoadPrinterMenu(QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"));
+    context.runMode = kPageAdvance;
+    context.currentPageId = kPageBase;
+    TfrmMainView2 view(context);
+    ASSERT_TRUE(view.ValuesRead());
+    EXPECT_EQ(view.lblValue[0]->text(), QStringLiteral("Current :1/6 inch "));
+    EXPECT_TRUE(queue.rig.ui.boxes.isEmpty());
+    EXPECT_EQ(queue.Commands(), QStringList{QStringLiteral("05 03")});
+
+    // A socket printer that does not answer gets the same warning as a USB printer.
+    emu::FaultPlan silence;
+    silence.silent = true;
+    queue.rig.printer->SetFaults(silence);
+    TfrmMainView2 silent(context);
+    EXPECT_FALSE(silent.ValuesRead());
+    ASSERT_EQ(queue.rig.ui.boxes.size(), 1);
+    EXPECT_EQ(queue.rig.ui.boxes[0].text, context.messages.ReadTimeout);
 }
 
 TEST(MainView, NoValueMarkerShowsNothing) {

@@ -95,7 +95,9 @@ std::optional<QStringList> CupsSpooler::PrinterNames() {
         return std::nullopt;
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(connection.Get(), &dests);
-    if (count < 0 || (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING)) {
+    // A server without queues answers "not found": that is an empty list, not a failure.
+    const ipp_status_t status = cupsLastError();
+    if (count < 0 || (count == 0 && status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND)) {
         cupsFreeDests(count, dests);
         return std::nullopt;
     }

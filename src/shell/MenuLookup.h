@@ -1,0 +1,50 @@
+#pragma once
+
+// Which menu file serves a printer. Most queues have no driver of ours that installs a menu file
+// beside them (a raw CUPS queue reports "Local Raw Printer"), so the file is looked for, in
+// this order, until one is found:
+//   1. the driver's menu file, named after the queue's make-and-model;
+//   2. the same file name in the data folders;
+//   3. what an earlier start found for this printer (the program INI file remembers it while
+//      the queue's make-and-model stays the same);
+//   4. MODEL_Settings.Dat for the model the printer reports to the model query, in the driver
+//      folders and the data folders;
+//   5. the menu the printer carries (menus of version 1), fetched as the download does.
+// No step below the driver's file writes anything to the printer unless the printer answered
+// the model query.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace ps {
+
+struct AppContext;
+
+struct MenuSearch {
+    // Offline: nothing found without asking, and the printer cannot be asked (its queue is paused).
+    enum class Outcome { Found, UnknownPrinter, SpoolerUnreachable, Offline, NotFound };
+    Outcome outcome = Outcome::NotFound;
+    QString menuFile;             // Found: the file whose global settings and items are loaded
+    bool remembered = false;      // Found: from the program INI file, without asking the printer
+    std::optional<QString> model;  // the model the printer reported
+    QStringList searched;         // the folders looked in, in order
+};
+
+// The folders beside the driver's where menu files are looked for (the data folders, each also
+// with its "Scheme" subfolder, where the sample menus lie). Empty context.dataFolders: those of
+// the running program.
+QStringList MenuFolders(const AppContext& context);
+
+// Steps 1 to 5 for the context's printer; the menu model must exist (its global settings give
+// the download's waits). What steps 3 to 5 found is remembered in the program INI file.
+MenuSearch FindMenuOfPrinter(AppContext& context, bool mayRemember = true);
+
+// Forgets what FindMenuOfPrinter remembered (the file failed to load).
+void ForgetMenuOfPrinter(const AppContext& context);
+
+// The user's text for a search that found nothing (or a printer that cannot be looked up).
+QString MenuSearchMessage(const AppContext& context, const MenuSearch& search);
+
+}  // namespace ps
