@@ -102,7 +102,9 @@ void Urb(QByteArrayView bytes, qsizetype cut) {
     UrbHeader header;
     if (DecodeUrbHeader(bytes, header) != Parse::Complete) return;
     FUZZ_CHECK(header.command >= kCmdSubmit && header.command <= kRetUnlink);
-    FUZZ_CHECK(header.direction <= kDirIn && header.ep <= 15 && header.length <= kMaxTransferBytes);
+    FUZZ_CHECK(header.direction <= kDirIn && header.ep <= 15);
+    // The length word counts bytes only in a submit and its reply; unlinks leave it unused.
+    if (header.command == kCmdSubmit || header.command == kRetSubmit) FUZZ_CHECK(header.length <= kMaxTransferBytes);
     FUZZ_CHECK(EncodeUrbHeader(header) == bytes.first(kUrbHeaderSize));
     for (const std::uint32_t requestDirection : {kDirOut, kDirIn}) {
         const qsizetype payload = UrbPayloadSize(header, requestDirection);

@@ -38,8 +38,11 @@ unpacked)
   mkdir -p "$work/home" "$work/cwd"
   mkdir -m 0700 "$work/runtime"
 
-  # Nothing in the package may name the build or source tree (run paths, data paths).
-  if grep -rlaF -e "$build" -e "$source" "$root"; then
+  # Nothing in the package may name the build or source tree (run paths, data paths). A
+  # sanitizer build keeps source paths for its reports, so there the check cannot hold.
+  if [ -n "${PS_SANITIZED:-}" ]; then
+    echo "sanitizer build: the check for build and source paths is left out"
+  elif grep -rlaF -e "$build" -e "$source" "$root"; then
     echo "FAIL: the files above name the build or source tree"; exit 1
   fi
 
