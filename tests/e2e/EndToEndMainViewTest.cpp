@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/EmulatorProcess.h"
+#include "support/EmulatorProcess.h"
 #include "support/CupsServer.h"
 #include "support/FolderEnvironment.h"
 

@@ -24,7 +24,7 @@
 
 #include "support/CupsServer.h"
 #include "support/EmulatorRig.h"
-#include "e2e/EmulatorProcess.h"
+#include "support/EmulatorProcess.h"
 
 namespace ps {
 namespace {

@@ -9,6 +9,7 @@
 #include "comm/USBPrinterPort.h"
 #include "platform/RecordingUi.h"
 #include "platform/UsbPortLibrary.h"
+#include "support/EmulatorProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,45 +23,11 @@
 namespace ps {
 namespace {
 
-const QString kBin = QStringLiteral(PS_BIN_DIR);
-const QString kMenuV0 = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
-const QString kMenuV1 = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings_v1.Dat");
-
 // printer-emulator exporting its printers over USB/IP on a free loopback port.
-class UsbipEmulator {
+class UsbipEmulator : public EmulatorProcess {
 public:
-    bool Start(const QString& menu, const QStringList& extra = {}) {
-        m_process.setProgram(kBin + QStringLiteral("/printer-emulator"));
-        m_process.setArguments(QStringList{QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--menu"), menu,
-                                           QStringLiteral("--log"), LogPath()} +
-                               extra);
-        m_process.start();
-        if (!m_process.waitForStarted(5000)) return false;
-        for (int i = 0; i < 100 && !m_process.canReadLine(); ++i) m_process.waitForReadyRead(100);
-        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-        if (!line.startsWith(QStringLiteral("usbip listening "))) return false;
-        m_address = line.mid(16);
-        return true;
-    }
-    ~UsbipEmulator() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) m_process.kill();
-    }
-    QString Address() const { return m_address; }
-    std::uint16_t Port() const { return static_cast<std::uint16_t>(m_address.section(u':', -1).toUInt()); }
-    QString LogPath(int printer = 0) const {
-        const QString path = m_dir.filePath(QStringLiteral("log.jsonl"));
-        return printer == 0 ? path : path + QStringLiteral(".%1").arg(printer + 1);
-    }
-    QString Log(int printer = 0) const {
-        QFile file(LogPath(printer));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QString m_address;
+    UsbipEmulator() : EmulatorProcess(Transport::Usbip) {}
+    bool Start(const QString& menu, const QStringList& extra = {}) { return EmulatorProcess::Start(extra, menu); }
 };
 
 class UsbipEndToEnd : public testing::Test {
