@@ -130,7 +130,8 @@ void ProgramSide(QByteArrayView bytes, std::uint8_t bufferSize) {
     RecordingUi ui;
     NoEnvironment environment;
     FakeClock clock;
-    AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, environment, clock);
+    static const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);  // built once: it is large
+    AppContext context(messages, ui, environment, clock);
     OnePrinterSpooler spooler;
     HeapMemory memory;
     HostileDriver driver(memory, block);

@@ -79,6 +79,8 @@ std::optional<QByteArray> StrideBytes(const QString& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Built once: the message table is large, and building it per input would be most of the run.
+    static const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);
     fuzz::FuzzInput in(data, size);
     const auto text = [&in] { return QString::fromLatin1(in.Line()); };
     TTagSections globals;
@@ -105,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(encoded.size() == static_cast<qsizetype>(item.nParameterByte));
         FUZZ_CHECK(DecodeValue(encoded, item.nParameterByte) == value);
     }
-    FUZZ_CHECK(ValueWidthRefusal(TGlobalString::BuiltIn(TProgramLanguage::plEN), item, value).isEmpty() ==
+    FUZZ_CHECK(ValueWidthRefusal(messages, item, value).isEmpty() ==
                SetValueFitsWidth(value, item.nParameterByte));
     for (std::uint32_t width = 1; width <= 3; ++width) {
         const QByteArrayView raw = in.All().first(std::min<qsizetype>(width, in.All().size()));
