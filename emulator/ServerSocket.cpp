@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -121,6 +122,26 @@ void PollServer::Start() {
     if (m_thread.joinable()) return;
     m_stopping = false;
     m_thread = std::thread([this] { Run(); });
+}
+
+void PollServer::TakeWakeUp() {
+    char drain[64];
+    while (::read(m_wakeRead, drain, sizeof drain) > 0) {}
+    m_stopping = true;  // a byte in the wake-up pipe is a stop request
+}
+
+int PollServer::AcceptClient(int clientCount, int room) {
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return -1;
+        if (clientCount >= room) {
+            ::close(fd);
+            continue;
+        }
+        const int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        return fd;
+    }
 }
 
 void PollServer::Stop() {

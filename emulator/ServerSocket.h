@@ -55,6 +55,12 @@ public:
     int WakeFd() const { return m_wakeWrite; }
 
 protected:
+    // After poll() saw the wake-up pipe readable: empties it and marks the server stopping.
+    void TakeWakeUp();
+    // The next waiting connection (non-blocking, no Nagle delay), or -1 when none waits. Past
+    // `room` connections a caller has no room for more: those are accepted and closed at once.
+    int AcceptClient(int clientCount, int room);
+
     int m_listenFd = -1;
     int m_wakeRead = -1;
     int m_wakeWrite = -1;

@@ -61,23 +61,12 @@ void TcpServer::Run() {
         const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
         if (ready < 0 && errno != EINTR) break;
 
-        if (fds[0].revents & POLLIN) {
-            char drain[64];
-            while (::read(m_wakeRead, drain, sizeof drain) > 0) {}
-            m_stopping = true;  // a byte in the wake-up pipe is a stop request
-        }
+        if (fds[0].revents & POLLIN) TakeWakeUp();
         if (m_stopping) break;
 
         if (fds[1].revents & POLLIN) {
-            for (;;) {
-                const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0) break;
-                if (static_cast<int>(clients.size()) >= kMaxClients) {
-                    ::close(fd);
-                    continue;
-                }
-                const int yes = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            for (int fd = AcceptClient(static_cast<int>(clients.size()), kMaxClients); fd >= 0;
+                 fd = AcceptClient(static_cast<int>(clients.size()), kMaxClients)) {
                 auto client = std::make_unique<Client>();
                 client->fd = fd;
                 client->connection = std::make_unique<PrinterConnection>(m_printer, QStringLiteral("tcp"));
