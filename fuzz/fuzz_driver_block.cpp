@@ -16,10 +16,12 @@
 #include "platform/Spooler.h"
 #include "platform/StandInDriver.h"
 
-#include <QHash>
 #include <QtEndian>
 
 #include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
 
 using namespace ps;
 namespace b = driver_block;
@@ -36,18 +38,53 @@ private:
     QByteArray* m_bytes;
 };
 
+// Blocks live on the heap. A removed block's memory is kept for the next new block, as a mapping
+// still open stays valid; one object serves every input, because a fresh 64 KiB block per input
+// (page faults under ASan's quarantine) made the target several times slower.
 class HeapMemory final : public SharedMemory {
 public:
     std::unique_ptr<SharedBlock> Open(const QString& name, qsizetype size, QString*) override {
-        QByteArray& bytes = m_blocks[name];
+        auto found = m_blocks.find(name);
+        if (found == m_blocks.end()) {
+            std::unique_ptr<QByteArray> bytes;
+            if (m_spare.empty()) {
+                bytes = std::make_unique<QByteArray>();
+            } else {
+                bytes = std::move(m_spare.back());
+                m_spare.pop_back();
+                bytes->fill('\0');  // a new block starts zeroed
+            }
+            found = m_blocks.emplace(name, std::move(bytes)).first;
+        }
+        QByteArray& bytes = *found->second;
         if (bytes.size() < size) bytes.resize(size, '\0');
         return std::make_unique<HeapBlock>(&bytes);
     }
-    void Remove(const QString& name) override { m_blocks.remove(name); }
+    void Remove(const QString& name) override {
+        const auto found = m_blocks.find(name);
+        if (found == m_blocks.end()) return;
+        m_spare.push_back(std::move(found->second));
+        m_blocks.erase(found);
+    }
     int SessionId() const override { return 1; }
 
-    QHash<QString, QByteArray> m_blocks;
+    // Before each input: every block removed.
+    void RemoveAll() {
+        while (!m_blocks.empty()) Remove(m_blocks.begin()->first);
+    }
+    QByteArray& Block(const QString& name) { return *m_blocks.at(name); }
+    bool Empty() const { return m_blocks.empty(); }
+
+private:
+    std::map<QString, std::unique_ptr<QByteArray>> m_blocks;
+    std::vector<std::unique_ptr<QByteArray>> m_spare;
 };
+
+HeapMemory& Memory() {
+    static HeapMemory memory;
+    memory.RemoveAll();
+    return memory;
+}
 
 class OnePrinterSpooler final : public Spooler {
 public:
@@ -133,7 +170,7 @@ void ProgramSide(QByteArrayView bytes, std::uint8_t bufferSize) {
     static const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);  // built once: it is large
     AppContext context(messages, ui, environment, clock);
     OnePrinterSpooler spooler;
-    HeapMemory memory;
+    HeapMemory& memory = Memory();
     HostileDriver driver(memory, block);
     context.spooler = &spooler;
     context.sharedMemory = &memory;
@@ -152,12 +189,12 @@ void ProgramSide(QByteArrayView bytes, std::uint8_t bufferSize) {
         FUZZ_CHECK(reply[i] == expected);
     }
     for (qsizetype i = replyLength; i < reply.size(); ++i) FUZZ_CHECK(reply[i] == '\x55');
-    FUZZ_CHECK(memory.m_blocks.isEmpty());  // nothing is left behind
+    FUZZ_CHECK(memory.Empty());  // nothing is left behind
 }
 
 void DriverSide(QByteArrayView block, QByteArrayView answer) {
     OnePrinterSpooler spooler;
-    HeapMemory memory;
+    HeapMemory& memory = Memory();
     AnsweringDevice device(answer.toByteArray());
     StandInDriver driver(spooler, &device, nullptr, memory);
     const QString name = DriverChannelName(memory.SessionId());
@@ -171,10 +208,10 @@ void DriverSide(QByteArrayView block, QByteArrayView answer) {
     const std::int64_t commandLength = std::min<std::int64_t>(Le32(block, b::kWriteLength), b::kDataSize);
     const std::int64_t wanted = std::min<std::int64_t>(Le32(block, b::kReplyLength), b::kDataSize);
     // The command sent is the block's data area, as long as the block says and no longer.
-    FUZZ_CHECK(device.received.size() == commandLength);
-    for (qsizetype i = 0; i < commandLength; ++i)
-        FUZZ_CHECK(device.received[i] == (b::kData + i < block.size() ? block[b::kData + i] : '\0'));
-    const QByteArray& after = memory.m_blocks[name];
+    QByteArray sent = block.size() > b::kData ? block.sliced(b::kData).toByteArray() : QByteArray();
+    sent.resize(commandLength, '\0');  // past the fuzz bytes the block holds zeros
+    FUZZ_CHECK(device.received == sent);
+    const QByteArray& after = memory.Block(name);
     const std::uint32_t delivered = Le32(after, b::kReplyLength);
     FUZZ_CHECK(delivered <= wanted);
     FUZZ_CHECK(static_cast<qsizetype>(delivered) <= answer.size());
