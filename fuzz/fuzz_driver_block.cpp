@@ -196,7 +196,10 @@ void DriverSide(QByteArrayView block, QByteArrayView answer) {
     OnePrinterSpooler spooler;
     HeapMemory& memory = Memory();
     AnsweringDevice device(answer.toByteArray());
-    StandInDriver driver(spooler, &device, nullptr, memory);
+    // Nothing lingers: each input is one exchange on its own device.
+    StandInDriver::Timing timing;
+    timing.lingerMs = 0;
+    StandInDriver driver(spooler, &device, nullptr, memory, timing);
     const QString name = DriverChannelName(memory.SessionId());
     {
         const std::unique_ptr<SharedBlock> shared = memory.Open(name, b::kSize, nullptr);

@@ -21,6 +21,9 @@ public:
     // Empty on time-out; nullopt-like failure is reported through ok.
     virtual QByteArray Read(qint64 maxBytes, int timeoutMs, bool* ok) = 0;
     virtual bool CanRead() const = 0;
+    // False once the peer has closed the connection or the device has failed; bytes that
+    // arrived and are not read yet keep it open.
+    virtual bool StillOpen() const { return true; }
 };
 
 class DeviceTransport {

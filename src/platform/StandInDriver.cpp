@@ -13,8 +13,14 @@
 
 namespace ps {
 
-StandInDriver::StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, SharedMemory& memory, Timing timing)
-    : m_spooler(spooler), m_devices(devices), m_usb(usb), m_memory(memory), m_timing(timing) {}
+StandInDriver::StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, SharedMemory& memory, Timing timing,
+                             Clock* clock)
+    : m_spooler(spooler),
+      m_devices(devices),
+      m_usb(usb),
+      m_memory(memory),
+      m_timing(timing),
+      m_lingering(clock ? *clock : m_systemClock, timing.lingerMs) {}
 
 std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerName, const QString& valueName) {
     namespace b = driver_block;
@@ -73,11 +79,23 @@ std::optional<QByteArray> StandInDriver::ExchangeUsb(const QString& portName, co
 std::optional<QByteArray> StandInDriver::ExchangeDevice(const QString& portName, const QByteArray& command,
                                                         qsizetype wanted) {
     if (m_devices == nullptr) return std::nullopt;
-    const std::unique_ptr<DeviceConnection> connection = m_devices->Connect(portName, nullptr);
+    // The connection the last exchange left holds what the printer sent since.
+    std::unique_ptr<DeviceConnection> connection = m_lingering.Take(portName);
+    const bool kept = connection != nullptr;
+    if (!kept) connection = m_devices->Connect(portName, nullptr);
     if (!connection) return std::nullopt;
-    if (!command.isEmpty() && connection->Write(command, m_timing.writeTimeoutMs) != command.size()) return std::nullopt;
+    if (!command.isEmpty()) {
+        qint64 written = connection->Write(command, m_timing.writeTimeoutMs);
+        if (written < 0 && kept) {
+            // Nothing went out on the kept connection: once more on a new one.
+            connection = m_devices->Connect(portName, nullptr);
+            if (!connection) return std::nullopt;
+            written = connection->Write(command, m_timing.writeTimeoutMs);
+        }
+        if (written != command.size()) return std::nullopt;
+    }
     QByteArray reply;
-    if (wanted == 0 || !connection->CanRead()) return reply;
+    if (!connection->CanRead()) return reply;
     int timeout = m_timing.replyTimeoutMs;
     while (reply.size() < wanted) {
         bool ok = true;
@@ -87,6 +105,7 @@ std::optional<QByteArray> StandInDriver::ExchangeDevice(const QString& portName,
         reply += chunk;
         timeout = m_timing.quietMs;
     }
+    m_lingering.Keep(portName, std::move(connection));
     return reply;
 }
 

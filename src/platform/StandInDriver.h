@@ -5,6 +5,8 @@
 // printer, a TCP socket, a serial tty, or a write-only device or file), waits a bounded time for
 // the reply, and puts the reply back into the block.
 
+#include "platform/Clock.h"
+#include "platform/LingeringConnections.h"
 #include "platform/PrinterDriver.h"
 
 namespace ps {
@@ -20,9 +22,14 @@ public:
         int writeTimeoutMs = 2000;
         int replyTimeoutMs = 3000;  // for the first reply bytes
         int quietMs = 100;          // the reply is complete when nothing more comes for this long
+        // A readable socket or serial connection stays open this long after an exchange, for
+        // bytes the printer sends late; 0 closes it at once.
+        int lingerMs = 2000;
     };
 
-    StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, SharedMemory& memory, Timing timing);
+    // clock: what the linger time is measured on (nullptr: the system's).
+    StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, SharedMemory& memory, Timing timing,
+                  Clock* clock = nullptr);
     StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, SharedMemory& memory)
         : StandInDriver(spooler, devices, usb, memory, Timing{}) {}
 
@@ -38,6 +45,8 @@ private:
     UsbBus* m_usb;
     SharedMemory& m_memory;
     Timing m_timing;
+    SystemClock m_systemClock;
+    LingeringConnections m_lingering;
 };
 
 }  // namespace ps

@@ -277,6 +277,24 @@ TEST_F(EndToEnd, RawQueueFetchesAVersionOneMenuThroughTheDriverChannel) {
     EXPECT_TRUE(QFile::exists(StateFile(QStringLiteral("Q"))));
 }
 
+// The same printer sending its menu image as a separate transfer, a quarter second after the
+// header.
+TEST_F(EndToEnd, RawQueueFetchesAMenuSentSeparatelyThroughTheDriverChannel) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({QStringLiteral("--model"), QStringLiteral("TX-390"), QStringLiteral("--file-transfer"),
+                                QStringLiteral("separate")},
+                               kMenuV1));
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Q"), QStringLiteral("socket://") + emulator.Address(), &error))
+        << error.toStdString();
+    QString output;
+    ASSERT_EQ(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV1, &output), 0) << output.toStdString();
+    QFile stored(StateFile(QStringLiteral("Q.DAT"))), original(kMenuV1);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), original.readAll());
+}
+
 // A printer that answers no model query: the message names what is missing, and the model
 // query is all that was sent.
 TEST_F(EndToEnd, PrinterThatDoesNotAnswerGetsTheClearMessage) {

@@ -201,6 +201,29 @@ TEST_F(SocketTransportTest, PeerThatClosedIsAFailedRead) {
     EXPECT_FALSE(ok);
 }
 
+// A connection kept between exchanges is worth using while the peer is there or has left
+// bytes behind.
+TEST_F(SocketTransportTest, StillOpenUntilThePeerHasClosedAndNothingIsLeft) {
+    EXPECT_TRUE(m_connection->StillOpen());
+    ASSERT_TRUE(m_printer.Send("late"));
+    m_printer.CloseClient();
+    EXPECT_TRUE(m_connection->StillOpen());  // the bytes are on their way or waiting
+    bool ok = true;
+    QByteArray received;
+    while (ok && received.size() < 4) {
+        const QByteArray piece = m_connection->Read(64, kArrivalMs, &ok);
+        if (piece.isEmpty()) break;
+        received += piece;
+    }
+    EXPECT_EQ(received, QByteArray("late"));
+    bool open = true;
+    for (int waited = 0; open && waited < kArrivalMs; waited += 5) {
+        open = m_connection->StillOpen();
+        if (open) usleep(5000);
+    }
+    EXPECT_FALSE(open);
+}
+
 TEST_F(SocketTransportTest, WritingToAClosedPeerFailsWithoutEndingTheProcess) {
     m_printer.CloseClient();
     // The first writes may still be taken by the kernel; a later one must report the failure.

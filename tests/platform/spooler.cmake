@@ -17,3 +17,5 @@ ps_add_test(ps_device_transport_test
             LIBS ps_backend_linux ps_backend_emulated ps_test_spooler_support util)
 ps_add_test(ps_spooler_time_data_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/SpoolerTimeDataTest.cpp
             LIBS ps_backend_linux ps_backend_emulated ps_test_spooler_support)
+ps_add_test(ps_stand_in_driver_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/StandInDriverTest.cpp
+            LIBS ps_backend_linux ps_platform ps_test_spooler_support)

@@ -30,6 +30,8 @@ public:
 
     bool CanRead() const override { return m_canRead; }
 
+    bool StillOpen() const override { return !PeerClosed(m_fd.Get()); }
+
 private:
     UniqueFd m_fd;
     bool m_canRead;

@@ -163,4 +163,19 @@ QByteArray ReadWithin(int fd, qint64 maxBytes, int timeoutMs, bool* ok) {
     return result;
 }
 
+bool PeerClosed(int fd) {
+    pollfd watch{fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&watch, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0 || (watch.revents & (POLLERR | POLLNVAL)) != 0)
+        return true;
+    if ((watch.revents & (POLLHUP | POLLRDHUP)) == 0)
+        return false;
+    // Hung up: still worth reading while bytes are left (a socket's; a tty's are not counted).
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
 }  // namespace ps

@@ -39,4 +39,7 @@ qint64 WriteWithin(int fd, QByteArrayView data, int timeoutMs, bool isSocket);
 // sending anything.
 QByteArray ReadWithin(int fd, qint64 maxBytes, int timeoutMs, bool* ok);
 
+// True when the peer has hung up or the descriptor has failed, and nothing is left to read.
+bool PeerClosed(int fd);
+
 }  // namespace ps
