@@ -74,6 +74,12 @@ protected:
         ASSERT_TRUE(QFile::copy(menu, target));
     }
 
+    // The file's bytes; empty when it cannot be read.
+    static QByteArray FileBytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QString StateFile(const QString& name) const {
         return runtime.filePath(QStringLiteral("Quillory Printer/") + name);
     }
@@ -202,10 +208,7 @@ TEST_F(EndToEnd, RunMode102StoresThePrintersMenu) {
     InstallDriverMenu(kMenuV1);
     QString output;
     ASSERT_EQ(RunProgram({QStringLiteral("TX-300"), QStringLiteral("102")}, kMenuV1, &output), 0) << output.toStdString();
-    QFile stored(StateFile(QStringLiteral("TX-300.DAT"))), original(kMenuV1);
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), original.readAll());
+    EXPECT_EQ(FileBytes(StateFile(QStringLiteral("TX-300.DAT"))), FileBytes(kMenuV1));
 }
 
 TEST_F(EndToEnd, QueueHoldingJobsRefusesToStart) {
@@ -270,10 +273,7 @@ TEST_F(EndToEnd, RawQueueFetchesAVersionOneMenuThroughTheDriverChannel) {
     QString output;
     ASSERT_EQ(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV1, &output), 0) << output.toStdString();
     EXPECT_EQ(emulator.Commands(), (QStringList{QStringLiteral("04 0F"), QStringLiteral("06 03"), QStringLiteral("05 03")}));
-    QFile stored(StateFile(QStringLiteral("Q.DAT"))), original(kMenuV1);
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), original.readAll());
+    EXPECT_EQ(FileBytes(StateFile(QStringLiteral("Q.DAT"))), FileBytes(kMenuV1));
     EXPECT_TRUE(QFile::exists(StateFile(QStringLiteral("Q"))));
 }
 
@@ -289,10 +289,7 @@ TEST_F(EndToEnd, RawQueueFetchesAMenuSentSeparatelyThroughTheDriverChannel) {
         << error.toStdString();
     QString output;
     ASSERT_EQ(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV1, &output), 0) << output.toStdString();
-    QFile stored(StateFile(QStringLiteral("Q.DAT"))), original(kMenuV1);
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), original.readAll());
+    EXPECT_EQ(FileBytes(StateFile(QStringLiteral("Q.DAT"))), FileBytes(kMenuV1));
 }
 
 // A printer that answers no model query: the message names what is missing, and the model
