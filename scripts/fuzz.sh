@@ -48,10 +48,7 @@ cmake --build "$build" --target "fuzz_$target"
 
 # The committed seeds stay as they are; what the fuzzer finds goes to the build folder.
 corpus="$build/corpus/$target"
-crashes="$build/crashes/$target"
-mkdir -p "$corpus" "$crashes"
-dict=()
-[ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
+mkdir -p "$corpus"
 if [ "$keep" = 1 ]; then
   # Merging into a copy of the committed corpus leaves there only the committed files and the
   # inputs that add an edge to them.
@@ -72,6 +69,10 @@ if [ "$keep" = 1 ]; then
   echo "$added inputs added to fuzz/corpus/$target/found"
   exit 0
 fi
+crashes="$build/crashes/$target"
+mkdir -p "$crashes"
+dict=()
+[ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
