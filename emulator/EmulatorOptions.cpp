@@ -59,6 +59,7 @@ constexpr Option kOptions[] = {
     {"fault-truncate", "N", "Fault: only the first N bytes of each reply."},
     {"fault-bad-entry-length", nullptr, "Fault: page replies whose first entry has the invalid length byte 07."},
     {"fault-disconnect-after", "N", "Fault: the connection drops after N bytes of a reply."},
+    {"fault-pace", "MS", "Fault: replies come one byte at a time, MS apart (a slow serial line)."},
     {"fault-busy", nullptr, "Fault: the status byte always says busy (1F)."},
     {"fault-oversized-file-length", nullptr, "Fault: the file request announces a length of 1 GiB."},
     {"fault-corrupt-zlib", nullptr, "Fault: the menu image's zlib stream is damaged."},
@@ -267,6 +268,7 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
     int garbage = 0;
     if (!r.Number("fault-delay", 0, kMaxMs, f.replyDelayMs) || !r.Number("fault-garbage", 0, 4096, garbage) ||
         !r.Number("fault-truncate", 0, 1 << 20, f.truncateTo) || !r.Number("fault-disconnect-after", 0, 1 << 20, f.disconnectAfter) ||
+        !r.Number("fault-pace", 0, 1000, f.bytePaceMs) ||
         !r.Number("fault-count", 0, std::numeric_limits<int>::max(), f.count))
         return result;
     // Garbage that holds no ESC, so it never looks like the start of a frame.

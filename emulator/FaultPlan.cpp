@@ -4,11 +4,13 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace ps::emu {
 
 bool FaultPlan::AffectsReplies() const {
     return replyDelayMs > 0 || silent || !garbageBefore.isEmpty() || wrongPrefix || truncateTo >= 0 ||
-           invalidEntryLength || disconnectAfter >= 0;
+           invalidEntryLength || disconnectAfter >= 0 || bytePaceMs > 0;
 }
 
 QString FaultPlan::Describe() const {
@@ -22,12 +24,31 @@ QString FaultPlan::Describe() const {
     if (truncateTo >= 0) parts << QStringLiteral("truncate=%1").arg(truncateTo);
     if (invalidEntryLength) parts << QStringLiteral("bad-entry-length");
     if (disconnectAfter >= 0) parts << QStringLiteral("disconnect-after=%1").arg(disconnectAfter);
+    if (bytePaceMs > 0) parts << QStringLiteral("pace=%1").arg(bytePaceMs);
     if (busy) parts << QStringLiteral("busy");
     if (oversizedFileLength) parts << QStringLiteral("oversized-file-length");
     if (corruptZlib) parts << QStringLiteral("corrupt-zlib");
     if (ignoreSets) parts << QStringLiteral("ignore-sets");
     return parts.join(u',');
 }
+
+namespace {
+
+// One chunk per byte, each readable paceMs after the one before.
+void Pace(std::vector<ReplyChunk>& replies, std::int64_t paceMs) {
+    std::vector<ReplyChunk> paced;
+    std::int64_t last = 0;
+    for (const ReplyChunk& chunk : replies) {
+        last = std::max(last, chunk.readyAtMs);
+        for (qsizetype i = 0; i < chunk.bytes.size(); ++i) {
+            last += i == 0 && paced.empty() ? 0 : paceMs;
+            paced.push_back({chunk.bytes.sliced(i, 1), last, chunk.closeAfter && i + 1 == chunk.bytes.size()});
+        }
+    }
+    replies = std::move(paced);
+}
+
+}  // namespace
 
 bool FaultInjector::Apply(QByteArrayView frameBody, std::vector<ReplyChunk>& replies) {
     if (replies.empty() || !m_plan.AffectsReplies()) return false;
@@ -55,6 +76,7 @@ bool FaultInjector::Apply(QByteArrayView frameBody, std::vector<ReplyChunk>& rep
         replies.resize(1);
         replies.front().closeAfter = true;
     }
+    if (m_plan.bytePaceMs > 0) Pace(replies, m_plan.bytePaceMs);
     return true;
 }
 

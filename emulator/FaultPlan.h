@@ -26,6 +26,9 @@ struct FaultPlan {
     int truncateTo = -1;            // only the first n bytes of the reply are sent
     bool invalidEntryLength = false;  // a page reply's first entry gets the length byte 07
     int disconnectAfter = -1;       // the connection drops after n bytes of the reply
+    // Each byte of a reply becomes readable this much after the one before, as on a slow serial
+    // line (9600 baud carries about one byte a millisecond).
+    std::int64_t bytePaceMs = 0;
 
     // Printer-wide faults.
     bool busy = false;                 // the status byte says busy (1F) whatever happens

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if any is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev zlib1g-dev libcups2-dev
+packages=(cmake ninja-build g++ lld pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev zlib1g-dev libcups2-dev
           libusb-1.0-0-dev libgtest-dev libgmock-dev libbenchmark-dev cups cups-client cups-bsd
           xvfb xauth fonts-wqy-microhei
           dpkg-dev file lintian desktop-file-utils appstream qt6-translations-l10n)

@@ -2,6 +2,7 @@
 
 #include "platform/DeviceTransport.h"
 #include "platform/PortKind.h"
+#include "platform/ReplyFrame.h"
 #include "platform/SharedBlock.h"
 #include "platform/Spooler.h"
 #include "platform/UsbBus.h"
@@ -49,6 +50,20 @@ std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerNam
     return success ? 1u : 0u;
 }
 
+int StandInDriver::MoreWithin(const QByteArray& command, const QByteArray& reply) const {
+    switch (ReplyFrameEnd(command, reply)) {
+        case ReplyEnd::Complete:
+            return 0;
+        case ReplyEnd::Partial:
+            return m_timing.partialMs;
+        case ReplyEnd::Likely:
+            return m_timing.settleMs;
+        case ReplyEnd::Open:
+            break;
+    }
+    return m_timing.quietMs;
+}
+
 std::optional<QByteArray> StandInDriver::ExchangeUsb(const QString& portName, const QByteArray& command,
                                                      qsizetype wanted) {
     if (m_usb == nullptr) return std::nullopt;
@@ -71,7 +86,8 @@ std::optional<QByteArray> StandInDriver::ExchangeUsb(const QString& portName, co
         if (read.status == UsbStatus::Failed) return reply.isEmpty() ? std::nullopt : std::optional(reply);
         if (read.count <= 0) break;
         reply += chunk.left(read.count);
-        timeout = m_timing.quietMs;
+        timeout = MoreWithin(command, reply);
+        if (timeout == 0) break;
     }
     return reply;
 }
@@ -103,7 +119,8 @@ std::optional<QByteArray> StandInDriver::ExchangeDevice(const QString& portName,
         if (!ok) return reply.isEmpty() ? std::nullopt : std::optional(reply);
         if (chunk.isEmpty()) break;
         reply += chunk;
-        timeout = m_timing.quietMs;
+        timeout = MoreWithin(command, reply);
+        if (timeout == 0) break;
     }
     m_lingering.Keep(portName, std::move(connection));
     return reply;

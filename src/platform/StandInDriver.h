@@ -21,7 +21,13 @@ public:
     struct Timing {
         int writeTimeoutMs = 2000;
         int replyTimeoutMs = 3000;  // for the first reply bytes
-        int quietMs = 100;          // the reply is complete when nothing more comes for this long
+        // A reply whose end cannot be told from its frame (ReplyFrame) is complete when nothing
+        // more comes for this long; one that ends with a likely frame tail, after settleMs. A
+        // reply of a known layout that is not whole yet waits up to partialMs for each next
+        // piece, so a slow line or a busy machine cannot cut it.
+        int quietMs = 100;
+        int settleMs = 20;
+        int partialMs = 1000;
         // A readable socket or serial connection stays open this long after an exchange, for
         // bytes the printer sends late; 0 closes it at once.
         int lingerMs = 2000;
@@ -36,6 +42,8 @@ public:
     std::optional<std::uint32_t> QueryValue(const QString& printerName, const QString& valueName) override;
 
 private:
+    // How long to wait for more of this reply; 0 when it is complete.
+    int MoreWithin(const QByteArray& command, const QByteArray& reply) const;
     // Sends the command and collects at most wanted reply bytes; nullopt when the device failed.
     std::optional<QByteArray> ExchangeUsb(const QString& portName, const QByteArray& command, qsizetype wanted);
     std::optional<QByteArray> ExchangeDevice(const QString& portName, const QByteArray& command, qsizetype wanted);

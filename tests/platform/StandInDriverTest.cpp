@@ -1,6 +1,7 @@
 // Our stand-in driver's connections to socket printers: kept open between exchanges, so that
 // bytes a printer sends after an exchange has ended reach the next one, and closed once idle for
-// the linger time.
+// the linger time. And its exchanges with the emulated printer over TCP and a serial line: each
+// ends when the reply is whole, and no reply is cut, however slowly its bytes come.
 
 #include "platform/LingeringConnections.h"
 #include "platform/StandInDriver.h"
@@ -11,8 +12,13 @@
 #include "backends/linux/LinuxDeviceTransport.h"
 #include "backends/linux/PosixSharedMemory.h"
 
+#include "emulator/PtyServer.h"
+#include "emulator/TcpServer.h"
+#include "emulator/VirtualPrinter.h"
+
 #include "support/LoopbackListener.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QtEndian>
 
@@ -29,9 +35,10 @@ namespace b = driver_block;
 // Upper bound for bytes on their way; reached only when something is broken.
 constexpr int kArrivalMs = 5000;
 
-class OneSocketPrinter final : public Spooler {
+// The spooler of one printer "P" on the port it is given.
+class OnePrinter final : public Spooler {
 public:
-    explicit OneSocketPrinter(quint16 port) : m_port(QStringLiteral("SOCKET://127.0.0.1:%1").arg(port)) {}
+    explicit OnePrinter(QString port) : m_port(std::move(port)) {}
     bool OpenPrinter(const QString& name) override { return name == QStringLiteral("P"); }
     std::optional<SpoolerPrinter> GetPrinter(const QString& name) override {
         if (name != QStringLiteral("P")) return std::nullopt;
@@ -47,27 +54,32 @@ private:
     QString m_port;
 };
 
+// One exchange through the channel's block, as the program makes it; the reply, or nullopt when
+// the driver reports a failure.
+std::optional<QByteArray> ExchangeThroughBlock(StandInDriver& driver, PosixSharedMemory& memory, const QByteArray& command,
+                                               qsizetype wanted) {
+    const QString name = QStringLiteral("Session\\%1\\QYPRW_APP1").arg(memory.SessionId());
+    std::optional<QByteArray> reply;
+    {
+        const std::unique_ptr<SharedBlock> block = memory.Open(name, b::kSize, nullptr);
+        if (!block) return std::nullopt;
+        char* data = block->Data();
+        qToLittleEndian(static_cast<std::uint32_t>(command.size()), data + b::kWriteLength);
+        qToLittleEndian(static_cast<std::uint32_t>(wanted), data + b::kReplyLength);
+        if (!command.isEmpty()) std::memcpy(data + b::kData, command.constData(), static_cast<size_t>(command.size()));
+        if (driver.QueryValue(QStringLiteral("P"), name) == 1u)
+            reply = QByteArray(data + b::kData, qFromLittleEndian<std::uint32_t>(data + b::kReplyLength));
+    }
+    memory.Remove(name);
+    return reply;
+}
+
 class StandInDriverSocket : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(printer.Valid()); }
 
-    // One exchange through the channel's block, as the program makes it; the reply, or nullopt
-    // when the driver reports a failure.
     std::optional<QByteArray> Exchange(const QByteArray& command, qsizetype wanted) {
-        const QString name = QStringLiteral("Session\\%1\\QYPRW_APP1").arg(memory.SessionId());
-        std::optional<QByteArray> reply;
-        {
-            const std::unique_ptr<SharedBlock> block = memory.Open(name, b::kSize, nullptr);
-            if (!block) return std::nullopt;
-            char* data = block->Data();
-            qToLittleEndian(static_cast<std::uint32_t>(command.size()), data + b::kWriteLength);
-            qToLittleEndian(static_cast<std::uint32_t>(wanted), data + b::kReplyLength);
-            if (!command.isEmpty()) std::memcpy(data + b::kData, command.constData(), static_cast<size_t>(command.size()));
-            if (driver.QueryValue(QStringLiteral("P"), name) == 1u)
-                reply = QByteArray(data + b::kData, qFromLittleEndian<std::uint32_t>(data + b::kReplyLength));
-        }
-        memory.Remove(name);
-        return reply;
+        return ExchangeThroughBlock(driver, memory, command, wanted);
     }
 
     // The printer's side of an exchange on a new connection: takes the command, sends the reply.
@@ -79,7 +91,7 @@ protected:
     }
 
     test::LoopbackListener printer;
-    OneSocketPrinter spooler{printer.Port()};
+    OnePrinter spooler{QStringLiteral("SOCKET://127.0.0.1:%1").arg(printer.Port())};
     LinuxDeviceTransport transport;
     PosixSharedMemory memory;
     StandInDriver driver{spooler, &transport, nullptr, memory,
@@ -109,6 +121,102 @@ TEST_F(StandInDriverSocket, AConnectionThePrinterClosedIsReplacedByANewOne) {
     EXPECT_EQ(Exchange("TWO", 10), QByteArray("2"));
     second.join();
 }
+
+QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }
+
+// The emulated printer on its TCP server and on a serial line (a pseudo-terminal at 9600 baud).
+class StandInDriverEmulator : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        ps::emu::PrinterProfile profile;
+        ps::emu::ItemDefinition item;
+        for (const auto& [id, width] : {std::pair{0x30, 1}, {0x31, 2}, {0x32, 3}}) {
+            item.id = static_cast<std::uint8_t>(id);
+            item.setHead = QByteArray("\x01") + static_cast<char>(id);
+            item.width = width;
+            profile.items.Add(item);
+        }
+        profile.AddBuiltInItems();
+        printer = std::make_unique<ps::emu::VirtualPrinter>(profile, clock);
+        // The three-byte value is the frame's own tail: only the reply's layout tells where it ends.
+        printer->Modify([](ps::emu::PrinterState& state) {
+            state.values[0x30] = 3;
+            state.values[0x31] = 660;
+            state.values[0x32] = 0x1B1D1F;
+        });
+        QString port;
+        if (Serial()) {
+            pty = std::make_unique<ps::emu::PtyServer>(*printer);
+            QString error;
+            ASSERT_TRUE(pty->Open({}, &error)) << qPrintable(error);
+            pty->Start();
+            port = QStringLiteral("SERIAL:%1?baud=9600").arg(pty->SlavePath());
+        } else {
+            tcp = std::make_unique<ps::emu::TcpServer>(*printer);
+            ASSERT_TRUE(tcp->Listen(QStringLiteral("127.0.0.1"), 0));
+            tcp->Start();
+            port = QStringLiteral("SOCKET://127.0.0.1:%1").arg(tcp->Port());
+        }
+        spooler = std::make_unique<OnePrinter>(port);
+    }
+    void TearDown() override {
+        m_driver.reset();  // closes the kept connection before the servers go
+        if (tcp) tcp->Stop();
+        if (pty) pty->Stop();
+    }
+    bool Serial() const { return GetParam(); }
+    StandInDriver& Driver(StandInDriver::Timing timing) {
+        m_driver = std::make_unique<StandInDriver>(*spooler, &transport, nullptr, memory, timing);
+        return *m_driver;
+    }
+
+    ps::SystemClock clock;
+    std::unique_ptr<ps::emu::VirtualPrinter> printer;
+    std::unique_ptr<ps::emu::TcpServer> tcp;
+    std::unique_ptr<ps::emu::PtyServer> pty;
+    std::unique_ptr<OnePrinter> spooler;
+    LinuxDeviceTransport transport;
+    PosixSharedMemory memory;
+    std::unique_ptr<StandInDriver> m_driver;
+};
+
+const char* kPageRead = "1B1D1E 0503 03 30 31 32 1B1D1F";
+const char* kPageReply = "1B1D1E 0503 03 30 01 03 31 02 9402 32 03 1B1D1F 1B1D1F";
+
+// Bytes one or two milliseconds apart, as a slow line brings them: every reply arrives whole,
+// the page reply whose value holds the tail too, with the program's own buffer sizes.
+TEST_P(StandInDriverEmulator, NoReplyIsCutHoweverSlowlyItsBytesCome) {
+    StandInDriver& driver = Driver(StandInDriver::Timing{});
+    for (const int paceMs : {0, 1, 2}) {
+        ps::emu::FaultPlan plan;
+        plan.bytePaceMs = paceMs;
+        printer->SetFaults(plan);
+        EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex(kPageRead), 4096), Hex(kPageReply)) << paceMs;
+        EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex("1B1D1E 0503 01 32 1B1D1F"), 64),
+                  Hex("1B1D1E 0503 01 32 03 1B1D1F 1B1D1F"))
+            << paceMs;
+        // A set command wants no reply, and the next read finds the new value.
+        EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex("1B1D1E 0501 1B1D1F 1B1D1E 01 30 07 1B1D1F 1B1D1E 0502 1B1D1F"), 0),
+                  QByteArray());
+        EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex("1B1D1E 0503 01 30 1B1D1F"), 64),
+                  Hex("1B1D1E 0503 01 30 01 07 1B1D1F"))
+            << paceMs;
+        printer->Modify([](ps::emu::PrinterState& state) { state.values[0x30] = 3; });
+    }
+}
+
+// A whole reply ends the exchange at once: the line need not fall quiet (here it would take a
+// minute), and bytes the printer sends afterwards are left for the next exchange.
+TEST_P(StandInDriverEmulator, AWholeReplyEndsTheExchangeWithoutWaitingForSilence) {
+    StandInDriver& driver = Driver(StandInDriver::Timing{.quietMs = 60000, .settleMs = 60000});
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex(kPageRead), 4096), Hex(kPageReply));
+    EXPECT_LT(timer.elapsed(), 30000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StandInDriverEmulator, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& line) { return line.param ? "Serial" : "Tcp"; });
 
 // A connection that counts how many of its kind are open.
 class CountedConnection final : public DeviceConnection {
