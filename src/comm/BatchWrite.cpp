@@ -97,7 +97,6 @@ PageWriteResult WritePageInBatches(AppContext& context, std::uint8_t page, const
                           : item.ValueCurrent == values[i].value ? BatchItemStatus::Confirmed
                                                                  : BatchItemStatus::Mismatch;
         }
-        ++result.batches;
         first += count;
     }
     return result;

@@ -38,7 +38,6 @@ struct BatchItemResult {
 
 struct PageWriteResult {
     QList<BatchItemResult> items;  // in the order of the values
-    int batches = 0;               // batches written and confirmed by a page read
     // Why batching stopped (the printer did not take a batch, or the page read after it brought
     // no reply or no value at all); empty when every batch was answered. The items of that
     // batch and of the ones after it are NotWritten: the caller writes them another way.
