@@ -66,6 +66,7 @@ constexpr Option kOptions[] = {
     {"fault-ignore-sets", nullptr, "Fault: item set commands are taken but change no value (reads give the old one)."},
     {"fault-only-for", "HEX", "Faults hit only commands whose frame body starts with these bytes, e.g. \"05 03\"."},
     {"fault-count", "N", "Faults hit only the first N matching replies (default: all)."},
+    {"fault-skip", "N", "Faults spare the first N matching replies (default 0)."},
 };
 
 bool ParseNumber(const QString& text, qint64 lo, qint64 hi, qint64& out) {
@@ -269,7 +270,8 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
     if (!r.Number("fault-delay", 0, kMaxMs, f.replyDelayMs) || !r.Number("fault-garbage", 0, 4096, garbage) ||
         !r.Number("fault-truncate", 0, 1 << 20, f.truncateTo) || !r.Number("fault-disconnect-after", 0, 1 << 20, f.disconnectAfter) ||
         !r.Number("fault-pace", 0, 1000, f.bytePaceMs) ||
-        !r.Number("fault-count", 0, std::numeric_limits<int>::max(), f.count))
+        !r.Number("fault-count", 0, std::numeric_limits<int>::max(), f.count) ||
+        !r.Number("fault-skip", 0, std::numeric_limits<int>::max(), f.skip))
         return result;
     // Garbage that holds no ESC, so it never looks like the start of a frame.
     static constexpr char kGarbage[] = {'\x00', '\xFF', '\x55', '\xAA', '\x0D', '\x0A', '\x30'};

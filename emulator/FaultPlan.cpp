@@ -17,6 +17,7 @@ QString FaultPlan::Describe() const {
     QStringList parts;
     if (!onlyFor.isEmpty()) parts << QStringLiteral("only-for=") + ToHexText(onlyFor);
     if (count >= 0) parts << QStringLiteral("count=%1").arg(count);
+    if (skip > 0) parts << QStringLiteral("skip=%1").arg(skip);
     if (replyDelayMs > 0) parts << QStringLiteral("delay=%1").arg(replyDelayMs);
     if (silent) parts << QStringLiteral("silent");
     if (!garbageBefore.isEmpty()) parts << QStringLiteral("garbage=%1").arg(garbageBefore.size());
@@ -54,6 +55,10 @@ bool FaultInjector::Apply(QByteArrayView frameBody, std::vector<ReplyChunk>& rep
     if (replies.empty() || !m_plan.AffectsReplies()) return false;
     if (!m_plan.onlyFor.isEmpty() && !frameBody.startsWith(m_plan.onlyFor)) return false;
     if (m_plan.count >= 0 && m_applied >= m_plan.count) return false;
+    if (m_spared < m_plan.skip) {
+        ++m_spared;
+        return false;
+    }
     ++m_applied;
 
     if (m_plan.silent) {

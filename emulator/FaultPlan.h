@@ -18,6 +18,8 @@ struct FaultPlan {
     QByteArray onlyFor;
     // How many replies suffer (-1: every one).
     int count = -1;
+    // How many matching replies go out unharmed before the faults begin.
+    int skip = 0;
 
     std::int64_t replyDelayMs = 0;  // replies become readable this much later
     bool silent = false;            // no reply at all
@@ -49,6 +51,7 @@ public:
     void SetPlan(const FaultPlan& plan) {
         m_plan = plan;
         m_applied = 0;
+        m_spared = 0;
     }
     const FaultPlan& Plan() const { return m_plan; }
     int AppliedCount() const { return m_applied; }
@@ -59,6 +62,7 @@ public:
 private:
     FaultPlan m_plan;
     int m_applied = 0;
+    int m_spared = 0;
 };
 
 }  // namespace ps::emu

@@ -66,11 +66,13 @@ std::vector<ReplyChunk> VirtualPrinter::Process(int connection, const std::vecto
     std::vector<ReplyChunk> out;
     const std::int64_t now = m_clock.NowMs();
     SettleTimedWork(now);
-    for (const StreamEvent& event : events) HandleEvent(connection, event, now, out);
+    const std::int64_t write = ++m_writes;
+    for (const StreamEvent& event : events) HandleEvent(connection, event, now, write, out);
     return out;
 }
 
-void VirtualPrinter::HandleEvent(int connection, const StreamEvent& event, std::int64_t now, std::vector<ReplyChunk>& out) {
+void VirtualPrinter::HandleEvent(int connection, const StreamEvent& event, std::int64_t now, std::int64_t write,
+                                 std::vector<ReplyChunk>& out) {
     switch (event.kind) {
     case StreamEvent::Kind::Frame: {
         std::vector<ReplyChunk> replies;
@@ -81,7 +83,7 @@ void VirtualPrinter::HandleEvent(int connection, const StreamEvent& event, std::
             ++m_state.unknownCommandCount;
             note = QStringLiteral("unknown command");
         }
-        PushBounded(m_frames, m_frameBytes, ReceivedFrame{connection, now, event.bytes, understood});
+        PushBounded(m_frames, m_frameBytes, ReceivedFrame{connection, now, event.bytes, understood, write});
         m_log.Frame(now, connection, event.bytes, note);
         if (m_faults.Apply(event.bytes, replies)) {
             m_log.Event(now, connection, QStringLiteral("fault"), m_faults.Plan().Describe());

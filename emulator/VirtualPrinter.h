@@ -30,6 +30,8 @@ struct ReceivedFrame {
     std::int64_t atMs = 0;
     QByteArray bytes;  // the frame body, between 1B 1D 1E and 1B 1D 1F
     bool understood = false;
+    // Frames of one write (the bytes a transport handed over at once) share this number.
+    std::int64_t write = 0;
 };
 
 struct SentReply {
@@ -85,7 +87,8 @@ public:
 
 private:
     bool Dispatch(const QByteArray& body, std::int64_t now, std::vector<ReplyChunk>& replies, QString& note, bool& persist);
-    void HandleEvent(int connection, const StreamEvent& event, std::int64_t now, std::vector<ReplyChunk>& out);
+    void HandleEvent(int connection, const StreamEvent& event, std::int64_t now, std::int64_t write,
+                     std::vector<ReplyChunk>& out);
     void SettleTimedWork(std::int64_t now);
     std::uint8_t IdleStatus() const;
     std::int64_t ClockOffsetLocked(std::int64_t now) const;
@@ -99,6 +102,7 @@ private:
     ExchangeLog m_log;
     QString m_stateFile;
     int m_nextConnection = 1;
+    std::int64_t m_writes = 0;
 
     std::deque<ReceivedFrame> m_frames;
     std::deque<SentReply> m_replies;

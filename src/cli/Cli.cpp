@@ -38,11 +38,15 @@ const std::map<QString, CommandInfo>& Commands() {
           "Current values (raw value and title); every setting when no ITEM is given. An ITEM is a Name\n"
           "(any case), page:index (100:3, index from 0) or an id in hex (0x24)."}},
         {QStringLiteral("set"),
-         {CmdSet, "set PRINTER ITEM=VALUE... [--check]",
-          "Writes each value as the option dialog does and reads it back. A VALUE is a number (0x for hex)\n"
+         {CmdSet, "set PRINTER ITEM=VALUE... [--check] [--item-by-item]",
+          "Writes the values and confirms them by reading them back. A VALUE is a number (0x for hex)\n"
           "or one of the item's titles in any of the menu's languages (flag items: titles joined by '+').\n"
           "A value the item does not allow is refused before anything is sent. --check reads each item's\n"
-          "current value and says whether it would change; nothing is written."}},
+          "current value and says whether it would change; nothing is written.\n"
+          "The items of one page go out together, up to eight in one write (enter, set commands, save),\n"
+          "and one read of the page confirms them. A printer that does not answer such a write gets the\n"
+          "rest one item at a time, and the command says so; --item-by-item writes one item at a time\n"
+          "from the start, each read back on its own, as the option dialog writes."}},
         {QStringLiteral("export"),
          {CmdExport, "export PRINTER [-o FILE]",
           "The current-values file of the base page, as run mode 101 writes it; by default to the\n"
@@ -52,13 +56,14 @@ const std::map<QString, CommandInfo>& Commands() {
           "A profile (JSON) of every readable setting with the printer's identity; to standard output\n"
           "without -o. The file is written whole or not at all."}},
         {QStringLiteral("restore"),
-         {CmdRestore, "restore PRINTER FILE [--check] [--force] [--clone]",
-          "Writes the settings of the profile that differ from the printer's and reads each back.\n"
+         {CmdRestore, "restore PRINTER FILE [--check] [--force] [--clone] [--item-by-item]",
+          "Writes the settings of the profile that differ from the printer's and confirms them by reading\n"
+          "them back, the items of a page together as set writes them (--item-by-item: one at a time).\n"
           "--check shows what would change and writes nothing; --force accepts a profile of another\n"
           "model; --clone accepts one of the same model with another serial number. Before the first\n"
           "write the printer's current values are saved in the state folder (five kept per printer)."}},
         {QStringLiteral("apply"),
-         {CmdApply, "apply FILE PRINTER... [--jobs N] [--check] [--force] [--clone]",
+         {CmdApply, "apply FILE PRINTER... [--jobs N] [--check] [--force] [--clone] [--item-by-item]",
           "restore for many printers at once, at most N (default 4) in parallel; one printer's failure\n"
           "does not stop the others."}},
         {QStringLiteral("menu"),
@@ -138,6 +143,7 @@ bool ParseArguments(const QStringList& arguments, Args& args, QString& error) {
         else if (a == QLatin1String("--clone")) args.clone = true;
         else if (a == QLatin1String("--check")) args.check = true;
         else if (a == QLatin1String("--refresh")) args.refresh = true;
+        else if (a == QLatin1String("--item-by-item")) args.itemByItem = true;
         else if (a == QLatin1String("--set")) args.positional.append(QStringLiteral("--set"));
         else if (a == QLatin1String("--page")) {
             if (!value(args.page)) return false;

@@ -20,6 +20,7 @@ struct Args {
     bool clone = false;
     bool check = false;
     bool refresh = false;
+    bool itemByItem = false;  // set, restore, apply: one write and read-back per item
     QString page;
     QString output;
     int jobs = 4;

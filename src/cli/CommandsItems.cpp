@@ -209,11 +209,20 @@ Result CmdSet(const Request& request) {
         wanted.append({*ref, *value});
     }
     if (request.args.check) return SetCheck(request, *session, wanted);
+    QList<ItemValue> values;
+    for (const Wanted& w : wanted) values.append({w.ref, w.value});
+    const WrittenValues writes = WriteValues(*session, values, request.args.itemByItem);
+    if (!writes.fallback.isEmpty()) {
+        request.out.Err(QStringLiteral("printer-settings-cli: %1: %2; the rest was written item by item\n")
+                            .arg(session->Name(), writes.fallback));
+        result.json.insert(QStringLiteral("fallback"), writes.fallback);
+    }
     QJsonArray items;
     QList<QStringList> rows;
-    for (const Wanted& w : wanted) {
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const Wanted& w = wanted.at(i);
         const TSettingItem item = ItemAt(session->Menu(), w.ref);
-        const WriteResult written = WriteValue(*session, w.ref, w.value);
+        const WriteResult& written = writes.results.at(i);
         QString status;
         switch (written.outcome) {
             case WriteOutcome::Confirmed:

@@ -45,7 +45,12 @@ private:
     std::atomic<bool> m_shown{false};
 };
 
-RestoreOptions OptionsOf(const Args& args) { return {args.check, args.force, args.clone}; }
+RestoreOptions OptionsOf(const Args& args) { return {args.check, args.force, args.clone, args.itemByItem}; }
+
+void SayFallback(Output& out, const RestoreReport& report) {
+    if (report.fallback.isEmpty()) return;
+    out.Err(QStringLiteral("printer-settings-cli: %1: %2; the rest was written item by item\n").arg(report.printer, report.fallback));
+}
 
 }  // namespace
 
@@ -58,7 +63,7 @@ Result CmdExport(const Request& request) {
     // Every item of the page gets its value or the no-value marker, as after the page read.
     QList<ItemValue> values;
     for (const ItemRef ref : Settings(session->Menu(), 100)) values.append({ref, kNoValue});
-    if (!ReadValues(*session, values, error)) return Failure(request.out, Exit::Communication, error);
+    if (!ReadPageValues(*session, values, error)) return Failure(request.out, Exit::Communication, error);
     AppContext& context = session->Context();
     for (std::int32_t i = 0; i < context.menu->GetItemLength(kExportPage); ++i) {
         std::int32_t value = kNoValue;
@@ -120,6 +125,7 @@ Result CmdRestore(const Request& request) {
     const RestoreReport report = RestoreToPrinter(request.services, request.args.positional.front(), *profile,
                                                   OptionsOf(request.args), [&progress] { progress.ItemWritten(); });
     progress.Finish();
+    SayFallback(request.out, report);
     if (!report.error.isEmpty()) request.out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(report.Summary()));
     for (const QString& skipped : report.skipped) request.out.Err(QStringLiteral("printer-settings-cli: skipped %1\n").arg(skipped));
     Result result;
@@ -180,6 +186,7 @@ Result CmdApply(const Request& request) {
     for (const RestoreReport& report : reports) {
         result.exit = Worse(result.exit, report.exit);
         json.append(report.Json());
+        SayFallback(request.out, report);
         if (!report.error.isEmpty()) request.out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(report.Summary()));
         rows.append({report.printer, QString::number(static_cast<int>(report.exit)), QString::number(report.differing),
                      QString::number(report.verified), report.Summary().mid(report.printer.size() + 2)});

@@ -1,12 +1,15 @@
 #include "cli/ItemValues.h"
 
 #include "cli/PrinterSession.h"
+#include "comm/BatchWrite.h"
 #include "comm/Command.h"
 #include "comm/ItemWrite.h"
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace ps::cli {
 namespace {
@@ -51,6 +54,53 @@ std::optional<std::int32_t> ValueOfTitle(const std::vector<const TSchemeOptions2
         }
     }
     return std::nullopt;
+}
+
+QList<std::uint8_t> PagesOf(const QList<ItemValue>& items) {
+    QList<std::uint8_t> pages;
+    for (const ItemValue& item : items)
+        if (!pages.contains(item.ref.page)) pages.append(item.ref.page);
+    return pages;
+}
+
+WriteResult FromBatch(const BatchItemResult& batch) {
+    WriteResult result;
+    result.readBack = batch.readBack;
+    switch (batch.status) {
+        case BatchItemStatus::Confirmed:
+            result.outcome = WriteOutcome::Confirmed;
+            break;
+        case BatchItemStatus::Mismatch:
+            result.outcome = WriteOutcome::Mismatch;
+            break;
+        case BatchItemStatus::NoReadBack:
+            result.outcome = WriteOutcome::NoReadBack;
+            break;
+        case BatchItemStatus::Refused:
+            result.outcome = WriteOutcome::Refused;
+            result.message = batch.refusal.simplified();
+            break;
+        case BatchItemStatus::NotWritten:
+            result.outcome = WriteOutcome::NotSent;
+            break;
+    }
+    return result;
+}
+
+// The values in groups of one page each, in order. A batch holds an item once, so an item named
+// again goes into a later group, and its later value is written last.
+QList<QList<qsizetype>> PageGroups(const QList<ItemValue>& values) {
+    QList<QList<qsizetype>> groups;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        qsizetype latest = -1;
+        for (qsizetype g = 0; g < groups.size(); ++g)
+            if (values[groups[g].front()].ref.page == values[i].ref.page) latest = g;
+        const bool named = latest >= 0 && std::any_of(groups[latest].cbegin(), groups[latest].cend(),
+                                                      [&](qsizetype k) { return values[k].ref == values[i].ref; });
+        if (latest < 0 || named) groups.append(QList<qsizetype>{i});
+        else groups[latest].append(i);
+    }
+    return groups;
 }
 
 }  // namespace
@@ -212,6 +262,35 @@ bool ReadValues(PrinterSession& session, QList<ItemValue>& items, QString& error
     return true;
 }
 
+bool ReadPageValues(PrinterSession& session, QList<ItemValue>& items, QString& error) {
+    AppContext& context = session.Context();
+    TSchemeOptions2& menu = *context.menu;
+    QList<ItemValue> singly;
+    for (const std::uint8_t page : PagesOf(items)) {
+        // A read that brings nothing must not leave the values of an earlier one.
+        for (std::int32_t i = 0; i < menu.GetItemLength(page); ++i) menu.SetItem_ValueCurrent(page, i, kNoValue);
+        bool read = false;
+        {
+            const std::unique_lock<std::mutex> lane = session.UsbLane();
+            read = ReadPageValuesOfPrinter(context, page);
+        }
+        if (read) continue;
+        if (session.IsUsb()) {
+            error = QStringLiteral("printer \"%1\" did not answer the read of page %2").arg(session.Name()).arg(page);
+            return false;
+        }
+        for (const ItemValue& item : items)
+            if (item.ref.page == page) singly.append(item);
+    }
+    for (ItemValue& item : items) item.value = ItemAt(menu, item.ref).ValueCurrent;
+    if (singly.isEmpty()) return true;
+    if (!ReadValues(session, singly, error)) return false;
+    for (ItemValue& item : items)
+        for (const ItemValue& one : singly)
+            if (one.ref == item.ref) item.value = one.value;
+    return true;
+}
+
 WriteResult WriteValue(PrinterSession& session, ItemRef ref, std::int32_t value) {
     AppContext& context = session.Context();
     WriteResult result;
@@ -242,6 +321,39 @@ WriteResult WriteValue(PrinterSession& session, ItemRef ref, std::int32_t value)
     context.menu->SetItem_ValueCurrent(ref.page, ref.index, written.readBack);
     result.outcome = written.readBack == value ? WriteOutcome::Confirmed : WriteOutcome::Mismatch;
     return result;
+}
+
+WrittenValues WriteValues(PrinterSession& session, const QList<ItemValue>& values, bool itemByItem,
+                          const std::function<void(qsizetype)>& onWritten) {
+    WrittenValues written;
+    written.results.resize(values.size());
+    const auto done = [&](qsizetype i, const WriteResult& result) {
+        written.results[i] = result;
+        if (onWritten) onWritten(i);
+    };
+    for (const QList<qsizetype>& group : PageGroups(values)) {
+        if (itemByItem || !written.fallback.isEmpty()) {
+            for (const qsizetype i : group) done(i, WriteValue(session, values[i].ref, values[i].value));
+            continue;
+        }
+        const std::uint8_t page = values[group.front()].ref.page;
+        QList<PageValue> pageValues;
+        for (const qsizetype i : group) pageValues.append({values[i].ref.index, values[i].value});
+        PageWriteResult batches;
+        {
+            const std::unique_lock<std::mutex> lane = session.UsbLane();
+            batches = WritePageInBatches(session.Context(), page, pageValues);
+        }
+        for (qsizetype k = 0; k < group.size(); ++k)
+            if (batches.items[k].status != BatchItemStatus::NotWritten) done(group[k], FromBatch(batches.items[k]));
+        if (batches.failure.isEmpty()) continue;
+        // The printer did not answer a batch as expected: it gets the rest one item at a time.
+        written.fallback = QStringLiteral("page %1: %2").arg(page).arg(batches.failure);
+        for (qsizetype k = 0; k < group.size(); ++k)
+            if (batches.items[k].status == BatchItemStatus::NotWritten)
+                done(group[k], WriteValue(session, values[group[k]].ref, values[group[k]].value));
+    }
+    return written;
 }
 
 }  // namespace ps::cli

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,11 @@ struct ItemValue {
 // printer did not answer.
 bool ReadValues(PrinterSession& session, QList<ItemValue>& items, QString& error);
 
+// Reads the items' current values with one page read per page on the printer's own route (its
+// USB device on a USB port, the driver data channel elsewhere). On the driver data channel a
+// page whose read brings no reply is read one item at a time, as ReadValues reads it.
+bool ReadPageValues(PrinterSession& session, QList<ItemValue>& items, QString& error);
+
 enum class WriteOutcome { Confirmed, Mismatch, NoReadBack, NotSent, Refused };
 
 struct WriteResult {
@@ -75,5 +81,19 @@ struct WriteResult {
 // Writes one value the way the option dialog does (enter, set, tail and save in one write,
 // SleepBeforeRead, read back) and says whether the read-back confirmed it.
 WriteResult WriteValue(PrinterSession& session, ItemRef ref, std::int32_t value);
+
+struct WrittenValues {
+    QList<WriteResult> results;  // in the order of the values
+    // Why the printer got item-by-item writes after all (it did not answer a batch as
+    // expected); empty when every batch was answered or item by item was asked for.
+    QString fallback;
+};
+
+// Writes the values: the items of each page in batches (enter, up to eight set commands and
+// save in one write), each confirmed by one page read; with itemByItem, or once the printer has
+// not answered a batch as expected, one at a time with WriteValue. onWritten: after each item's
+// result is known, with its position in values.
+WrittenValues WriteValues(PrinterSession& session, const QList<ItemValue>& values, bool itemByItem,
+                          const std::function<void(qsizetype)>& onWritten = {});
 
 }  // namespace ps::cli

@@ -173,7 +173,7 @@ std::optional<Profile> TakeProfile(PrinterSession& session, QString& error, cons
             if (k.ref == ref && k.value != kNoValue) values.back().value = k.value;
         if (values.back().value == kNoValue) unknown.append(values.back());
     }
-    if (!unknown.isEmpty() && !ReadValues(session, unknown, error)) return std::nullopt;
+    if (!unknown.isEmpty() && !ReadPageValues(session, unknown, error)) return std::nullopt;
     for (ItemValue& v : values)
         for (const ItemValue& u : unknown)
             if (u.ref == v.ref) v.value = u.value;

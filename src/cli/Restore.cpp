@@ -48,6 +48,7 @@ QJsonObject RestoreReport::Json() const {
                      {QStringLiteral("skipped"), QJsonArray::fromStringList(skipped)}};
     if (!error.isEmpty()) json.insert(QStringLiteral("error"), error);
     if (!backupFile.isEmpty()) json.insert(QStringLiteral("backup"), backupFile);
+    if (!fallback.isEmpty()) json.insert(QStringLiteral("fallback"), fallback);
     return json;
 }
 
@@ -97,13 +98,20 @@ RestoreReport Restore(const Services& services, const QString& printerName, cons
         }
         plan.append({*ref, item.value, kNoValue});
     }
+    // Every setting of the pages the profile touches: one page read each, and the backup below
+    // needs none of them read again.
+    QList<std::uint8_t> pages;
+    for (const Planned& p : plan)
+        if (!pages.contains(p.ref.page)) pages.append(p.ref.page);
     QList<ItemValue> current;
-    for (const Planned& p : plan) current.append({p.ref, kNoValue});
-    if (!ReadValues(*session, current, error)) return stop(Exit::Communication, error);
+    for (const ItemRef ref : Settings(session->Menu()))
+        if (pages.contains(ref.page)) current.append({ref, kNoValue});
+    if (!ReadPageValues(*session, current, error)) return stop(Exit::Communication, error);
     QList<Planned> differing;
-    for (qsizetype i = 0; i < plan.size(); ++i) {
-        plan[i].current = current.at(i).value;
-        if (plan.at(i).current != plan.at(i).wanted) differing.append(plan.at(i));
+    for (Planned& p : plan) {
+        for (const ItemValue& v : current)
+            if (v.ref == p.ref) p.current = v.value;
+        if (p.current != p.wanted) differing.append(p);
     }
     report.differing = static_cast<int>(differing.size());
     const auto entry = [&](const Planned& p, const QString& status, std::int32_t readBack) {
@@ -130,8 +138,15 @@ RestoreReport Restore(const Services& services, const QString& printerName, cons
     report.backupFile = SaveRestoreBackup(services, *before, error);
     if (report.backupFile.isEmpty()) return stop(Exit::Communication, QStringLiteral("nothing written: ") + error);
 
-    for (const Planned& p : differing) {
-        const WriteResult written = WriteValue(*session, p.ref, p.wanted);
+    QList<ItemValue> wanted;
+    for (const Planned& p : differing) wanted.append({p.ref, p.wanted});
+    const WrittenValues writes = WriteValues(*session, wanted, options.itemByItem, [&onWritten](qsizetype) {
+        if (onWritten) onWritten();
+    });
+    report.fallback = writes.fallback;
+    for (qsizetype i = 0; i < differing.size(); ++i) {
+        const Planned& p = differing.at(i);
+        const WriteResult& written = writes.results.at(i);
         QString status;
         switch (written.outcome) {
             case WriteOutcome::Confirmed:
@@ -160,7 +175,6 @@ RestoreReport Restore(const Services& services, const QString& printerName, cons
                 break;
         }
         entry(p, status, written.readBack);
-        if (onWritten) onWritten();
     }
     return report;
 }

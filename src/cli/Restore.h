@@ -17,6 +17,7 @@ struct RestoreOptions {
     bool check = false;  // show what would change, write nothing
     bool force = false;  // accept a profile of another model
     bool clone = false;  // accept a profile of the same model with another serial number
+    bool itemByItem = false;  // one write and read-back per item instead of batches per page
 };
 
 struct RestoreReport {
@@ -27,6 +28,7 @@ struct RestoreReport {
     int written = 0;     // set commands the printer took
     int verified = 0;    // writes the read-back confirmed
     QString backupFile;  // the pre-restore backup
+    QString fallback;    // why the writes went item by item after all (the printer did not answer a batch)
     qint64 elapsedMs = 0;  // wall time of this printer's restore
     QStringList skipped; // profile items this printer's menu does not have or allow
     QJsonArray items;    // the differing items: name, id, page, index, from, to, status

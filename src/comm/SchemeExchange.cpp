@@ -187,6 +187,18 @@ bool ReadPageValuesOfPrinter(AppContext& context, std::uint8_t page) {
     return index >= 0 && GetPrinterValues_ForPage(context, index, page);
 }
 
+bool WriteToPrinterOnItsRoute(AppContext& context, const QByteArray& bytes) {
+    const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
+    if (!printer || !printer->online) return false;
+    if (!IsUsbPortName(printer->portName)) return SendDriverCommand(context, bytes);
+    if (context.ports == nullptr) return false;
+    const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
+    QByteArray noReply;
+    std::int32_t replyLength = 0;
+    return index >= 0 && DoWriteAndReadPrinter(context, index, BytesToText(bytes), noReply, replyLength, false, false, 0,
+                                               true);
+}
+
 void SetAllCurrentValues_ForPage(TSchemeOptions2& menu, QByteArrayView d, std::uint8_t page) {
     const qsizetype n = d.size();
     ArrSettingItems* items = menu.ItemsOfPage(page);

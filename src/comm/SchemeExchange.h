@@ -51,6 +51,10 @@ bool GetPrinterValuesThroughDriver(AppContext& context, std::uint8_t page);
 // The page read of the command-line printer on its own route: its USB device on a USB port, the
 // driver data channel on every other port. False for an unknown or offline printer.
 bool ReadPageValuesOfPrinter(AppContext& context, std::uint8_t page);
+// Raw bytes to the command-line printer on the same route as its page read (its USB device on
+// a USB port, the driver data channel elsewhere), no reply read. False for an unknown or
+// offline printer, or when the bytes did not go out.
+bool WriteToPrinterOnItsRoute(AppContext& context, const QByteArray& bytes);
 // Decodes a page reply (from its origin on) into the current values of the page's items; an
 // item the reply has no value for gets the no-value marker.
 void SetAllCurrentValues_ForPage(TSchemeOptions2& menu, QByteArrayView reply, std::uint8_t page);

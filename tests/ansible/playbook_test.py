@@ -70,7 +70,8 @@ class Emulators:
         out = os.path.join(self.folder, '%s.out' % name)
         with open(out, 'w') as stdout, open(os.path.join(self.folder, '%s.err' % name), 'w') as stderr:
             process = subprocess.Popen([self.program, '--menu', os.path.join(self.scheme, menu), '--model', model,
-                                        '--tcp', '127.0.0.1:0'] + options, stdout=stdout, stderr=stderr, stdin=subprocess.DEVNULL,
+                                        '--tcp', '127.0.0.1:0', '--log', self.log(name)] + options,
+                                       stdout=stdout, stderr=stderr, stdin=subprocess.DEVNULL,
                                        preexec_fn=die_with_parent)
         self.processes.append(process)
         deadline = time.monotonic() + EMULATOR_START_TIMEOUT_S
@@ -83,6 +84,16 @@ class Emulators:
                 break
             time.sleep(0.05)
         raise RuntimeError('the emulator for %s did not start listening' % name)
+
+    def log(self, name):
+        """The printer's log: one JSON object a line for every frame it received and reply it sent."""
+        return os.path.join(self.folder, '%s.log' % name)
+
+    def item_reads(self, name):
+        """How many single-item reads the printer has received so far."""
+        with open(self.log(name)) as f:
+            entries = [json.loads(line) for line in f if line.strip()]
+        return sum(1 for e in entries if e.get('type') == 'frame' and e.get('note', '').startswith('read 1 of 1 '))
 
     def stop(self):
         for process in self.processes:
@@ -272,6 +283,17 @@ def scenario(rig, check):
           'info gives identity and current values', found)
     check('offline' in found.get('Offline1', {}).get('error', ''), 'info names the offline printer\'s error',
           found.get('Offline1'))
+
+    # item_by_item: each item written and read back on its own. The module's check and the two
+    # gets below read the items one at a time; the writes add one read each (a batch adds none).
+    before = rig.emulators.item_reads('Net1')
+    rc, results, _ = rig.playbook('settings.yml', 'branch1', {'wanted': {'BlackMark': 'Off', 'PrintSpeed': 1},
+                                                              'item_by_item': True})
+    r = results.get('branch1', {})
+    check(rc == 0 and r.get('changed') is True and rig.value('Net1', 'BlackMark') == 0 and rig.value('Net1', 'PrintSpeed') == 1,
+          'item_by_item writes the settings', r)
+    check(rig.emulators.item_reads('Net1') - before == 2 + 2 + 2, 'item_by_item reads each write back on its own',
+          rig.emulators.item_reads('Net1') - before)
 
 
 def main():

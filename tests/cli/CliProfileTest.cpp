@@ -83,7 +83,7 @@ TEST(CliRestore, ReturnsThePrinterToItsBackupWritingOnlyTheChangedItems) {
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(cli.rig.printer->ItemValue(kBlackMark), 0);
     EXPECT_EQ(cli.rig.printer->ItemValue(kPrintSpeed), 1);
-    EXPECT_EQ(Writes(*cli.rig.printer), 2);
+    EXPECT_EQ(Writes(*cli.rig.printer), 1);  // both items of page 100 in one batch
     const QJsonObject json = run.Json();
     EXPECT_EQ(json.value(QStringLiteral("differing")).toInt(), 2);
     EXPECT_EQ(json.value(QStringLiteral("verified")).toInt(), 2);
@@ -100,7 +100,7 @@ TEST(CliRestore, ReturnsThePrinterToItsBackupWritingOnlyTheChangedItems) {
     const CliRun again = cli({QStringLiteral("restore"), QStringLiteral("TX-300"), profile});
     EXPECT_EQ(again.exit, 0);
     EXPECT_TRUE(again.out.contains(QStringLiteral("nothing to change"))) << again.out.toStdString();
-    EXPECT_EQ(Writes(*cli.rig.printer), 2);
+    EXPECT_EQ(Writes(*cli.rig.printer), 1);
 }
 
 TEST(CliRestore, CheckShowsTheChangesAndWritesNothing) {

@@ -17,8 +17,8 @@ TEST(EmulatorOptionsTest, IdentityTransportAndFaults) {
                                    QStringLiteral("A120"), QStringLiteral("--model"), QStringLiteral("TX-900"),
                                    QStringLiteral("--serial"), QStringLiteral("SN42"), QStringLiteral("--value"), QStringLiteral("24=1"),
                                    QStringLiteral("--fault-garbage"), QStringLiteral("3"), QStringLiteral("--fault-only-for"),
-                                   QStringLiteral("05 03"), QStringLiteral("--fault-busy"), QStringLiteral("--file-transfer"),
-                                   QStringLiteral("separate")});
+                                   QStringLiteral("05 03"), QStringLiteral("--fault-busy"), QStringLiteral("--fault-skip"),
+                                   QStringLiteral("2"), QStringLiteral("--file-transfer"), QStringLiteral("separate")});
     ASSERT_EQ(o.outcome, ParsedOptions::Outcome::Run) << qPrintable(o.text);
     EXPECT_EQ(o.config.tcpHost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(o.config.tcpPort, 0);
@@ -31,6 +31,7 @@ TEST(EmulatorOptionsTest, IdentityTransportAndFaults) {
     EXPECT_FALSE(o.config.faults.garbageBefore.contains('\x1B'));
     EXPECT_EQ(o.config.faults.onlyFor, Hex("05 03"));
     EXPECT_TRUE(o.config.faults.busy);
+    EXPECT_EQ(o.config.faults.skip, 2);
     EXPECT_NE(o.config.profile.items.FindById(0x4E), nullptr);  // built-in items are there
 }
 
@@ -41,6 +42,7 @@ TEST(EmulatorOptionsTest, BadValuesAreRefusedWithAReason) {
         {QStringLiteral("--ink-level"), QStringLiteral("101")},
         {QStringLiteral("--value"), QStringLiteral("XYZ=1")},
         {QStringLiteral("--fault-garbage"), QStringLiteral("-1")},
+        {QStringLiteral("--fault-skip"), QStringLiteral("-1")},
         {QStringLiteral("--file-transfer"), QStringLiteral("sometimes")},
         {QStringLiteral("--menu"), QStringLiteral("/nonexistent/menu.dat")},
         {QStringLiteral("--no-such-option")},

@@ -129,5 +129,33 @@ TEST(Faults, CountAndCommandFilterLimitTheDamage) {
     EXPECT_EQ(rig.Exchange(kPageRead), NormalReply());             // count used up
 }
 
+TEST(Faults, SkipSparesTheFirstMatchingRepliesThenCountApplies) {
+    EmulatorRig rig;
+    FaultPlan plan;
+    plan.truncateTo = 3;
+    plan.skip = 2;
+    plan.count = 1;
+    plan.onlyFor = Hex("05 03");
+    rig.printer->SetFaults(plan);
+    EXPECT_EQ(rig.Exchange("1B 1D 1E 12 09 1B 1D 1F").size(), 10);  // another command: not counted
+    EXPECT_EQ(rig.Exchange(kPageRead), NormalReply());
+    EXPECT_EQ(rig.Exchange(kPageRead), NormalReply());
+    EXPECT_EQ(rig.Exchange(kPageRead).size(), 3);
+    EXPECT_EQ(rig.Exchange(kPageRead), NormalReply());
+    EXPECT_EQ(rig.printer->FaultedReplyCount(), 1);
+}
+
+TEST(Faults, FramesOfOneWriteShareTheirWriteNumber) {
+    EmulatorRig rig;
+    rig.Send("1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 01 30 07 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F");
+    rig.Send("1B 1D 1E 05 01 1B 1D 1F");
+    const std::vector<ReceivedFrame> frames = rig.printer->Frames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0].write, frames[1].write);
+    EXPECT_EQ(frames[1].write, frames[2].write);
+    EXPECT_LT(frames[2].write, frames[3].write);
+    EXPECT_EQ(rig.printer->ItemValue(0x30), 7);
+}
+
 }  // namespace
 }  // namespace ps::emu::test

@@ -64,6 +64,14 @@ options:
         skipped.
     type: bool
     default: false
+  item_by_item:
+    description:
+      - Write one item at a time, each read back on its own, as the option dialog writes.
+      - By default the items of one page go out together (up to eight in one write) and one read
+        of the page confirms them; a printer that does not answer such a write gets the rest one
+        item at a time all the same (C(printers[].fallback) says why).
+    type: bool
+    default: false
   backup:
     description:
       - Before the first write, read every setting of the printer and return it as a profile
@@ -152,6 +160,11 @@ printers:
       description: Profile items this printer's menu does not have or allow.
       type: list
       elements: str
+    fallback:
+      description: Why this printer got item-by-item writes after a batched write it did not answer.
+      type: str
+      returned: when that happened
+      sample: "page 100: the page read after the batched write brought no reply"
     backup:
       description: The printer's values before the first write, as a profile; with I(backup=true)
         when something was written.
@@ -240,7 +253,10 @@ def apply_settings(module, cli, printer, pairs):
     if module.params['backup'] and not take_backup(cli, printer, entry):
         return entry
     # The items by page:index and the values as numbers, as the check resolved them.
-    written = cli.run(['set', printer] + ['%s:%s=%s' % (i['page'], i['index'], i['to']) for i in differing])
+    written = cli.run(['set', printer] + ['%s:%s=%s' % (i['page'], i['index'], i['to']) for i in differing]
+                      + (['--item-by-item'] if module.params['item_by_item'] else []))
+    if written.document.get('fallback'):
+        entry['fallback'] = written.document['fallback']
     by_place = dict(((i.get('page'), i.get('index')), i) for i in written.document.get('items', []))
     for item in differing:
         done = by_place.get((item['page'], item['index']))
@@ -267,6 +283,8 @@ def restore_entry(document, rc, stderr):
                  failed=rc != EXIT_DONE, changed=written > 0 or any(i.get('status') == 'would-change' for i in items))
     if document.get('backup'):
         entry['backup_path'] = document['backup']
+    if document.get('fallback'):
+        entry['fallback'] = document['fallback']
     if rc == EXIT_DONE:
         entry['msg'] = '%s: nothing to change' % printer if not items else '%s: %d changed' % (printer, len(items))
     elif document.get('error'):
@@ -299,7 +317,8 @@ def apply_profile(module, cli, printers, all_printers):
         with open(path, 'wb') as f:
             f.write(module.params['profile_content'].encode('utf-8'))
     options = [flag for flag, on in (('--check', module.check_mode), ('--force', module.params['force']),
-                                     ('--clone', module.params['clone'])) if on]
+                                     ('--clone', module.params['clone']),
+                                     ('--item-by-item', module.params['item_by_item'])) if on]
     entries = []
     if all_printers:
         # One run for every printer: they are restored in parallel, each on its own.
@@ -328,6 +347,7 @@ def main():
         profile_content=dict(type='str'),
         clone=dict(type='bool', default=False),
         force=dict(type='bool', default=False),
+        item_by_item=dict(type='bool', default=False),
         backup=dict(type='bool', default=False),
         backup_dir=dict(type='path'),
     )
