@@ -119,7 +119,7 @@ TEST(InquiryDialog, ShowAsksInTheMechanismsOrder) {
         EXPECT_EQ(inquiry.dialog.edtBoxPage->text(), QString::fromLatin1(c.cartridge));
         EXPECT_TRUE(inquiry.tool.Boxes().isEmpty());
         // Two half-second pauses and the menu's pause before each query.
-        EXPECT_GE(inquiry.tool.rig->clock.NowMs() - before, 2 * TInquiry::kPauseMs + 3 * 50);
+        EXPECT_GE(inquiry.tool.rig->clock.NowMs() - before, 2 * TInquiry::kPauseMs + c.frames.size() * 50);
     }
 }
 
