@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <system_error>
 
 namespace ps {
 namespace {
@@ -13,13 +17,52 @@ void (*g_beforeRename)() = nullptr;
 
 constexpr qint64 kStaleAfterSeconds = 60;
 
+// The same replacement without the sync, in as few calls to the system as it takes: a new
+// temporary file beside the file (the name the stale-file sweep knows), created only if no
+// file has its name, renamed over the file in one step. It takes the old file's permissions,
+// as QSaveFile does.
+bool ReplaceWithoutSync(const QString& path, const QByteArray& data, QString* error) {
+    const auto fail = [error](const QString& reason) {
+        if (error) *error = reason;
+        return false;
+    };
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString temporary;
+    QFile file;
+    for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
+        temporary = path + QLatin1Char('.');
+        for (int i = 0; i < 6; ++i) temporary += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
+        file.setFileName(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.error() != QFileDevice::OpenError)
+            return fail(file.errorString());
+    }
+    if (!file.isOpen()) return fail(file.errorString());
+    const auto discard = [&file, &fail, &temporary](const QString& reason) {
+        file.close();  // a failing flush on closing must not keep the file (QFile::remove would)
+        QFile::remove(temporary);
+        return fail(reason);
+    };
+    if (file.write(data) != data.size() || !file.flush()) return discard(file.errorString());
+    std::error_code failure;
+    const std::filesystem::path target(path.toStdU16String());
+    const std::filesystem::file_status old = std::filesystem::status(target, failure);
+    if (!failure && std::filesystem::exists(old)) std::filesystem::permissions(temporary.toStdU16String(), old.permissions(), failure);
+    if (g_beforeRename) g_beforeRename();
+    file.close();
+    if (file.error() != QFileDevice::NoError) return discard(file.errorString());
+    std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()), target, failure);
+    if (failure) return discard(QString::fromStdString(failure.message()));
+    return true;
+}
+
 }  // namespace
 
 namespace whole_file_testing {
 void SetBeforeRenameHook(void (*hook)()) { g_beforeRename = hook; }
 }  // namespace whole_file_testing
 
-bool ReplaceFileWhole(const QString& path, const QByteArray& data, QString* error) {
+bool ReplaceFileWhole(const QString& path, const QByteArray& data, QString* error, FileSync sync) {
+    if (sync == FileSync::Skip) return ReplaceWithoutSync(path, data, error);
     RemoveStaleTemporaries(path);
     // QSaveFile writes to a temporary file in the same folder and, on commit, flushes it, syncs
     // it to disk and renames it over the file; on any failure it removes the temporary file.

@@ -2,7 +2,7 @@
 
 // Files that must survive a crash, a pulled plug or a full disk are replaced whole: the bytes
 // go to a temporary file beside the file ("<file>.XXXXXX"), which is flushed, synced to disk
-// and then renamed over the file in one step. A failed write (a full disk, a folder that cannot
+// (unless asked not to) and then renamed over the file in one step. A failed write (a full disk, a folder that cannot
 // be written) leaves the old file as it was, removes the temporary file and reports failure; a
 // process killed in the middle leaves the old file and a temporary file, which the next write
 // of the file, or the program's next start, removes.
@@ -12,9 +12,17 @@
 
 namespace ps {
 
+// Whether the new contents reach the disk before they take the file's place. Skip keeps the
+// replacement whole for a crash of the program, not for a power cut, which may leave the old
+// contents or, on some file systems, an empty file: only for files that are cheap to lose and
+// written so often that a sync would cost more than the work they record. Skip also leaves the
+// sweep of stale temporary files to the program's start, which sweeps the files it is for.
+enum class FileSync { ToDisk, Skip };
+
 // Replaces a regular file (or makes a new one) whole. False, with the reason in error, when
 // the new contents could not be written completely; the old file is then unchanged.
-bool ReplaceFileWhole(const QString& path, const QByteArray& data, QString* error = nullptr);
+bool ReplaceFileWhole(const QString& path, const QByteArray& data, QString* error = nullptr,
+                      FileSync sync = FileSync::ToDisk);
 
 // Removes the temporary files that interrupted replacements of the file left beside it. Only
 // those older than a minute go: a younger one may belong to a write still in progress in

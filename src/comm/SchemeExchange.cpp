@@ -276,7 +276,9 @@ bool CreatePrinterValuesIni_ForPage(AppContext& context, std::uint8_t page) {
 
     const QString text = CurrentValuesText(context, page);
     QString error;
-    if (!ReplaceFileWhole(path, text.toUtf8(), &error)) {
+    // The driver reads the file as soon as this run ends, and every run writes it afresh: a
+    // sync to disk would only make the driver wait.
+    if (!ReplaceFileWhole(path, text.toUtf8(), &error, FileSync::Skip)) {
         DiagErrorFormat(QStringLiteral("Cannot write %s: %s"), {path, error});
         return false;
     }

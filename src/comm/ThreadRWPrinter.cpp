@@ -111,9 +111,12 @@ void TRWPrinter::Execute() {
         }
         m_strWriteHex.clear();
         ports->CloseUSBPort(handle);  // repeated opens of the same port keep working
+        // Written after every exchange: a sync to disk would cost more than the exchange, and a
+        // file lost to a power cut only means fewer counted reads and a menu looked up afresh.
         WriteIniStrings(m_context.programIniFile, QStringLiteral("ReadPrinter"),
                         {{QStringLiteral("Count"), QString::number(readCounter)},
-                         {QStringLiteral("Last"), m_bResult ? QStringLiteral("-1") : QStringLiteral("0")}});
+                         {QStringLiteral("Last"), m_bResult ? QStringLiteral("-1") : QStringLiteral("0")}},
+                        FileSync::Skip);
         m_context.readCounter = readCounter;
     }
     m_context.lastReadResult = m_bResult;

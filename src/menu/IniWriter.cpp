@@ -47,7 +47,8 @@ void SetKey(QStringList& lines, const QString& section, const QString& key, cons
 
 }  // namespace
 
-bool WriteIniStrings(const QString& path, const QString& section, const QList<std::pair<QString, QString>>& values) {
+bool WriteIniStrings(const QString& path, const QString& section, const QList<std::pair<QString, QString>>& values,
+                     FileSync sync) {
     QStringList lines;
     {
         QFile file(path);
@@ -60,7 +61,7 @@ bool WriteIniStrings(const QString& path, const QString& section, const QList<st
     }
     for (const auto& [key, value] : values) SetKey(lines, section, key, value);
 
-    return ReplaceFileWhole(path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return ReplaceFileWhole(path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), nullptr, sync);
 }
 
 bool WriteIniString(const QString& path, const QString& section, const QString& key, const QString& value) {

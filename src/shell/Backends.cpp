@@ -17,6 +17,7 @@
 #include "backends/usbip/UsbipBus.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace ps {
 
@@ -75,7 +76,11 @@ bool AddEmulatedPrinter(Backends& b, const QStringList& dataFolders, EmulatedUsb
 QString DefaultPrintersFile(const QString& privateFolder, const QString& portName) {
     if (privateFolder.isEmpty()) return {};
     const QString path = QDir(privateFolder).filePath(QStringLiteral("emulated-printers.ini"));
-    ReplaceFileWhole(path, QStringLiteral("[Printer TX-300]\nPort=%1\nDriver=Quillory TX-300\nOffline=0\n").arg(portName).toUtf8());
+    const QByteArray contents =
+        QStringLiteral("[Printer TX-300]\nPort=%1\nDriver=Quillory TX-300\nOffline=0\n").arg(portName).toUtf8();
+    // Every start asks for the same file: it is written (and synced) only when it differs.
+    QFile existing(path);
+    if (!existing.open(QIODevice::ReadOnly) || existing.readAll() != contents) ReplaceFileWhole(path, contents);
     return path;
 }
 

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -49,31 +50,40 @@ int InChild(Body body) {
 
 void MakeOld(const QString& path, const QString& name) { ReplaceFileWhole(path, (QStringLiteral("old ") + name).toUtf8()); }
 
-TEST(WholeFile, ReplacesTheFileAndLeavesNothingBeside) {
+// With and without the sync to disk, a replacement is whole for every failure of the program.
+class WholeFileBothWays : public ::testing::TestWithParam<FileSync> {};
+INSTANTIATE_TEST_SUITE_P(Sync, WholeFileBothWays, ::testing::Values(FileSync::ToDisk, FileSync::Skip),
+                         [](const auto& param) { return param.param == FileSync::ToDisk ? "ToDisk" : "Skip"; });
+
+TEST_P(WholeFileBothWays, ReplacesTheFileKeepsItsPermissionsAndLeavesNothingBeside) {
     test::TempFiles dir;
     const QString path = dir.Path(QStringLiteral("TX-300.ini"));
-    ASSERT_TRUE(ReplaceFileWhole(path, "first"));
-    ASSERT_TRUE(ReplaceFileWhole(path, "second"));
+    ASSERT_TRUE(ReplaceFileWhole(path, "first", nullptr, GetParam()));
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path, shared));
+    ASSERT_TRUE(ReplaceFileWhole(path, "second", nullptr, GetParam()));
     EXPECT_EQ(Contents(path), "second");
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, shared);  // owner, group, others
     EXPECT_TRUE(Leftovers(path).isEmpty()) << Leftovers(path).join(u' ').toStdString();
 }
 
-TEST(WholeFile, AFolderThatCannotBeWrittenIsReported) {
+TEST_P(WholeFileBothWays, AFolderThatCannotBeWrittenIsReported) {
     test::TempFiles dir;
     QString error;
-    EXPECT_FALSE(ReplaceFileWhole(dir.Path(QStringLiteral("missing/folder/file")), "x", &error));
+    EXPECT_FALSE(ReplaceFileWhole(dir.Path(QStringLiteral("missing/folder/file")), "x", &error, GetParam()));
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(WholeFile, AWriterKilledBeforeTheRenameLeavesTheOldFile) {
+TEST_P(WholeFileBothWays, AWriterKilledBeforeTheRenameLeavesTheOldFile) {
     test::TempFiles dir;
     const QString path = dir.Path(QStringLiteral("TX-300.DAT"));
     MakeOld(path, QStringLiteral("menu"));
     const QByteArray fresh(200000, 'n');
+    const FileSync sync = GetParam();
 
     const int status = InChild([&] {
         whole_file_testing::SetBeforeRenameHook([] { kill(getpid(), SIGKILL); });
-        ReplaceFileWhole(path, fresh);
+        ReplaceFileWhole(path, fresh, nullptr, sync);
     });
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(WTERMSIG(status), SIGKILL);
@@ -117,13 +127,14 @@ TEST(WholeFile, TheNextWriteRemovesAStaleTemporaryFile) {
     EXPECT_EQ(Contents(path), "new values");
 }
 
-TEST(WholeFile, AFullDiskLeavesTheOldFileAndReportsTheFailure) {
+TEST_P(WholeFileBothWays, AFullDiskLeavesTheOldFileAndReportsTheFailure) {
     test::TempFiles dir;
     const QString path = dir.Path(QStringLiteral("TX-300.ini"));
     const QString ini = dir.Path(QStringLiteral("printer.ini"));
     MakeOld(path, QStringLiteral("file"));
     ASSERT_TRUE(WriteIniString(ini, QStringLiteral("ReadPrinter"), QStringLiteral("Count"), QStringLiteral("3")));
     const QByteArray oldIni = Contents(ini);
+    const FileSync sync = GetParam();
 
     // The child may write files of at most 4 KiB: every larger write fails as on a full disk.
     const int status = InChild([&] {
@@ -131,9 +142,9 @@ TEST(WholeFile, AFullDiskLeavesTheOldFileAndReportsTheFailure) {
         const rlimit limit{4096, 4096};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
         QString error;
-        const bool replaced = ReplaceFileWhole(path, QByteArray(64 * 1024, 'x'), &error);
-        const bool written = WriteIniString(ini, QStringLiteral("PrinterInfo"), QStringLiteral("PrinterName"),
-                                            QString(8192, QLatin1Char('N')));
+        const bool replaced = ReplaceFileWhole(path, QByteArray(64 * 1024, 'x'), &error, sync);
+        const bool written = WriteIniStrings(ini, QStringLiteral("PrinterInfo"),
+                                             {{QStringLiteral("PrinterName"), QString(8192, QLatin1Char('N'))}}, sync);
         _exit((replaced ? 1 : 0) | (written ? 2 : 0) | (error.isEmpty() ? 4 : 0));
     });
     ASSERT_TRUE(WIFEXITED(status));
