@@ -1,10 +1,12 @@
-// Loading a large menu file: global settings and 5,000 items in four languages.
+// Loading a large menu file: global settings and 5,000 items in four languages, beside
+// QSettings reading the same keys of the same file, so that one run gives the ratio.
 
 #include "menu/GlobalString.h"
 #include "menu/Scheme.h"
 #include "platform/RecordingUi.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -64,10 +66,66 @@ void RunLoad(benchmark::State& state, const QByteArray& menu) {
     state.counters["file_MB"] = static_cast<double>(menu.size()) / 1e6;
 }
 
+// The keys the menu loader reads, read through QSettings: the global settings, each list's
+// count and each item's keys in the English texts. QSettings keeps a file it has parsed while
+// the file is unchanged, so every pass reads a copy under a new name.
+const char* const kGlobalKeys[] = {
+    "PrinterName", "MenuVersion", "SectionCount", "EnterInstruction", "SaveInstruction", "InstructionTail",
+    "GetInstructionClass", "AffirmReadDisable", "ReadOnLastFail", "TimeOutItem", "TimeOutPage", "WriteReadDelay",
+    "ReadMenuDelay", "SleepBeforeRead", "ClearBeforeReadMenu", "MultiReadRetry", "CleanSleeptime",
+    "DeepcleanSleeptime", "RollercleanTime", "ChangeHeadTime", "ChangeBoxTime", "DeepcleanIntervaltime",
+    "LastDeepcleantime", "NewPrinterSleeptime", "DriverVersion", "WebAddress", "SettingCommand", "PrinterType",
+    "LenBM", "LenLock", "ReturnPrefix"};
+
+std::int64_t ReadSameKeysWithQSettings(const QString& path) {
+    QSettings ini(path, QSettings::IniFormat);
+    std::int64_t read = 0;
+    for (const char* key : kGlobalKeys) read += ini.value(QStringLiteral("GlobalSettings/") + QLatin1String(key)).toString().size();
+    const char* sections[] = {"BaseSection", "AdvanceSection", "MaintenanceSection", "SubGroup01", "SubGroup02", "SubGroup64"};
+    const char* prefixes[] = {"BaseItem", "AdvanceItem", "MaintenanceItem", "SubGroup01Item", "SubGroup02Item", "SubGroup64Item"};
+    for (int list = 0; list < 6; ++list) {
+        const int count = ini.value(QLatin1String(sections[list]) + QStringLiteral("/ItemCount"), 0).toInt();
+        for (int i = 1; i <= count; ++i) {
+            ini.beginGroup(QLatin1String(prefixes[list]) + (i < 10 ? QStringLiteral("0") : QString()) + QString::number(i));
+            read += ini.value(QStringLiteral("TaskIndex"), 0).toInt();
+            for (const char* key : {"Name", "Icon", "Title.EN", "Note.EN", "GetInstruction", "SetInstruction", "RuleType", "Rule.EN"})
+                read += ini.value(QLatin1String(key)).toString().size();
+            if (list == 2) read += ini.value(QStringLiteral("Explain.EN")).toString().size();
+            for (const char* key : {"ParameterCount", "Default", "SubGroup"}) read += ini.value(QLatin1String(key), 0).toInt();
+            ini.endGroup();
+        }
+    }
+    return read;
+}
+
+void RunQSettings(benchmark::State& state, const QByteArray& menu) {
+    QTemporaryDir dir;
+    if (menu.isEmpty()) {
+        state.SkipWithError("cannot make the menu file");
+        return;
+    }
+    int pass = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = dir.filePath(QStringLiteral("menu%1.Dat").arg(++pass));
+        QFile file(path);
+        const bool written = file.open(QIODevice::WriteOnly) && file.write(menu) == menu.size();
+        file.close();
+        state.ResumeTiming();
+        if (!written) {
+            state.SkipWithError("cannot make the menu file");
+            return;
+        }
+        benchmark::DoNotOptimize(ReadSameKeysWithQSettings(path));
+    }
+}
+
 // state.range(0): every n-th item has a SERIAL rule of 256 values with millimetre titles (0: none;
 // 6 is about the share of SERIAL items in the sample menu, whose series are shorter).
 void BM_LoadMenu5000Items(benchmark::State& state) { RunLoad(state, LargeMenu(5000, static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_LoadMenu5000Items)->Arg(0)->Arg(6)->Arg(2)->Unit(benchmark::kMillisecond);
+void BM_QSettingsMenu5000Items(benchmark::State& state) { RunQSettings(state, LargeMenu(5000, static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_QSettingsMenu5000Items)->Arg(0)->Arg(6)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // 5,000 items made of the sample menu's own items, taken in turn: its mix of ENUM and SERIAL
 // rules, texts in four languages and value counts.
@@ -110,5 +168,7 @@ QByteArray SampleShapedMenu(int items) {
 
 void BM_LoadSampleShapedMenu5000Items(benchmark::State& state) { RunLoad(state, SampleShapedMenu(5000)); }
 BENCHMARK(BM_LoadSampleShapedMenu5000Items)->Unit(benchmark::kMillisecond);
+void BM_QSettingsSampleShapedMenu5000Items(benchmark::State& state) { RunQSettings(state, SampleShapedMenu(5000)); }
+BENCHMARK(BM_QSettingsSampleShapedMenu5000Items)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,7 +19,7 @@ IniFile IniFile::FromBytes(const QByteArray& bytes) { return FromText(DecodeText
 IniFile IniFile::FromText(const QString& text) {
     IniFile ini;
     ini.m_text = text;
-    ini.IndexSections();
+    ini.Parse();
     return ini;
 }
 
@@ -71,6 +71,16 @@ QString IniFile::DecodeText(const QByteArray& bytes) {
 
 namespace {
 
+// Trims white space from both ends; lines nearly always end in ASCII, which is checked here
+// without a call into Qt.
+QStringView Trimmed(QStringView text) {
+    const auto plain = [](QChar c) { return c.unicode() > 32 && c.unicode() < 128; };
+    if (text.isEmpty() || (plain(text.front()) && plain(text.back()))) return text;
+    return text.trimmed();
+}
+
+constexpr qsizetype kEntriesOfASection = 24;
+
 // The next line of text from pos (without its line break), trimmed; pos moves past it. Lines
 // end with LF or CR LF; the search for the LF is Qt's vectorised one.
 QStringView NextLine(QStringView text, qsizetype& pos) {
@@ -78,24 +88,36 @@ QStringView NextLine(QStringView text, qsizetype& pos) {
     qsizetype end = text.indexOf(QLatin1Char('\n'), begin);
     if (end < 0) end = text.size();
     pos = end + 1;
-    return text.sliced(begin, end - begin).trimmed();
+    return Trimmed(text.sliced(begin, end - begin));
 }
 
 }  // namespace
 
-void IniFile::IndexSections() {
+void IniFile::Parse() {
     const QStringView text(m_text);
+    // The table only grows at a section header, so the pointer stays good until the next one.
     Section* current = nullptr;
     qsizetype pos = 0;
     while (pos < text.size()) {
-        const qsizetype lineStart = pos;
         const QStringView line = NextLine(text, pos);
-        if (line.isEmpty() || line.front() != QLatin1Char('[')) continue;
-        if (current) current->ranges.back().second = lineStart;
-        qsizetype close = line.indexOf(QLatin1Char(']'));
-        if (close < 0) close = line.size();
-        current = &m_sections[Name{line.sliced(1, close - 1).trimmed()}];
-        current->ranges.append({pos, text.size()});
+        if (line.isEmpty() || line.front() == QLatin1Char(';')) continue;
+        if (line.front() == QLatin1Char('[')) {
+            qsizetype close = line.indexOf(QLatin1Char(']'));
+            if (close < 0) close = line.size();
+            current = &m_sections[Name{Trimmed(line.sliced(1, close - 1))}];
+            // Room for a menu item's keys at once rather than a list grown five times.
+            if (current->entries.capacity() == 0) current->entries.reserve(kEntriesOfASection);
+            continue;
+        }
+        if (current == nullptr) continue;  // lines before the first section belong to none
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        QStringView value = Trimmed(line.sliced(eq + 1));
+        if (value.size() >= 2 && value.front() == value.back() &&
+            (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))) {
+            value = value.sliced(1, value.size() - 2);
+        }
+        current->entries.append({Trimmed(line.first(eq)), value.left(kMaxIniValueLength)});
     }
 }
 
@@ -113,34 +135,13 @@ bool SameName(QStringView a, QStringView b) {
     return true;
 }
 
-void IniFile::ParseSection(const Section& section) const {
-    section.parsed = true;
-    const QStringView text(m_text);
-    for (const auto& [begin, end] : section.ranges) {
-        const QStringView part = text.sliced(begin, end - begin);
-        qsizetype pos = 0;
-        while (pos < part.size()) {
-            const QStringView line = NextLine(part, pos);
-            if (line.isEmpty() || line.front() == QLatin1Char(';')) continue;
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq <= 0) continue;
-            const QStringView key = line.first(eq).trimmed();
-            bool known = false;
-            for (const Entry& e : section.entries) known = known || SameName(e.key, key);
-            if (known) continue;  // first occurrence wins
-            QStringView value = line.sliced(eq + 1).trimmed();
-            if (value.size() >= 2 && value.front() == value.back() &&
-                (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))) {
-                value = value.sliced(1, value.size() - 2);
-            }
-            section.entries.append({key, value.left(kMaxIniValueLength)});
-        }
-    }
-}
-
 std::optional<QStringView> IniFile::Find(const QString& section, const QString& key) const {
     const Section* s = m_last.section;
-    if (s == nullptr || !SameName(m_last.name, section)) {
+    // The loader reads each section's keys through the same string: compared by address first.
+    const bool sameAsLast = s != nullptr && ((m_last.name.constData() == section.constData() &&
+                                              m_last.name.size() == section.size()) ||
+                                             SameName(m_last.name, section));
+    if (!sameAsLast) {
         const auto found = m_sections.constFind(Name{section});
         if (found == m_sections.cend()) return std::nullopt;
         // The table does not change after indexing, so the element stays where it is.
@@ -148,9 +149,8 @@ std::optional<QStringView> IniFile::Find(const QString& section, const QString& 
         m_last.section = s;
         m_last.name = section;
     }
-    if (!s->parsed) ParseSection(*s);
     for (const Entry& e : s->entries)
-        if (SameName(e.key, key)) return e.value;
+        if (e.key.size() == key.size() && SameName(e.key, key)) return e.value;
     return std::nullopt;
 }
 

@@ -53,22 +53,20 @@ private:
     };
     friend size_t qHash(const Name& name, size_t seed) noexcept;
 
-    // One pass over the text records where each section's lines are; a section's keys are
-    // split on its first use. Values point into the text. A section has a few dozen keys, so
-    // a list searched by length first is cheaper than a hash table per section.
+    // One pass over the text splits every section's lines into keys and values, which point
+    // into the text; a section named twice gets the entries of both, in file order. A section
+    // has a few dozen keys, so searching its entries in order (the first occurrence of a key
+    // wins) is cheaper than a hash table per section.
     struct Entry {
         QStringView key;
         QStringView value;
     };
     struct Section {
-        QList<std::pair<qsizetype, qsizetype>> ranges;  // [begin, end) of its lines in the text
-        mutable bool parsed = false;
-        mutable QList<Entry> entries;  // first occurrence of each key only
+        QList<Entry> entries;
     };
 
     std::optional<QStringView> Find(const QString& section, const QString& key) const;
-    void IndexSections();
-    void ParseSection(const Section& section) const;
+    void Parse();
 
     QString m_text;
     QHash<Name, Section> m_sections;

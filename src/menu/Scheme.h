@@ -197,7 +197,4 @@ bool IsInkIcon(const QString& icon);
 // for it; the option dialog shows its picture and action buttons.
 bool IsMaintenanceAction(const TSettingItem& item);
 
-// Rule helpers, shared with the dialogs.
-QString RestoreRuleSpaces(const QString& text);
-
 }  // namespace ps

@@ -19,56 +19,83 @@ const QString kRuleErrorCaption = QStringLiteral("Rule parse error");
 
 bool IsBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
 
-// Splits a rule into entries: commas and runs of blanks (codes 1 to 32) separate; an entry that
-// starts with a double quote runs to the closing quote ("" inside stands for one quote); two
-// commas in a row give an empty entry, a comma at the very end a last empty entry. A NUL
-// character ends the text.
-QStringList SplitRuleEntries(const QString& text) {
-    QStringList entries;
-    const QChar* p = text.constData();
+// A rule's blanks inside entries are written as spaces and tabs, or as '^' and '`', which
+// stand for them.
+QChar RestoredSpace(QChar c) {
+    if (c == QLatin1Char('^')) return QLatin1Char(' ');
+    if (c == QLatin1Char('`')) return QLatin1Char('\t');
+    return c;
+}
+
+// Separators between entries: line breaks and the other control codes up to 31, but not the
+// spaces and tabs inside entries.
+bool IsSeparatorBlank(QChar c) { return IsBlank(c) && c != QLatin1Char(' ') && c != QLatin1Char('\t'); }
+
+// A rule's entries: their characters one after another, and where each one is.
+struct RuleEntries {
+    QVarLengthArray<QChar, 512> chars;
+    QVarLengthArray<std::pair<qsizetype, qsizetype>, 32> spans;  // start and length in chars
+
+    qsizetype size() const { return spans.size(); }
+    QStringView operator[](qsizetype i) const {
+        return QStringView(chars.constData() + spans[i].first, spans[i].second);
+    }
+};
+
+// Splits a rule into entries, each with '^' and '`' turned into a space and a tab and then
+// trimmed: commas and runs of separator blanks separate; an entry that starts with a double
+// quote runs to the closing quote ("" inside stands for one quote); two commas in a row give an
+// empty entry, a comma at the very end a last empty entry. A NUL character ends the text.
+RuleEntries SplitRuleEntries(QStringView text) {
+    RuleEntries entries;
+    const QChar* p = text.data();
     const QChar* const end = p + text.size();
     const auto atEnd = [&](const QChar* q) { return q >= end || q->isNull(); };
+    qsizetype start = 0;
+    const auto take = [&entries, &start] {
+        const QStringView entry(entries.chars.constData() + start, entries.chars.size() - start);
+        const QStringView trimmed = entry.trimmed();
+        entries.spans.append({start + (trimmed.data() - entry.data()), trimmed.size()});
+        start = entries.chars.size();
+    };
 
     while (!atEnd(p) && IsBlank(*p)) ++p;
     while (!atEnd(p)) {
-        QString entry;
         if (*p == QLatin1Char('"')) {
             ++p;
             while (!atEnd(p)) {
                 if (*p == QLatin1Char('"')) {
                     if (!atEnd(p + 1) && p[1] == QLatin1Char('"')) {
-                        entry += QLatin1Char('"');
+                        entries.chars.append(QLatin1Char('"'));
                         p += 2;
                         continue;
                     }
                     ++p;
                     break;
                 }
-                entry += *p++;
+                entries.chars.append(RestoredSpace(*p++));
             }
         } else {
-            const QChar* start = p;
-            while (!atEnd(p) && !IsBlank(*p) && *p != QLatin1Char(',')) ++p;
-            entry = QString(start, p - start);
+            while (!atEnd(p) && !IsSeparatorBlank(*p) && *p != QLatin1Char(',')) entries.chars.append(RestoredSpace(*p++));
         }
-        entries.append(entry);
-        while (!atEnd(p) && IsBlank(*p)) ++p;
+        take();
+        while (!atEnd(p) && IsSeparatorBlank(*p)) ++p;
         if (!atEnd(p) && *p == QLatin1Char(',')) {
-            if (atEnd(p + 1)) entries.append(QString());
+            if (atEnd(p + 1)) take();  // an empty last entry
             do {
                 ++p;
-            } while (!atEnd(p) && IsBlank(*p));
+            } while (!atEnd(p) && IsSeparatorBlank(*p));
         }
     }
     return entries;
 }
 
 // Value of "name=value" entries looked up by name without regard to case; first match wins.
-std::optional<QString> EntryValue(const QStringList& entries, QStringView name) {
-    for (const QString& entry : entries) {
+std::optional<QStringView> EntryValue(const RuleEntries& entries, QStringView name) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QStringView entry = entries[i];
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
-        if (eq >= 0 && QStringView(entry).left(eq).compare(name, Qt::CaseInsensitive) == 0)
-            return entry.mid(eq + 1);
+        if (eq >= 0 && entry.left(eq).compare(name, Qt::CaseInsensitive) == 0) return entry.sliced(eq + 1);
     }
     return std::nullopt;
 }
@@ -93,7 +120,7 @@ const char* FormatTwoDecimals(double x, char* out, size_t size) {
     return p;
 }
 
-double ParseDecimal(const QString& text) {
+double ParseDecimal(QStringView text) {
     bool ok = false;
     double value = QLocale::system().toDouble(text.trimmed(), &ok);
     if (!ok) value = QLocale::c().toDouble(text.trimmed(), &ok);
@@ -101,13 +128,6 @@ double ParseDecimal(const QString& text) {
 }
 
 }  // namespace
-
-QString RestoreRuleSpaces(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('^'), QLatin1Char(' '));
-    out.replace(QLatin1Char('`'), QLatin1Char('\t'));
-    return out.trimmed();
-}
 
 std::int64_t TSchemeOptions2::TakeRuleValues(const TSettingItem& item, std::int64_t n) {
     if (n > m_ruleValuesLeft) {
@@ -128,24 +148,17 @@ std::int64_t TSchemeOptions2::TakeRuleValues(const TSettingItem& item, std::int6
 void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
     QString text = item.RuleString;
     text.replace(QLatin1String("\\r"), QLatin1String("\r\n"));
-    qsizetype lead = 0;
-    while (lead < text.size() && IsBlank(text[lead])) ++lead;
-    text.remove(0, lead);
-    // Blanks inside entries are protected so that only line breaks and commas split.
-    text.replace(QLatin1Char('\t'), QLatin1Char('`'));
-    text.replace(QLatin1Char(' '), QLatin1Char('^'));
-    QStringList entries = SplitRuleEntries(text);
+    const RuleEntries entries = SplitRuleEntries(text);
 
-    const QString type = item.RuleType.toUpper();
-    if (type == QLatin1String("ENUM")) {
+    if (item.RuleType.compare(QLatin1String("ENUM"), Qt::CaseInsensitive) == 0) {
         const qsizetype n = TakeRuleValues(item, entries.size());
         item.nRuleValueCount = static_cast<std::uint32_t>(n);
         item.RuleValues.RuleValue = QList<std::int32_t>(n, 0);
         item.RuleValues.RuleTitle = QList<QString>(n);
         for (qsizetype i = 0; i < n; ++i) {
-            const QString& entry = entries[i];
+            const QStringView entry = entries[i];
             const qsizetype eq = entry.indexOf(QLatin1Char('='));
-            const QString name = RestoreRuleSpaces(eq < 0 ? entry : entry.left(eq));
+            const QStringView name = (eq < 0 ? entry : entry.left(eq)).trimmed();
             const std::optional<std::int32_t> value = ParseInteger(name);
             if (value) {
                 item.RuleValues.RuleValue[i] = *value;
@@ -153,21 +166,20 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
                 m_ui.MessageBox(QStringLiteral("while parseing Enum rule\"%1\"(%2)Exception !").arg(item.Title).arg(i),
                                 kRuleErrorCaption, MsgIcon::Error);
             }
-            item.RuleValues.RuleTitle[i] = RestoreRuleSpaces(eq < 0 ? QString() : entry.mid(eq + 1));
+            if (eq >= 0) item.RuleValues.RuleTitle[i] = entry.sliced(eq + 1).trimmed().toString();
         }
         return;
     }
-    if (type != QLatin1String("SERIAL")) return;
+    if (item.RuleType.compare(QLatin1String("SERIAL"), Qt::CaseInsensitive) != 0) return;
 
     if (entries.size() < 4) {
         m_ui.MessageBox(
             QStringLiteral("while parseing Serial rule\"%1\"Exception !\r\nMay be leak to write a key word").arg(item.Title),
             kRuleErrorCaption, MsgIcon::Error);
     }
-    for (QString& entry : entries) entry = RestoreRuleSpaces(entry).trimmed();
 
     const auto required = [&](const char* name) -> std::int64_t {
-        const std::optional<QString> entry = EntryValue(entries, QString::fromLatin1(name));
+        const std::optional<QStringView> entry = EntryValue(entries, QString::fromLatin1(name));
         const std::optional<std::int32_t> value = entry ? ParseInteger(*entry) : std::nullopt;
         if (!value) {
             throw MenuRuleError(QStringLiteral("The SERIAL rule of the item \"%1\" has no integer %2.")
@@ -181,8 +193,8 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
     const std::int64_t displayAdd = required("DisplayAdd");
     if (step == 0)
         throw MenuRuleError(QStringLiteral("The SERIAL rule of the item \"%1\" has a Step of 0.").arg(item.Title));
-    const double mmMultiply = ParseDecimal(EntryValue(entries, u"mmMultiply").value_or(QString()));
-    const QString title = EntryValue(entries, u"Title").value_or(QString());
+    const double mmMultiply = ParseDecimal(EntryValue(entries, u"mmMultiply").value_or(QStringView()));
+    const QStringView title = EntryValue(entries, u"Title").value_or(QStringView());
 
     if (min > max) std::swap(min, max);
     step = step < 0 ? -step : step;

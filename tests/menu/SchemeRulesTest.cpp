@@ -41,6 +41,10 @@ TEST(EnumRule, Cases) {
         {u"\"0=a, b\",1=c", {0, 1}, {QStringLiteral("a, b"), QStringLiteral("c")}},
         {u"\"0=say \"\"hi\"\"\"", {0}, {QStringLiteral("say \"hi\"")}},
         {u"5=tab\there", {5}, {QStringLiteral("tab\there")}},
+        // '^' and '`' stand for a space and a tab, also inside quotes; other control codes separate
+        {u"0=a^b`c\\r1=^^x^^", {0, 1}, {QStringLiteral("a b\tc"), QStringLiteral("x")}},
+        {u"\"0=q^uo,te\"", {0}, {QStringLiteral("q uo,te")}},
+        {u"0=a\u00011=b", {0, 1}, {QStringLiteral("a"), QStringLiteral("b")}},
         {u"7", {7}, {QString()}},
         {u"", {}, {}},
     };
@@ -174,10 +178,6 @@ TEST(Rules, OtherTypesLeaveTheListEmpty) {
         EXPECT_TRUE(p.values.isEmpty());
         EXPECT_TRUE(p.boxes.isEmpty());
     }
-}
-
-TEST(Rules, RestoreRuleSpaces) {
-    EXPECT_EQ(RestoreRuleSpaces(QStringLiteral("^^a^b`c^^")), QStringLiteral("a b\tc"));
 }
 
 class TitleFromValue : public testing::Test {
