@@ -66,7 +66,7 @@ QStringList MenuFolders(const AppContext& context) {
     return folders;
 }
 
-MenuSearch FindMenuOfPrinter(AppContext& context, bool mayRemember) {
+MenuSearch FindMenuOfPrinter(AppContext& context, MenuAsk ask, bool mayRemember) {
     MenuSearch search;
     const std::optional<SpoolerPrinter> printer =
         context.spooler ? context.spooler->GetPrinter(context.printerName) : std::nullopt;
@@ -105,6 +105,10 @@ MenuSearch FindMenuOfPrinter(AppContext& context, bool mayRemember) {
     }
 
     // 4: ask the printer for its model.
+    if (ask == MenuAsk::KnownOnly) {
+        search.outcome = MenuSearch::Outcome::NotKnown;
+        return search;
+    }
     if (!printer->online) {
         search.outcome = MenuSearch::Outcome::Offline;
         return search;
@@ -143,6 +147,8 @@ QString MenuSearchMessage(const AppContext& context, const MenuSearch& search) {
             return FormatText(m.SpoolerUnreachable, {context.printerName});
         case MenuSearch::Outcome::Offline:
             return m.PrinterNotFound;
+        case MenuSearch::Outcome::NotKnown:
+            return QStringLiteral("its menu is not known without asking the printer");
         case MenuSearch::Outcome::Found:
         case MenuSearch::Outcome::NotFound:
             break;
