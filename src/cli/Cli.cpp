@@ -28,11 +28,19 @@ const char kExitCodes[] =
 
 const std::map<QString, CommandInfo>& Commands() {
     static const std::map<QString, CommandInfo> commands = {
-        {QStringLiteral("list"), {CmdList, "list", "The printers: name, port, online, model, menu version and route."}},
+        {QStringLiteral("list"),
+         {CmdList, "list [--names]",
+          "The printers: name, port, online, model, menu version and route; --names: the names alone,\n"
+          "one a line (text output; --json is the same with or without it)."}},
         {QStringLiteral("items"),
-         {CmdItems, "items PRINTER [--page P]",
+         {CmdItems, "items PRINTER [ITEM...] [--page P] [--names] [--offline]",
           "The settings of a page (default 100, the base page; 0 the advanced page; 128, 129, 191 the\n"
-          "sub-groups; 'all' every page): name, id, title and the allowed values with their titles."}},
+          "sub-groups; 'all' every page), or the ITEMs named: name, id, title and the allowed values\n"
+          "with their titles. --names: the items' names alone, one a line; with ITEMs, their allowed\n"
+          "values' titles (the number where a value has none); --json is the same with or without it.\n"
+          "The menu is found as printer-settings-cli --help tells; the printer is asked only for a menu\n"
+          "not known yet. --offline never asks it: only the menu already known is used, the printer\n"
+          "may be offline, and a menu that only the printer could give is exit 3."}},
         {QStringLiteral("get"),
          {CmdGet, "get PRINTER [ITEM...]",
           "Current values (raw value and title); every setting when no ITEM is given. An ITEM is a Name\n"
@@ -144,6 +152,8 @@ bool ParseArguments(const QStringList& arguments, Args& args, QString& error) {
         else if (a == QLatin1String("--check")) args.check = true;
         else if (a == QLatin1String("--refresh")) args.refresh = true;
         else if (a == QLatin1String("--item-by-item")) args.itemByItem = true;
+        else if (a == QLatin1String("--names")) args.names = true;
+        else if (a == QLatin1String("--offline")) args.offline = true;
         else if (a == QLatin1String("--set")) args.positional.append(QStringLiteral("--set"));
         else if (a == QLatin1String("--page")) {
             if (!value(args.page)) return false;
