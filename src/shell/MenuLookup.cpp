@@ -160,4 +160,24 @@ QString MenuSearchMessage(const AppContext& context, const MenuSearch& search) {
                                        UserDataFolder()});
 }
 
+QString MenuLookupHelp() {
+    return QStringLiteral(
+        "A printer's menu file is the first of these that serves:\n"
+        "  1. the driver's, DRIVERS/3/MODEL_Settings.Dat (MODEL: the queue's make and model after its\n"
+        "     first blank; DRIVERS: PRINTER_SETTINGS_DRIVERS, else drivers/ in the data folders);\n"
+        "  2. MODEL_Settings.Dat in the data folders, each also with its Scheme/;\n"
+        "  3. the file an earlier run found for the printer, while the queue's make and model stay;\n"
+        "  4. MODEL_Settings.Dat for the model the printer reports when asked;\n"
+        "  5. the menu a version-1 printer carries, fetched from it.\n"
+        "A menu file of version 1 stands for the printer's own menu: fetched once, then kept.\n"
+        "Data folders: $XDG_DATA_HOME/printer-settings (~/.local/share/printer-settings), then\n"
+        "../share/printer-settings beside the program's folder, then the program's folder.\n"
+        "Kept per printer in $XDG_RUNTIME_DIR/Quillory Printer/ (without a private XDG_RUNTIME_DIR:\n"
+        "$TMPDIR/printer-settings-UID/Quillory Printer/, TMPDIR by default /tmp):\n"
+        "  PRINTER.ini  [PrinterInfo] MakeAndModel and MenuFile (step 3), PrinterName (the model the\n"
+        "               printer reported); [ReadPrinter] Count and Last (the page reads so far)\n"
+        "  PRINTER.DAT  the menu fetched from a version-1 printer\n"
+        "  PRINTER      the current values of the base page (run mode 101, printer-settings-cli export)\n");
+}
+
 }  // namespace ps

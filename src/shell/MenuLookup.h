@@ -53,4 +53,8 @@ void ForgetMenuOfPrinter(const AppContext& context);
 // The user's text for a search that found nothing (or a printer that cannot be looked up).
 QString MenuSearchMessage(const AppContext& context, const MenuSearch& search);
 
+// The search above and the per-printer files that remember its results, as --help tells them
+// (the same for printer-settings and printer-settings-cli).
+QString MenuLookupHelp();
+
 }  // namespace ps
