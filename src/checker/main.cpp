@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
                           "A MENU_FILE that is not there as given is looked for in $XDG_DATA_HOME/printer-settings,\n"
                           "then in the installed ../share/printer-settings, then beside the program\n"
                           "(e.g. Scheme/TX-300_Settings.Dat, the sample menu).\n"
-                          "The language of texts and rules: PRINTER_SETTINGS_LANG=CN|CHT|EN|JP (default: locale).\n"));
+                          "The language of texts and rules: PRINTER_SETTINGS_LANG=CN|CHT|EN|JP (default: locale).\n"
+                          "The code page of menu files neither UTF-16 nor UTF-8: PRINTER_SETTINGS_CODEPAGE\n"
+                          "(default GB18030).\n"));
         return args.size() == 1 ? 0 : 2;
     }
     QString file = args[0];

@@ -2,6 +2,7 @@
 
 #include "base/Version.h"
 #include "cli/Commands.h"
+#include "shell/MenuLookup.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -28,11 +29,19 @@ const char kExitCodes[] =
 
 const std::map<QString, CommandInfo>& Commands() {
     static const std::map<QString, CommandInfo> commands = {
-        {QStringLiteral("list"), {CmdList, "list", "The printers: name, port, online, model, menu version and route."}},
+        {QStringLiteral("list"),
+         {CmdList, "list [--names]",
+          "The printers: name, port, online, model, menu version and route; --names: the names alone,\n"
+          "one a line (text output; --json is the same with or without it)."}},
         {QStringLiteral("items"),
-         {CmdItems, "items PRINTER [--page P]",
+         {CmdItems, "items PRINTER [ITEM...] [--page P] [--names] [--offline]",
           "The settings of a page (default 100, the base page; 0 the advanced page; 128, 129, 191 the\n"
-          "sub-groups; 'all' every page): name, id, title and the allowed values with their titles."}},
+          "sub-groups; 'all' every page), or the ITEMs named: name, id, title and the allowed values\n"
+          "with their titles. --names: the items' names alone, one a line; with ITEMs, their allowed\n"
+          "values' titles (the number where a value has none); --json is the same with or without it.\n"
+          "The menu is found as printer-settings-cli --help tells; the printer is asked only for a menu\n"
+          "not known yet. --offline never asks it: only the menu already known is used, the printer\n"
+          "may be offline, and a menu that only the printer could give is exit 3."}},
         {QStringLiteral("get"),
          {CmdGet, "get PRINTER [ITEM...]",
           "Current values (raw value and title); every setting when no ITEM is given. An ITEM is a Name\n"
@@ -103,9 +112,23 @@ QString GeneralHelp() {
         "messages on standard error) and --help.\n"
         "printer-settings-cli COMMAND --help tells more; printer-settings-cli --version.\n\n");
     text += QLatin1String(kExitCodes);
+    text += QStringLiteral("\nThe printers are the spooler's queues; their menus are found as printer-settings finds them.\n");
+    text += MenuLookupHelp();
     text += QStringLiteral(
-        "\nEnvironment: PRINTER_SETTINGS_BACKEND=cups|emulator and the others of printer-settings\n"
-        "(see README.md); PRINTER_SETTINGS_LANG=CN|CHT|EN|JP for titles and messages.\n");
+        "Before a restore's first write, the printer's values are saved in\n"
+        "$XDG_STATE_HOME/printer-settings/backups/PRINTER/ (~/.local/state/...; five kept).\n"
+        "\nEnvironment:\n"
+        "  PRINTER_SETTINGS_BACKEND=cups|emulator  CUPS (default), or a built-in spooler with the\n"
+        "                                 emulated USB printer TX-300\n"
+        "  PRINTER_SETTINGS_USB=libusb|emulator|usbip, PRINTER_SETTINGS_USBIP=HOST[:PORT],...\n"
+        "  PRINTER_SETTINGS_PRINTERS      the built-in spooler's printers file\n"
+        "  PRINTER_SETTINGS_EMULATOR_MENU the menu the emulated printer carries\n"
+        "  PRINTER_SETTINGS_DRIVERS       the drivers folder (its 3/ holds the drivers' menu files)\n"
+        "  PRINTER_SETTINGS_LANG=CN|CHT|EN|JP  titles and messages (default: the locale)\n"
+        "  PRINTER_SETTINGS_CODEPAGE      the code page of menu files neither UTF-16 nor UTF-8\n"
+        "  CUPS_SERVER                    the CUPS server\n"
+        "  XDG_DATA_HOME, XDG_RUNTIME_DIR, TMPDIR, XDG_STATE_HOME  the folders above\n"
+        "See printer-settings-cli(1).\n");
     return text;
 }
 
@@ -144,6 +167,8 @@ bool ParseArguments(const QStringList& arguments, Args& args, QString& error) {
         else if (a == QLatin1String("--check")) args.check = true;
         else if (a == QLatin1String("--refresh")) args.refresh = true;
         else if (a == QLatin1String("--item-by-item")) args.itemByItem = true;
+        else if (a == QLatin1String("--names")) args.names = true;
+        else if (a == QLatin1String("--offline")) args.offline = true;
         else if (a == QLatin1String("--set")) args.positional.append(QStringLiteral("--set"));
         else if (a == QLatin1String("--page")) {
             if (!value(args.page)) return false;

@@ -21,6 +21,8 @@ struct Args {
     bool check = false;
     bool refresh = false;
     bool itemByItem = false;  // set, restore, apply: one write and read-back per item
+    bool names = false;       // list, items: names alone, one a line (scripts, shell completion)
+    bool offline = false;     // items: the menu already known only; nothing is sent to the printer
     QString page;
     QString output;
     int jobs = 4;

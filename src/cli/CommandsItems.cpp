@@ -81,8 +81,13 @@ Result CmdList(const Request& request) {
     if (request.services.spooler == nullptr) return Failure(request.out, Exit::Communication, QStringLiteral("no print spooler"));
     const std::optional<QStringList> names = request.services.spooler->PrinterNames();
     if (!names) return Failure(request.out, Exit::Communication, QStringLiteral("the print spooler cannot be asked for its printers"));
-    SpoolerContext quiet(request.services);
     Result result;
+    // --names shapes the text only; the JSON document stays the same.
+    if (request.args.names && !request.args.json) {
+        result.text = names->join(QLatin1Char('\n'));
+        return result;
+    }
+    SpoolerContext quiet(request.services);
     QJsonArray printers;
     QList<QStringList> rows;
     for (const QString& name : *names) {
@@ -118,7 +123,10 @@ Result CmdList(const Request& request) {
 }
 
 Result CmdItems(const Request& request) {
-    if (request.args.positional.size() != 1) return UsageError(request.out, QStringLiteral("usage: items PRINTER [--page P]"));
+    const QStringList& positional = request.args.positional;
+    if (positional.isEmpty()) return UsageError(request.out, QStringLiteral("usage: items PRINTER [ITEM...] [--page P]"));
+    if (positional.size() > 1 && !request.args.page.isEmpty())
+        return UsageError(request.out, QStringLiteral("items takes either ITEMs or --page, not both"));
     std::optional<std::uint8_t> page = 100;
     if (request.args.page == QLatin1String("all")) {
         page.reset();
@@ -130,20 +138,33 @@ Result CmdItems(const Request& request) {
         page = static_cast<std::uint8_t>(p == 1 || p == 101 ? 100 : p);
     }
     Result result;
-    const std::unique_ptr<PrinterSession> session = OpenOrFail(request, request.args.positional.front(), result);
-    if (!session) return result;
+    Exit exit = Exit::Done;
+    QString error;
+    const std::unique_ptr<PrinterSession> session = PrinterSession::Open(
+        request.services, positional.front(), exit, error, request.args.offline ? MenuAsk::KnownOnly : MenuAsk::Printer);
+    if (!session) return Failure(request.out, exit, error);
+    QList<ItemRef> refs;
+    for (const QString& text : positional.mid(1)) {
+        const std::optional<ItemRef> ref = FindItem(session->Menu(), text, error);
+        if (!ref) return UsageError(request.out, error);
+        refs.append(*ref);
+    }
+    if (refs.isEmpty()) refs = Settings(session->Menu(), page);
     QJsonArray items;
     QList<QStringList> rows;
-    for (const ItemRef ref : Settings(session->Menu(), page)) {
+    QStringList names;  // --names: the items' names, or with ITEMs the names of their values
+    for (const ItemRef ref : refs) {
         const TSettingItem item = ItemAt(session->Menu(), ref);
         QJsonObject json = ItemJson(session->Menu(), ref);
         json.insert(QStringLiteral("flags"), item.nParameterByte == 3);
         QJsonArray values;
         for (qsizetype i = 0; i < item.RuleValues.RuleValue.size(); ++i) {
             const std::int32_t v = item.nParameterByte == 3 ? (i < 24 ? 1 << (23 - i) : 0) : item.RuleValues.RuleValue.at(i);
-            values.append(QJsonObject{{QStringLiteral("value"), v},
-                                      {QStringLiteral("title"), item.RuleValues.RuleTitle.value(i).simplified()}});
+            const QString title = item.RuleValues.RuleTitle.value(i).simplified();
+            values.append(QJsonObject{{QStringLiteral("value"), v}, {QStringLiteral("title"), title}});
+            if (positional.size() > 1) names.append(title.isEmpty() ? QString::number(v) : title);
         }
+        if (positional.size() == 1) names.append(item.Name);
         json.insert(QStringLiteral("values"), values);
         items.append(json);
         rows.append({QStringLiteral("%1:%2").arg(ref.page).arg(ref.index), item.Name, json.value(QStringLiteral("id")).toString(),
@@ -151,9 +172,10 @@ Result CmdItems(const Request& request) {
     }
     result.json.insert(QStringLiteral("printer"), session->Name());
     result.json.insert(QStringLiteral("items"), items);
-    result.text = Table({QStringLiteral("ITEM"), QStringLiteral("NAME"), QStringLiteral("ID"), QStringLiteral("TITLE"),
-                         QStringLiteral("VALUES")},
-                        rows);
+    result.text = request.args.names ? names.join(QLatin1Char('\n'))
+                                     : Table({QStringLiteral("ITEM"), QStringLiteral("NAME"), QStringLiteral("ID"),
+                                              QStringLiteral("TITLE"), QStringLiteral("VALUES")},
+                                             rows);
     return result;
 }
 

@@ -22,7 +22,7 @@ PrinterSession::PrinterSession(const Services& services) : m_services(services) 
 PrinterSession::~PrinterSession() = default;
 
 std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, const QString& printerName, Exit& exit,
-                                                     QString& error) {
+                                                     QString& error, MenuAsk ask) {
     if (services.spooler == nullptr) {
         exit = Exit::Communication;
         error = QStringLiteral("no print spooler is available");
@@ -34,7 +34,7 @@ std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, c
         error = QStringLiteral("printer \"%1\" not found (see: printer-settings-cli list)").arg(printerName);
         return nullptr;
     }
-    if (!printer->online) {
+    if (!printer->online && ask == MenuAsk::Printer) {
         exit = Exit::NotFound;
         error = QStringLiteral("printer \"%1\" is offline").arg(printerName);
         return nullptr;
@@ -58,11 +58,11 @@ std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, c
     MenuLoad load = MenuLoad::Loaded;
     {
         const std::unique_lock<std::mutex> lane = session->UsbLane();
-        load = LoadMenuOfPrinter(context, error);
+        load = LoadMenuOfPrinter(context, error, ask);
     }
     if (load != MenuLoad::Loaded) {
         exit = load == MenuLoad::NoMenuFile || load == MenuLoad::SpoolerUnreachable ? Exit::Communication
-               : load == MenuLoad::UnknownPrinter                                   ? Exit::NotFound
+               : load == MenuLoad::UnknownPrinter || load == MenuLoad::NotKnown     ? Exit::NotFound
                                                                                     : Exit::Usage;
         error = QStringLiteral("printer \"%1\": %2").arg(printerName, error.simplified());
         return nullptr;

@@ -8,6 +8,7 @@
 #include "cli/CliTypes.h"
 #include "comm/AppContext.h"
 #include "platform/Ui.h"
+#include "shell/MenuLookup.h"
 
 #include <QStringList>
 
@@ -38,9 +39,10 @@ class PrinterSession {
 public:
     // Finds the printer in the spooler, checks that it is online and loads its menu as start-up
     // does (the driver's menu file, or the menu fetched from a version-1 printer). On failure
-    // the exit code and error say why.
+    // the exit code and error say why. MenuAsk::KnownOnly: nothing is sent to the printer, which
+    // may be offline; a menu that only the printer could give is exit NotFound.
     static std::unique_ptr<PrinterSession> Open(const Services& services, const QString& printerName, Exit& exit,
-                                                QString& error);
+                                                QString& error, MenuAsk ask = MenuAsk::Printer);
 
     ~PrinterSession();
     PrinterSession(const PrinterSession&) = delete;

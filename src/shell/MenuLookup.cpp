@@ -66,7 +66,7 @@ QStringList MenuFolders(const AppContext& context) {
     return folders;
 }
 
-MenuSearch FindMenuOfPrinter(AppContext& context, bool mayRemember) {
+MenuSearch FindMenuOfPrinter(AppContext& context, MenuAsk ask, bool mayRemember) {
     MenuSearch search;
     const std::optional<SpoolerPrinter> printer =
         context.spooler ? context.spooler->GetPrinter(context.printerName) : std::nullopt;
@@ -105,6 +105,10 @@ MenuSearch FindMenuOfPrinter(AppContext& context, bool mayRemember) {
     }
 
     // 4: ask the printer for its model.
+    if (ask == MenuAsk::KnownOnly) {
+        search.outcome = MenuSearch::Outcome::NotKnown;
+        return search;
+    }
     if (!printer->online) {
         search.outcome = MenuSearch::Outcome::Offline;
         return search;
@@ -143,6 +147,8 @@ QString MenuSearchMessage(const AppContext& context, const MenuSearch& search) {
             return FormatText(m.SpoolerUnreachable, {context.printerName});
         case MenuSearch::Outcome::Offline:
             return m.PrinterNotFound;
+        case MenuSearch::Outcome::NotKnown:
+            return QStringLiteral("its menu is not known without asking the printer");
         case MenuSearch::Outcome::Found:
         case MenuSearch::Outcome::NotFound:
             break;
@@ -152,6 +158,26 @@ QString MenuSearchMessage(const AppContext& context, const MenuSearch& search) {
                                                                   : QStringLiteral("MODEL_Settings.Dat");
     return FormatText(m.MenuNotFound, {context.printerName, model, search.searched.join(QStringLiteral(", ")), file,
                                        UserDataFolder()});
+}
+
+QString MenuLookupHelp() {
+    return QStringLiteral(
+        "A printer's menu file is the first of these that serves:\n"
+        "  1. the driver's, DRIVERS/3/MODEL_Settings.Dat (MODEL: the queue's make and model after its\n"
+        "     first blank; DRIVERS: PRINTER_SETTINGS_DRIVERS, else drivers/ in the data folders);\n"
+        "  2. MODEL_Settings.Dat in the data folders, each also with its Scheme/;\n"
+        "  3. the file an earlier run found for the printer, while the queue's make and model stay;\n"
+        "  4. MODEL_Settings.Dat for the model the printer reports when asked;\n"
+        "  5. the menu a version-1 printer carries, fetched from it.\n"
+        "A menu file of version 1 stands for the printer's own menu: fetched once, then kept.\n"
+        "Data folders: $XDG_DATA_HOME/printer-settings (~/.local/share/printer-settings), then\n"
+        "../share/printer-settings beside the program's folder, then the program's folder.\n"
+        "Kept per printer in $XDG_RUNTIME_DIR/Quillory Printer/ (without a private XDG_RUNTIME_DIR:\n"
+        "$TMPDIR/printer-settings-UID/Quillory Printer/, TMPDIR by default /tmp):\n"
+        "  PRINTER.ini  [PrinterInfo] MakeAndModel and MenuFile (step 3), PrinterName (the model the\n"
+        "               printer reported); [ReadPrinter] Count and Last (the page reads so far)\n"
+        "  PRINTER.DAT  the menu fetched from a version-1 printer\n"
+        "  PRINTER      the current values of the base page (run mode 101, printer-settings-cli export)\n");
 }
 
 }  // namespace ps

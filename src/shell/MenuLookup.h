@@ -11,7 +11,8 @@
 //      folders and the data folders;
 //   5. the menu the printer carries (menus of version 1), fetched as the download does.
 // No step below the driver's file writes anything to the printer unless the printer answered
-// the model query.
+// the model query. Steps 4 and 5 are the only ones that ask the printer; a search limited to
+// the known menu (MenuAsk::KnownOnly) ends before them.
 
 #include <QString>
 #include <QStringList>
@@ -22,9 +23,13 @@ namespace ps {
 
 struct AppContext;
 
+// Whether the printer may be asked (model query, menu fetch), or only files already here serve.
+enum class MenuAsk { Printer, KnownOnly };
+
 struct MenuSearch {
     // Offline: nothing found without asking, and the printer cannot be asked (its queue is paused).
-    enum class Outcome { Found, UnknownPrinter, SpoolerUnreachable, Offline, NotFound };
+    // NotKnown: nothing found without asking, and asking was not allowed.
+    enum class Outcome { Found, UnknownPrinter, SpoolerUnreachable, Offline, NotKnown, NotFound };
     Outcome outcome = Outcome::NotFound;
     QString menuFile;             // Found: the file whose global settings and items are loaded
     bool remembered = false;      // Found: from the program INI file, without asking the printer
@@ -37,14 +42,19 @@ struct MenuSearch {
 // the running program.
 QStringList MenuFolders(const AppContext& context);
 
-// Steps 1 to 5 for the context's printer; the menu model must exist (its global settings give
-// the download's waits). What steps 3 to 5 found is remembered in the program INI file.
-MenuSearch FindMenuOfPrinter(AppContext& context, bool mayRemember = true);
+// Steps 1 to 5 for the context's printer (1 to 3 for MenuAsk::KnownOnly); the menu model must
+// exist (its global settings give the download's waits). What steps 4 and 5 found is remembered
+// in the program INI file; mayRemember false skips step 3.
+MenuSearch FindMenuOfPrinter(AppContext& context, MenuAsk ask = MenuAsk::Printer, bool mayRemember = true);
 
 // Forgets what FindMenuOfPrinter remembered (the file failed to load).
 void ForgetMenuOfPrinter(const AppContext& context);
 
 // The user's text for a search that found nothing (or a printer that cannot be looked up).
 QString MenuSearchMessage(const AppContext& context, const MenuSearch& search);
+
+// The search above and the per-printer files that remember its results, as --help tells them
+// (the same for printer-settings and printer-settings-cli).
+QString MenuLookupHelp();
 
 }  // namespace ps

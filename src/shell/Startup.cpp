@@ -118,7 +118,7 @@ void ReportNoMenu(AppContext& context) {
 
 // The menu file found, its global settings, the file its MenuVersion names (fetched from a
 // version-1 printer when missing) and its items.
-MenuLoad LoadFoundMenu(AppContext& context, const QString& found, QString& error) {
+MenuLoad LoadFoundMenu(AppContext& context, const QString& found, MenuAsk ask, QString& error) {
     TSchemeOptions2& menu = *context.menu;
     context.driverMenuFile = found;
     menu.LoadFromFile(found);
@@ -130,6 +130,10 @@ MenuLoad LoadFoundMenu(AppContext& context, const QString& found, QString& error
     } else {
         error = FormatText(u"当前版本【%d】的菜单没有实现！", {version});
         return MenuLoad::UnknownVersion;
+    }
+    if (!MenuFileExists(context.menuFile) && ask == MenuAsk::KnownOnly) {
+        error = QStringLiteral("its menu has not been fetched from the printer yet");
+        return MenuLoad::NotKnown;
     }
     if (!MenuFileExists(context.menuFile)) {
         // A printer that cannot be reached now is said to be so, not to have failed an exchange.
@@ -157,18 +161,18 @@ MenuLoad LoadFoundMenu(AppContext& context, const QString& found, QString& error
 
 }  // namespace
 
-MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error) {
+MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask) {
     context.NewMenu();
-    MenuSearch search = FindMenuOfPrinter(context);
+    MenuSearch search = FindMenuOfPrinter(context, ask);
     MenuLoad load = MenuLoad::NoMenuFile;
     if (search.outcome == MenuSearch::Outcome::Found) {
-        load = LoadFoundMenu(context, search.menuFile, error);
-        if (load != MenuLoad::Loaded && search.remembered) {
+        load = LoadFoundMenu(context, search.menuFile, ask, error);
+        if (load != MenuLoad::Loaded && search.remembered && ask == MenuAsk::Printer) {
             // What an earlier start found no longer serves: the printer is asked again.
             ForgetMenuOfPrinter(context);
             context.NewMenu();
-            search = FindMenuOfPrinter(context, false);
-            if (search.outcome == MenuSearch::Outcome::Found) load = LoadFoundMenu(context, search.menuFile, error);
+            search = FindMenuOfPrinter(context, ask, false);
+            if (search.outcome == MenuSearch::Outcome::Found) load = LoadFoundMenu(context, search.menuFile, ask, error);
         }
     }
     switch (search.outcome) {
@@ -180,6 +184,9 @@ MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error) {
         case MenuSearch::Outcome::SpoolerUnreachable:
             error = MenuSearchMessage(context, search);
             return MenuLoad::SpoolerUnreachable;
+        case MenuSearch::Outcome::NotKnown:
+            error = MenuSearchMessage(context, search);
+            return MenuLoad::NotKnown;
         case MenuSearch::Outcome::Offline:
         case MenuSearch::Outcome::NotFound:
             error = MenuSearchMessage(context, search);

@@ -3,6 +3,8 @@
 // The first steps of start-up that need no printer: reading the command line into the
 // process-wide state and deriving the per-printer files.
 
+#include "shell/MenuLookup.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -42,15 +44,17 @@ bool ApplyCommandLine(AppContext& context, const QStringList& arguments, QString
 // Read counter and last read result from the program INI file (missing file: 0 and false).
 void ReadProgramIni(AppContext& context);
 
-// What loading the printer's menu came to (start-up steps 7 to 10).
-enum class MenuLoad { Loaded, UnknownVersion, NoMenuFile, RuleError, UnknownPrinter, SpoolerUnreachable };
+// What loading the printer's menu came to (start-up steps 7 to 10). NotKnown: MenuAsk::KnownOnly,
+// and the menu cannot be had without asking the printer.
+enum class MenuLoad { Loaded, UnknownVersion, NoMenuFile, RuleError, UnknownPrinter, SpoolerUnreachable, NotKnown };
 
 // A new menu model for the context's printer: the menu file found for it (shell/MenuLookup.h),
 // its global settings, the menu file its MenuVersion names (fetched from a version-1 printer
 // when missing), its items and the program INI's counters. A file that an earlier start found
 // and that no longer loads is forgotten and looked for afresh. error: the text for the user when
-// it is not Loaded.
-MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error);
+// it is not Loaded. MenuAsk::KnownOnly sends nothing to the printer (no model query, no fetch)
+// and forgets nothing: only the menu already here is loaded, and the printer may be offline.
+MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask = MenuAsk::Printer);
 
 class MainViewLock;
 

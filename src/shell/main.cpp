@@ -14,6 +14,7 @@
 #include "shell/Backends.h"
 #include "shell/ItemDialogs.h"
 #include "shell/ItemPicture.h"
+#include "shell/MenuLookup.h"
 #include "shell/QtTranslations.h"
 #include "shell/QtUi.h"
 #include "shell/RunModeOneWindows.h"
@@ -43,12 +44,26 @@ const char kHelp[] =
     "  RUN_MODE 101  export the current values of the base page to the per-printer file, no window\n"
     "  RUN_MODE 102  fetch the printer's menu afresh (menus of version 1), no window\n"
     "  RUN_MODE 1    the option dialog for item ITEM_INDEX; any other: the main view on that page\n"
-    "Environment: PRINTER_SETTINGS_BACKEND=cups|emulator, PRINTER_SETTINGS_USB=libusb|emulator,\n"
-    "PRINTER_SETTINGS_PRINTERS, PRINTER_SETTINGS_EMULATOR_MENU, PRINTER_SETTINGS_DRIVERS,\n"
-    "PRINTER_SETTINGS_LANG=CN|CHT|EN|JP.\n"
-    "Menu files, the drivers folder and printer-settings.ini are looked for in\n"
-    "$XDG_DATA_HOME/printer-settings, then ../share/printer-settings beside the program's folder,\n"
-    "then the program's folder (see printer-settings(1)).\n";
+    "Without a printer: stand-alone mode, with the ports and menu of printer-settings.ini (found in\n"
+    "the data folders below).\n\n";
+
+const char kEnvironmentAndExit[] =
+    "\nEnvironment:\n"
+    "  PRINTER_SETTINGS_BACKEND=cups|emulator  CUPS (default), or a built-in spooler with the\n"
+    "                                 emulated USB printer TX-300\n"
+    "  PRINTER_SETTINGS_USB=libusb|emulator|usbip, PRINTER_SETTINGS_USBIP=HOST[:PORT],...\n"
+    "  PRINTER_SETTINGS_PRINTERS      the built-in spooler's printers file\n"
+    "  PRINTER_SETTINGS_EMULATOR_MENU the menu the emulated printer carries\n"
+    "  PRINTER_SETTINGS_DRIVERS       the drivers folder (its 3/ holds the drivers' menu files)\n"
+    "  PRINTER_SETTINGS_LANG=CN|CHT|EN|JP  the language (default: the locale)\n"
+    "  PRINTER_SETTINGS_CODEPAGE      the code page of menu files neither UTF-16 nor UTF-8\n"
+    "  CUPS_SERVER                    the CUPS server\n"
+    "  XDG_DATA_HOME, XDG_RUNTIME_DIR, TMPDIR  the folders above\n"
+    "  XDG_STATE_HOME                 where each printer's TimeData is kept (printer-settings/)\n"
+    "Exit status: 0 done (or the window closed); 1 start-up failed (another instance shows its\n"
+    "main view, the printer or its menu not found, jobs in the queue, the export failed);\n"
+    "2 the backend the environment names cannot start.\n"
+    "See printer-settings(1).\n";
 
 QStringList Arguments(int argc, char** argv) {
     QStringList arguments;
@@ -61,7 +76,9 @@ QStringList Arguments(int argc, char** argv) {
 int main(int argc, char** argv) {
     const QStringList arguments = Arguments(argc, argv);
     switch (ps::FirstArgumentRequest(arguments)) {
-        case ps::ProgramRequest::Help: Print(stdout, QString::fromLatin1(kHelp)); return 0;
+        case ps::ProgramRequest::Help:
+            Print(stdout, QLatin1String(kHelp) + ps::MenuLookupHelp() + QLatin1String(kEnvironmentAndExit));
+            return 0;
         case ps::ProgramRequest::Version: Print(stdout, ps::VersionLine(QStringLiteral("printer-settings"))); return 0;
         case ps::ProgramRequest::Run: break;
     }

@@ -86,6 +86,103 @@ TEST(CliItems, ListsAPageWithItsAllowedValues) {
     EXPECT_EQ(cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("7")}).exit, 2);
 }
 
+TEST(CliList, NamesAloneOneALine) {
+    UsbCliRig cli;
+    const CliRun run = cli({QStringLiteral("list"), QStringLiteral("--names")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("TX-300\n"));
+    // The JSON document does not change with it.
+    const CliRun json = cli({QStringLiteral("list"), QStringLiteral("--names"), QStringLiteral("--json")});
+    const QJsonObject printer = json.Json().value(QStringLiteral("printers")).toArray().at(0).toObject();
+    EXPECT_EQ(printer.value(QStringLiteral("name")).toString(), QStringLiteral("TX-300"));
+    EXPECT_EQ(printer.value(QStringLiteral("route")).toString(), QStringLiteral("usb"));
+}
+
+QStringList Lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+TEST(CliItems, NamesAloneAreTheItemsOrTheTitlesOfTheirValues) {
+    UsbCliRig cli;
+    const CliRun all = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("all"),
+                            QStringLiteral("--names")});
+    ASSERT_EQ(all.exit, 0) << all.err.toStdString();
+    const QJsonArray items = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("all"),
+                                  QStringLiteral("--json")})
+                                 .Json()
+                                 .value(QStringLiteral("items"))
+                                 .toArray();
+    QStringList names;
+    for (const QJsonValue& item : items) names.append(item.toObject().value(QStringLiteral("name")).toString());
+    EXPECT_EQ(Lines(all.out), names);
+    EXPECT_TRUE(names.contains(QStringLiteral("BlackMark")));
+
+    struct Case {
+        QStringList items;
+        QStringList names;
+    };
+    for (const Case& c : {Case{{QStringLiteral("blackmark")}, {QStringLiteral("Off"), QStringLiteral("On")}},
+                          Case{{QStringLiteral("0x24"), QStringLiteral("100:12")},
+                               {QStringLiteral("Off"), QStringLiteral("On"), QStringLiteral("Off"), QStringLiteral("On")}}}) {
+        const CliRun run = cli(QStringList{QStringLiteral("items"), QStringLiteral("TX-300")} + c.items + QStringList{QStringLiteral("--names")});
+        ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+        EXPECT_EQ(Lines(run.out), c.names) << c.items.join(u' ').toStdString();
+    }
+    const CliRun flags = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("BeeperAlerts"), QStringLiteral("--names")});
+    EXPECT_EQ(Lines(flags.out).size(), 8);
+    EXPECT_TRUE(Lines(flags.out).contains(QStringLiteral("Paper end"))) << flags.out.toStdString();
+    // The item's table without --names.
+    const CliRun one = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("BlackMark")});
+    EXPECT_EQ(Lines(one.out).size(), 2) << one.out.toStdString();
+    EXPECT_TRUE(one.out.contains(QStringLiteral("0 (Off), 1 (On)"))) << one.out.toStdString();
+
+    EXPECT_EQ(cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("NoSuchItem"), QStringLiteral("--names")}).exit, 2);
+    EXPECT_EQ(cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("BlackMark"), QStringLiteral("--page"),
+                   QStringLiteral("0")})
+                  .exit,
+              2);
+    // Reading the names sent nothing: the menu came with the driver.
+    EXPECT_TRUE(cli.rig.printer->Frames().empty());
+}
+
+// --offline: the menu already known, and not one byte to the printer. The TX-300 driver's menu
+// of version 1 stands for the menu the printer carries, fetched on first use.
+TEST(CliItems, OfflineSendsNothingAndFailsUntilThePrintersMenuIsKept) {
+    EmulatorRigOptions options;
+    options.menuFile = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings_v1.Dat");
+    UsbCliRig cli(options);
+    const QStringList offline{QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("all"),
+                              QStringLiteral("--names"), QStringLiteral("--offline")};
+    const CliRun before = cli(offline);
+    EXPECT_EQ(before.exit, 3);
+    EXPECT_TRUE(before.err.contains(QStringLiteral("not been fetched"))) << before.err.toStdString();
+    EXPECT_TRUE(before.out.isEmpty());
+    EXPECT_TRUE(cli.rig.printer->Frames().empty());
+
+    const CliRun fetching = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("all"),
+                                 QStringLiteral("--names")});
+    ASSERT_EQ(fetching.exit, 0) << fetching.err.toStdString();
+    const size_t framesAfterFetch = cli.rig.printer->Frames().size();
+    EXPECT_GT(framesAfterFetch, 0u);
+
+    const CliRun after = cli(offline);
+    ASSERT_EQ(after.exit, 0) << after.err.toStdString();
+    EXPECT_EQ(after.out, fetching.out);
+    const CliRun values = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("BlackMark"), QStringLiteral("--names"),
+                               QStringLiteral("--offline")});
+    EXPECT_EQ(Lines(values.out), (QStringList{QStringLiteral("Off"), QStringLiteral("On")}));
+    EXPECT_EQ(cli.rig.printer->Frames().size(), framesAfterFetch);
+}
+
+TEST(CliItems, OfflineListsTheKnownMenuOfAPausedQueue) {
+    EmulatorRigOptions options;
+    options.offline = true;
+    UsbCliRig cli(options);
+    EXPECT_EQ(cli({QStringLiteral("items"), QStringLiteral("TX-300")}).exit, 3);
+    const CliRun run = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--names"), QStringLiteral("--offline")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.out).size(), 15);
+    EXPECT_TRUE(cli.rig.printer->Frames().empty());
+}
+
 class CliItemNames : public testing::TestWithParam<const char*> {};
 
 TEST_P(CliItemNames, NameIdAndPageIndexNameTheSameItem) {

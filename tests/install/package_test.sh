@@ -4,8 +4,9 @@
 #   build     builds the package into BUILD_DIR/package (CPack, as scripts/package.sh does)
 #   unpacked  unpacks it with dpkg-deb -x into a temporary root and runs the programs from there
 #             (--version, the menu checker on the installed sample menu, run mode 101 on the
-#             emulated printer) with a clean environment and, where a mount namespace can be
-#             made, with the build and source trees covered by empty folders
+#             emulated printer, the bash completion of the commands) with a clean environment
+#             and, where a mount namespace can be made, with the build and source trees covered
+#             by empty folders
 #   lintian   lintian reports no error and no warning
 # Exit status 77 (skipped) where a tool it needs is missing.
 set -euo pipefail
@@ -80,7 +81,13 @@ unpacked)
   export_file="$work/runtime/Quillory Printer/TX-300"
   [ -s "$export_file" ] || { echo "FAIL: run mode 101 wrote no current values"; exit 1; }
   grep -q '=' "$export_file" || { echo "FAIL: the export holds no values"; cat "$export_file"; exit 1; }
-  echo "unpacked package: --version, menu check and run mode 101 passed"
+  # The bash completion is where bash-completion looks for it and completes the commands.
+  completion=$root/usr/share/bash-completion/completions/printer-settings-cli
+  [ -f "$completion" ] || { echo "FAIL: no bash completion in the package"; exit 1; }
+  out=$(run bash -c 'source "$1"; COMP_WORDS=("$2" it); COMP_CWORD=1; _printer_settings_cli; echo "${COMPREPLY[*]}"' \
+        bash "$completion" "$root/usr/bin/printer-settings-cli")
+  [ "$out" = items ] || { echo "FAIL: the installed completion offered '$out' for 'it'"; exit 1; }
+  echo "unpacked package: --version, menu check, run mode 101 and the bash completion passed"
   ;;
 
 lintian)

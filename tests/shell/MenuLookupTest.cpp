@@ -92,6 +92,37 @@ TEST(MenuLookup, RememberedMenuThatNoLongerLoadsAsksAgain) {
               queue.rig.context->dataFolders[0] + QStringLiteral("/TX-300_Settings.Dat"));
 }
 
+// Only the menu already here (the command line's --offline): before a start asked the raw
+// queue's printer for its model nothing is known, and nothing is sent; afterwards the remembered
+// file serves, and one that no longer loads is reported but not forgotten.
+TEST(MenuLookup, KnownOnlySendsNothingAndForgetsNothing) {
+    SocketQueue queue;
+    queue.PutInDataFolder(kMenuV0, QStringLiteral("Scheme/TX-300_Settings.Dat"));
+    AppContext& context = *queue.rig.context;
+    QString error;
+    ASSERT_TRUE(ApplyCommandLine(context, {QStringLiteral("Q")}, error));
+    EXPECT_EQ(LoadMenuOfPrinter(context, error, MenuAsk::KnownOnly), MenuLoad::NotKnown);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(queue.Commands().isEmpty()) << queue.Commands().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(queue.Remembered(QStringLiteral("MakeAndModel")).isEmpty());
+
+    ASSERT_EQ(queue.Start("0").next, StartupOutcome::Next::MainView);  // asks the model, remembers the file
+    queue.rig.printer->ClearRecords();
+    ASSERT_TRUE(ApplyCommandLine(context, {QStringLiteral("Q")}, error));
+    EXPECT_EQ(LoadMenuOfPrinter(context, error, MenuAsk::KnownOnly), MenuLoad::Loaded);
+    EXPECT_GT(context.menu->GetItemLength(100), 0);
+
+    const QString broken = queue.rig.dir.filePath(QStringLiteral("broken.Dat"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[GlobalSettings]\nMenuVersion=7\n");
+    file.close();
+    WriteIniString(context.programIniFile, QStringLiteral("PrinterInfo"), QStringLiteral("MenuFile"), broken);
+    EXPECT_EQ(LoadMenuOfPrinter(context, error, MenuAsk::KnownOnly), MenuLoad::UnknownVersion);
+    EXPECT_EQ(queue.Remembered(QStringLiteral("MenuFile")), broken);
+    EXPECT_TRUE(queue.Commands().isEmpty()) << queue.Commands().join(QLatin1Char('|')).toStdString();
+}
+
 TEST(MenuLookup, FilesThatNeedNoQuestion) {
     const struct {
         const char* makeAndModel;
