@@ -117,16 +117,9 @@ QString GeneralHelp() {
     text += QStringLiteral(
         "Before a restore's first write, the printer's values are saved in\n"
         "$XDG_STATE_HOME/printer-settings/backups/PRINTER/ (~/.local/state/...; five kept).\n"
-        "\nEnvironment:\n"
-        "  PRINTER_SETTINGS_BACKEND=cups|emulator  CUPS (default), or a built-in spooler with the\n"
-        "                                 emulated USB printer TX-300\n"
-        "  PRINTER_SETTINGS_USB=libusb|emulator|usbip, PRINTER_SETTINGS_USBIP=HOST[:PORT],...\n"
-        "  PRINTER_SETTINGS_PRINTERS      the built-in spooler's printers file\n"
-        "  PRINTER_SETTINGS_EMULATOR_MENU the menu the emulated printer carries\n"
-        "  PRINTER_SETTINGS_DRIVERS       the drivers folder (its 3/ holds the drivers' menu files)\n"
-        "  PRINTER_SETTINGS_LANG=CN|CHT|EN|JP  titles and messages (default: the locale)\n"
-        "  PRINTER_SETTINGS_CODEPAGE      the code page of menu files neither UTF-16 nor UTF-8\n"
-        "  CUPS_SERVER                    the CUPS server\n"
+        "\nEnvironment:\n");
+    text += SharedEnvironmentHelp();
+    text += QStringLiteral(
         "  XDG_DATA_HOME, XDG_RUNTIME_DIR, TMPDIR, XDG_STATE_HOME  the folders above\n"
         "See printer-settings-cli(1).\n");
     return text;

@@ -3,6 +3,7 @@
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
+#include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
 #include "comm/CardGroupCommands.h"
 #include "comm/SchemeExchange.h"
@@ -234,7 +235,33 @@ void TfrmInvoiceType_SetGruop::FormShow() {
     btnReadClick();
 }
 
+// A port whose name is not a USB port's is reached through the driver data channel. An offline
+// printer is reported as the USB route reports it.
+std::optional<bool> TfrmInvoiceType_SetGruop::OnDriverChannel() {
+    QString portName;
+    bool online = false;
+    GetPrinterPort(m_context, m_context.printerName, portName, online);
+    if (!online) {
+        m_context.ui.MessageBox(m_context.messages.PrinterNotFound, m_context.messages.HintTitle, MsgIcon::Error);
+        return std::nullopt;
+    }
+    return !IsUsbPortName(portName);
+}
+
+bool TfrmInvoiceType_SetGruop::SendToPrinter(const QByteArray& command) {
+    const std::optional<bool> driverChannel = OnDriverChannel();
+    if (!driverChannel) return false;
+    const ExchangeScope scope(m_context);
+    return *driverChannel ? SendDriverCommand(m_context, command) : WritePrinter(m_context, command);
+}
+
 QByteArray TfrmInvoiceType_SetGruop::AskPrinter(const QByteArray& request) {
+    const std::optional<bool> driverChannel = OnDriverChannel();
+    if (!driverChannel) return {};
+    if (*driverChannel) {
+        // That route takes the reply as starting at its first byte.
+        return RequestThroughDriver(m_context, request, kReplyBufferSize - 1).value_or(QByteArray());
+    }
     QByteArray reply(kReplyBufferSize, '\0');
     std::int32_t replyLength = kReplyBufferSize - 1;
     bool exchanged = false;
@@ -272,23 +299,15 @@ void TfrmInvoiceType_SetGruop::btnSetClick() {
     }
     if (const int row = SelectedRow(lst3); row >= 0) chosen.leftMargin = row;
     if (const int row = SelectedRow(lst4); row >= 0) chosen.copyModeEntry = row;
-    bool written = false;
-    {
-        const ExchangeScope scope(m_context);
-        written = WritePrinter(m_context, cardgroup::SetCommand(chosen));
-    }
-    if (!written) {
-        // An offline printer has been reported already; a USB printer that did not take the
-        // write is reported here. Either way the dialog stays open with the choices, so the user
-        // can try again. On other ports nothing is sent, and the dialog closes as it always has.
+    if (!SendToPrinter(cardgroup::SetCommand(chosen))) {
+        // An offline printer has been reported already; a printer that did not take the write is
+        // reported here. Either way the dialog stays open with the choices, so the user can try
+        // again.
         QString portName;
         bool online = false;
-        const bool known = GetPrinterPort(m_context, m_context.printerName, portName, online);
-        if (!known || !online) return;
-        if (IsUsbPortName(portName)) {
+        if (GetPrinterPort(m_context, m_context.printerName, portName, online) && online)
             m_context.ui.MessageBox(m_context.messages.SetPrinterFail, m_context.messages.HintTitle, MsgIcon::Error);
-            return;
-        }
+        return;
     }
     accept();
 }
@@ -300,12 +319,7 @@ void TfrmInvoiceType_SetGruop::btnDetectClick() {
                                 MsgButtons::OkCancel) != MsgResult::Ok)
         return;
     medt1->clear();
-    bool written = false;
-    {
-        const ExchangeScope scope(m_context);
-        written = WritePrinter(m_context, cardgroup::MeasureCommand());
-    }
-    if (!written) return;
+    if (!SendToPrinter(cardgroup::MeasureCommand())) return;
 
     WaitForMeasurement();
 

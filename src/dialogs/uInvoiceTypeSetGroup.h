@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include <cstdint>
 
 class QEventLoop;
@@ -98,8 +100,12 @@ private:
     void PlaceControls();
     // Shows waitDlg1 modally until it closes itself (or the user closes it), then destroys it.
     void WaitForMeasurement();
-    // Sends one framed read request; the reply bytes the printer delivered, empty when the
-    // exchange failed.
+    // Whether the printer is reached through the driver data channel (any port but USB);
+    // nullopt, reported to the user, when it is offline.
+    std::optional<bool> OnDriverChannel();
+    // One exchange on the printer's route: a command alone (whether it went out), or one framed
+    // read request (the reply bytes the printer delivered, empty when the exchange failed).
+    bool SendToPrinter(const QByteArray& command);
     QByteArray AskPrinter(const QByteArray& request);
 
     AppContext& m_context;

@@ -7,6 +7,7 @@
 #include "comm/AppContext.h"
 #include "comm/Command.h"
 #include "comm/DriverChannel.h"
+#include "comm/DriverCommand.h"
 #include "comm/PrinterChecks.h"
 #include "comm/ExchangeScope.h"
 #include "comm/GroupItemCommands.h"
@@ -195,13 +196,20 @@ void TFormSetGroupItem::ReadGroupValues() {
     QString portName;
     bool online = false;
     GetPrinterPort(m_context, m_context.printerName, portName, online);
-    if (!online || !IsUsbPortName(portName) || m_context.ports == nullptr || !m_context.menu) return;
+    if (!online || !m_context.menu) return;
+    if (IsUsbPortName(portName) && m_context.ports == nullptr) return;
 
     {
         const ExchangeScope scope(m_context);
-        const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
-        // A failed read leaves the values the menu model already held; they are shown all the same.
-        if (device >= 0) GetPrinterValues_ForPage(m_context, device, m_pm);
+        // A USB printer is read directly, any other through the driver data channel, as the main
+        // view reads it. A failed read leaves the values the menu model already held; they are
+        // shown all the same.
+        if (IsUsbPortName(portName)) {
+            const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
+            if (device >= 0) GetPrinterValues_ForPage(m_context, device, m_pm);
+        } else {
+            GetPrinterValuesThroughDriver(m_context, m_pm);
+        }
     }
     const int shown = std::min(m_iItems, kItemSlots);
     for (int slot = 0; slot < shown; ++slot) {
@@ -244,7 +252,6 @@ void TFormSetGroupItem::btnSetClick() {
 
     QString portName;
     if (!CheckPrinterOnline(m_context, portName)) return;
-    if (!IsUsbPortName(portName)) return;
     if (const QString refusal = groupitem::FirstWidthRefusal(m_context.messages, choices); !refusal.isEmpty()) {
         m_context.ui.MessageBox(refusal, m_context.messages.HintTitle, MsgIcon::Error);
         return;
@@ -253,9 +260,14 @@ void TFormSetGroupItem::btnSetClick() {
     bool written = false;
     {
         const ExchangeScope scope(m_context);
-        const std::int32_t device = m_context.ports ? FindUSBPrinterIndex(*m_context.ports, portName) : -1;
         DiagFormat(QStringLiteral("準備寫入命令：%s"), {text});
-        written = m_context.ports != nullptr && WriteUSBPrinter(*m_context.ports, bytes, device);
+        if (IsUsbPortName(portName)) {
+            const std::int32_t device = m_context.ports ? FindUSBPrinterIndex(*m_context.ports, portName) : -1;
+            written = m_context.ports != nullptr && WriteUSBPrinter(*m_context.ports, bytes, device);
+        } else {
+            // The same combined command through the driver data channel.
+            written = SendDriverCommand(m_context, bytes);
+        }
     }
     if (written) {
         btnCancel->setText(m_context.messages.ParametersBtnReturn);

@@ -180,4 +180,17 @@ QString MenuLookupHelp() {
         "  PRINTER      the current values of the base page (run mode 101, printer-settings-cli export)\n");
 }
 
+QString SharedEnvironmentHelp() {
+    return QStringLiteral(
+        "  PRINTER_SETTINGS_BACKEND=cups|emulator  CUPS (default), or a built-in spooler with the\n"
+        "                                 emulated USB printer TX-300\n"
+        "  PRINTER_SETTINGS_USB=libusb|emulator|usbip, PRINTER_SETTINGS_USBIP=HOST[:PORT],...\n"
+        "  PRINTER_SETTINGS_PRINTERS      the built-in spooler's printers file\n"
+        "  PRINTER_SETTINGS_EMULATOR_MENU the menu the emulated printer carries\n"
+        "  PRINTER_SETTINGS_DRIVERS       the drivers folder (its 3/ holds the drivers' menu files)\n"
+        "  PRINTER_SETTINGS_LANG=CN|CHT|EN|JP  titles and messages (default: the locale)\n"
+        "  PRINTER_SETTINGS_CODEPAGE      the code page of menu files neither UTF-16 nor UTF-8\n"
+        "  CUPS_SERVER                    the CUPS server\n");
+}
+
 }  // namespace ps

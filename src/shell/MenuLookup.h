@@ -56,5 +56,7 @@ QString MenuSearchMessage(const AppContext& context, const MenuSearch& search);
 // The search above and the per-printer files that remember its results, as --help tells them
 // (the same for printer-settings and printer-settings-cli).
 QString MenuLookupHelp();
+// The environment variables both programs read, one a line, as their --help lists them.
+QString SharedEnvironmentHelp();
 
 }  // namespace ps

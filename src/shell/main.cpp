@@ -47,17 +47,7 @@ const char kHelp[] =
     "Without a printer: stand-alone mode, with the ports and menu of printer-settings.ini (found in\n"
     "the data folders below).\n\n";
 
-const char kEnvironmentAndExit[] =
-    "\nEnvironment:\n"
-    "  PRINTER_SETTINGS_BACKEND=cups|emulator  CUPS (default), or a built-in spooler with the\n"
-    "                                 emulated USB printer TX-300\n"
-    "  PRINTER_SETTINGS_USB=libusb|emulator|usbip, PRINTER_SETTINGS_USBIP=HOST[:PORT],...\n"
-    "  PRINTER_SETTINGS_PRINTERS      the built-in spooler's printers file\n"
-    "  PRINTER_SETTINGS_EMULATOR_MENU the menu the emulated printer carries\n"
-    "  PRINTER_SETTINGS_DRIVERS       the drivers folder (its 3/ holds the drivers' menu files)\n"
-    "  PRINTER_SETTINGS_LANG=CN|CHT|EN|JP  the language (default: the locale)\n"
-    "  PRINTER_SETTINGS_CODEPAGE      the code page of menu files neither UTF-16 nor UTF-8\n"
-    "  CUPS_SERVER                    the CUPS server\n"
+const char kOwnEnvironmentAndExit[] =
     "  XDG_DATA_HOME, XDG_RUNTIME_DIR, TMPDIR  the folders above\n"
     "  XDG_STATE_HOME                 where each printer's TimeData is kept (printer-settings/)\n"
     "Exit status: 0 done (or the window closed); 1 start-up failed (another instance shows its\n"
@@ -77,7 +67,8 @@ int main(int argc, char** argv) {
     const QStringList arguments = Arguments(argc, argv);
     switch (ps::FirstArgumentRequest(arguments)) {
         case ps::ProgramRequest::Help:
-            Print(stdout, QLatin1String(kHelp) + ps::MenuLookupHelp() + QLatin1String(kEnvironmentAndExit));
+            Print(stdout, QLatin1String(kHelp) + ps::MenuLookupHelp() + QStringLiteral("\nEnvironment:\n") +
+                              ps::SharedEnvironmentHelp() + QLatin1String(kOwnEnvironmentAndExit));
             return 0;
         case ps::ProgramRequest::Version: Print(stdout, ps::VersionLine(QStringLiteral("printer-settings"))); return 0;
         case ps::ProgramRequest::Run: break;

@@ -7,7 +7,6 @@
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"
 #include "comm/RepaintPump.h"
-#include "platform/PortKind.h"
 #include "platform/Ui.h"
 
 #include <QFont>
@@ -148,8 +147,8 @@ void THorizontal::FormShow() {
     setWindowTitle(m_item.Title);
     QString portName;
     if (!CheckPrinterOnline(m_context, portName)) return;
-    // Only a USB printer is read when the dialog opens; others on Read.
-    if (IsUsbPortName(portName)) ReadWithWaitingWindow();
+    // The value is read through the driver data channel, which serves every port.
+    ReadWithWaitingWindow();
 }
 
 void THorizontal::ReadWithWaitingWindow() {

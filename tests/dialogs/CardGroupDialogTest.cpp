@@ -5,6 +5,7 @@
 #include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
 #include "support/EmulatorRig.h"
+#include "support/SocketQueue.h"
 #include "support/WindowsContext.h"
 #include "support/NothingCutOff.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <initializer_list>
 #include <ostream>
 #include <vector>
@@ -52,9 +54,13 @@ struct WaitingSeen {
     int framesWhileShown = 0;
 };
 
-// The dialog on an emulated printer, and what the printer received.
+// The dialog on an emulated printer (on a USB port, or behind a socket queue reached through
+// the driver data channel), and what the printer received.
 struct CardRig {
-    explicit CardRig(const EmulatorRigOptions& options = {}) : rig(options), dialog(*rig.context) {}
+    explicit CardRig(const EmulatorRigOptions& options = {})
+        : ownRig(std::make_unique<EmulatorRig>(options)), rig(*ownRig), dialog(*rig.context) {}
+    explicit CardRig(std::unique_ptr<test::SocketQueue> socketQueue)
+        : queue(std::move(socketQueue)), rig(queue->rig), dialog(*rig.context) {}
 
     void SetValues(const ItemValues& values) {
         rig.printer->Modify([&values](emu::PrinterState& state) {
@@ -90,10 +96,16 @@ struct CardRig {
         });
     }
 
-    EmulatorRig rig;
+    std::unique_ptr<EmulatorRig> ownRig;
+    std::unique_ptr<test::SocketQueue> queue;
+    EmulatorRig& rig;
     Dialog dialog;
     WaitingSeen waiting;
 };
+
+std::unique_ptr<CardRig> MakeCardRig(bool socket) {
+    return socket ? std::make_unique<CardRig>(std::make_unique<test::SocketQueue>()) : std::make_unique<CardRig>();
+}
 
 QStringList Texts(std::initializer_list<const char*> items) {
     QStringList texts;
@@ -388,29 +400,34 @@ TEST(CardGroupDialog, MeasurementAnsweredCancelSendsNothing) {
     EXPECT_TRUE(d.btnDetect->toolTip().isEmpty());
 }
 
+// The same frames on a USB port and, through the driver data channel, on a socket queue.
 TEST(CardGroupDialog, MeasurementShowsTheMeasuredLength) {
-    CardRig card;
-    card.Show(Dialog::kChoicePassbook);
-    Dialog& d = card.dialog;
-    EXPECT_EQ(d.medt1->text(), QStringLiteral("00.0"));
-    card.rig.printer->ClearRecords();
-    card.rig.ui.answers.push_back(MsgResult::Ok);
-    card.CloseWaitingWindowWhenShown();
+    for (const bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "socket queue" : "USB");
+        const std::unique_ptr<CardRig> rig = MakeCardRig(socket);
+        CardRig& card = *rig;
+        card.Show(Dialog::kChoicePassbook);
+        Dialog& d = card.dialog;
+        EXPECT_EQ(d.medt1->text(), QStringLiteral("00.0"));
+        card.rig.printer->ClearRecords();
+        card.rig.ui.answers.push_back(MsgResult::Ok);
+        card.CloseWaitingWindowWhenShown();
 
-    QTest::mouseClick(d.btnDetect, Qt::LeftButton);
+        QTest::mouseClick(d.btnDetect, Qt::LeftButton);
 
-    EXPECT_EQ(card.Frames(), Texts({"00 1B 00 00", "05 03 01 4E"}));
-    ASSERT_TRUE(card.waiting.shown);
-    EXPECT_EQ(card.waiting.modality, Qt::ApplicationModal);
-    EXPECT_EQ(card.waiting.closeInterval, Dialog::kMeasureWaitMs);
-    EXPECT_TRUE(card.waiting.closeTimerRunning);
-    EXPECT_EQ(card.waiting.framesWhileShown, 1);  // the read waits for the window
-    EXPECT_EQ(d.waitDlg1, nullptr);
-    // The emulated printer finds 213 sixtieths of an inch.
-    EXPECT_EQ(d.medt1->text(), QStringLiteral("90.0"));
-    EXPECT_EQ(d.btnDetect->toolTip(), QStringLiteral("d5"));
-    EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(d.btnSet->isEnabled());
+        EXPECT_EQ(card.Frames(), Texts({"00 1B 00 00", "05 03 01 4E"}));
+        ASSERT_TRUE(card.waiting.shown);
+        EXPECT_EQ(card.waiting.modality, Qt::ApplicationModal);
+        EXPECT_EQ(card.waiting.closeInterval, Dialog::kMeasureWaitMs);
+        EXPECT_TRUE(card.waiting.closeTimerRunning);
+        EXPECT_EQ(card.waiting.framesWhileShown, 1);  // the read waits for the window
+        EXPECT_EQ(d.waitDlg1, nullptr);
+        // The emulated printer finds 213 sixtieths of an inch.
+        EXPECT_EQ(d.medt1->text(), QStringLiteral("90.0"));
+        EXPECT_EQ(d.btnDetect->toolTip(), QStringLiteral("d5"));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.btnSet->isEnabled());
+    }
 }
 
 TEST(CardGroupDialog, MeasurementWithoutReplyLeavesTheFieldEmpty) {
@@ -533,7 +550,40 @@ TEST(CardGroupDialog, WriteTheUsbPrinterDidNotTakeIsReportedAndTheChoicesStay) {
     EXPECT_EQ(card.rig.printer->ItemValue(0x4D), 213);
 }
 
-TEST(CardGroupDialog, PrinterOffUsbPortIsNeitherReadNorWritten) {
+// A printer on a socket queue is read, marked and written through the driver data channel,
+// with the frames the USB route sends.
+TEST(CardGroupDialog, SocketPrinterIsReadMarkedAndWrittenAsOnUsb) {
+    for (const bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "socket queue" : "USB");
+        const std::unique_ptr<CardRig> rig = MakeCardRig(socket);
+        CardRig& card = *rig;
+        card.SetValues({{kTopOfForm, -19}, {kLeftMargin, 5}, {kCopyMode, 7}, {kPageLength, 213}});
+        card.Show(Dialog::kChoicePassbook);
+        Dialog& d = card.dialog;
+        EXPECT_EQ(card.Frames(), Texts({"05 03 04 4B 0A 0F 4D"}));
+        EXPECT_EQ(SelectedRow(d.lst1), 0);
+        EXPECT_EQ(SelectedRow(d.lst3), 5);
+        EXPECT_EQ(SelectedRow(d.lst4), 0);
+        EXPECT_EQ(d.medt1->text(), QStringLiteral("90.0"));
+
+        ClickRow(d.lst1, 20);
+        ClickRow(d.lst3, 3);
+        ClickRow(d.lst4, 4);
+        TypeLength(d.medt1, QStringLiteral("100"));
+        card.rig.printer->ClearRecords();
+        QTest::mouseClick(d.btnSet, Qt::LeftButton);
+
+        EXPECT_EQ(card.Frames(), Texts({"05 01", "04 13 01 00", "00 1A EC 00", "00 0B 03", "00 10 03", "05 02"}));
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(card.rig.ui.boxes.isEmpty());
+        EXPECT_EQ(card.rig.printer->ItemValue(kTopOfForm), 1);
+        EXPECT_EQ(card.rig.printer->ItemValue(kPageLength), 236);
+    }
+}
+
+// Off USB with no driver that reaches the printer: nothing is marked, and Set says that the
+// printer did not take the write, as on USB, and keeps the choices.
+TEST(CardGroupDialog, UnreachablePrinterOffUsbIsReportedAndTheChoicesStay) {
     EmulatorRigOptions options;
     options.declareUsbPort = false;
     CardRig card(options);
@@ -544,15 +594,19 @@ TEST(CardGroupDialog, PrinterOffUsbPortIsNeitherReadNorWritten) {
     EXPECT_EQ(SelectedRow(d.lst3), -1);
     EXPECT_EQ(SelectedRow(d.lst4), -1);
     EXPECT_TRUE(d.medt1->text().isEmpty());
+    EXPECT_TRUE(card.rig.ui.boxes.isEmpty());
 
     ClickRow(d.lst1, 40);
     ClickRow(d.lst4, 2);
     TypeLength(d.medt1, QStringLiteral("100"));
     QTest::mouseClick(d.btnSet, Qt::LeftButton);
 
-    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(d.isVisible());
+    ASSERT_EQ(card.rig.ui.boxes.size(), 1);
+    EXPECT_EQ(card.rig.ui.boxes[0].text, card.rig.context->messages.SetPrinterFail);
+    EXPECT_EQ(card.rig.ui.boxes[0].icon, MsgIcon::Error);
+    EXPECT_EQ(SelectedRow(d.lst1), 40);
     EXPECT_TRUE(card.Frames().isEmpty());
-    EXPECT_TRUE(card.rig.ui.boxes.isEmpty());
     EXPECT_EQ(card.rig.printer->ItemValue(kTopOfForm), -19);
 }
 

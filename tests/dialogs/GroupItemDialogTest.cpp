@@ -3,6 +3,7 @@
 #include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
 #include "support/EmulatorRig.h"
+#include "support/SocketQueue.h"
 #include "support/TempFiles.h"
 #include "support/WindowsContext.h"
 #include "support/NothingCutOff.h"
@@ -440,17 +441,61 @@ TEST(GroupItemDialog, OfflinePrinterIsNotReadNorWritten) {
     EXPECT_TRUE(dialog->isVisible());
 }
 
-TEST(GroupItemDialog, PortWithoutUsbShowsListsOnlyAndSetDoesNothing) {
+// A printer on a socket queue is read, marked and written through the driver data channel,
+// with the frames the USB route sends.
+TEST(GroupItemDialog, SocketPrinterIsReadMarkedAndWrittenAsOnUsb) {
+    for (const bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "socket queue" : "USB");
+        std::unique_ptr<EmulatorRig> usb;
+        std::unique_ptr<test::SocketQueue> queue;
+        if (socket) {
+            queue = std::make_unique<test::SocketQueue>(kSampleMenu, QStringLiteral("Quillory TX-300"));
+            TSchemeOptions2& menu = queue->rig.context->NewMenu();
+            menu.LoadFromFile(kSampleMenu);
+            menu.LoadPrinterMenu(kSampleMenu);
+        } else {
+            usb = std::make_unique<EmulatorRig>();
+        }
+        EmulatorRig& rig = socket ? queue->rig : *usb;
+        rig.printer->Modify([](emu::PrinterState& state) {
+            state.values[0x31] = 7;  // left margin
+            state.values[0x33] = 9;  // line spacing 1/8 inch
+        });
+        auto dialog = ShownDialog(rig, 1);
+        EXPECT_EQ(FrameBodies(rig), std::vector<QByteArray>{Bytes("050306303132333435")});
+        EXPECT_EQ(SelectedRow(dialog->lst[1]), 7);
+        EXPECT_EQ(SelectedRow(dialog->lst[3]), 3);
+
+        for (QListWidget* list : dialog->lst) list->clearSelection();
+        dialog->lst[0]->setCurrentRow(30);  // top margin 30 (two bytes)
+        dialog->lst[3]->setCurrentRow(5);   // line spacing 6
+        rig.printer->ClearRecords();
+        ClickSet(*dialog);
+
+        const std::vector<QByteArray> expected = {Bytes("0501"), Bytes("04011e00"), Bytes("040406"), Bytes("0502")};
+        EXPECT_EQ(FrameBodies(rig), expected);
+        EXPECT_EQ(rig.printer->ItemValue(0x30), 30);
+        EXPECT_EQ(rig.printer->ItemValue(0x33), 6);
+        ASSERT_EQ(rig.ui.boxes.size(), 1);
+        EXPECT_EQ(rig.ui.boxes[0].text, rig.context->messages.SetPrinterSuccess);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+}
+
+// Off USB with no driver that reaches the printer: the lists show the menu's own values, and
+// Set says that the printer did not take the write, as on USB, and keeps the dialog open.
+TEST(GroupItemDialog, UnreachablePrinterOffUsbIsReportedOnSet) {
     EmulatorRigOptions options;
     options.declareUsbPort = false;
     EmulatorRig rig(options);
     auto dialog = ShownDialog(rig, 1);
     EXPECT_EQ(dialog->lst[3]->count(), 6);
-    for (const QListWidget* list : dialog->lst) EXPECT_EQ(SelectedRow(list), -1);
     dialog->lst[3]->setCurrentRow(1);
     ClickSet(*dialog);
     EXPECT_TRUE(rig.printer->Frames().empty());
-    EXPECT_TRUE(rig.ui.boxes.isEmpty());
+    ASSERT_EQ(rig.ui.boxes.size(), 1);
+    EXPECT_EQ(rig.ui.boxes[0].text, rig.context->messages.SetPrinterFail);
+    EXPECT_EQ(rig.ui.boxes[0].icon, MsgIcon::Error);
     EXPECT_TRUE(dialog->isVisible());
 }
 

@@ -7,6 +7,7 @@
 #include "emulator/FaultPlan.h"
 #include "platform/StandInDriver.h"
 #include "support/EmulatorRig.h"
+#include "support/SocketQueue.h"
 #include "support/TempFiles.h"
 
 #include <QFile>
@@ -59,7 +60,7 @@ struct VerticalRig {
         rig->context->currentPageId = kMaintenancePage;
         rig->context->currentItemIndex = kVerticalItem;
     }
-    // The dialog, shown (which reads a USB printer); what it sent so far is forgotten.
+    // The dialog, shown (which reads the printer); what it sent so far is forgotten.
     std::unique_ptr<THorizontal> Show(std::int32_t printerValue = 0) {
         rig->printer->Modify([printerValue](emu::PrinterState& s) { s.verticalAdjust = printerValue; });
         auto dialog = std::make_unique<THorizontal>(*rig->context);
@@ -209,18 +210,37 @@ TEST(VerticalDialog, PrintAsksFirstAndSendsThePattern) {
     EXPECT_TRUE(dialog->isVisible());
 }
 
-TEST(VerticalDialog, PrinterOnAnotherPortIsReadOnlyOnRequest) {
+// The read on opening goes through the driver data channel, which serves every port: a printer
+// on a socket queue is read as on USB.
+TEST(VerticalDialog, OpeningReadsASocketPrinterToo) {
+    TempFiles files;
+    const QString menuFile = files.WriteUtf8(QStringLiteral("menu.Dat"), MenuText(Encoding::TwoBytes));
+    test::SocketQueue queue(menuFile, QStringLiteral("Quillory TX-300"));
+    AppContext& context = *queue.rig.context;
+    TSchemeOptions2& menu = context.NewMenu();
+    menu.LoadFromFile(menuFile);
+    menu.LoadPrinterMenu(menuFile);
+    context.currentPageId = kMaintenancePage;
+    context.currentItemIndex = kVerticalItem;
+    queue.rig.printer->Modify([](emu::PrinterState& s) { s.verticalAdjust = 60; });
+    THorizontal dialog(context);
+    dialog.show();
+    std::vector<QByteArray> frames;
+    for (const emu::ReceivedFrame& frame : queue.rig.printer->Frames()) frames.push_back(frame.bytes);
+    EXPECT_EQ(frames, Bodies({"12 14 00"}));
+    EXPECT_EQ(dialog.VisibleSlider()->value(), 8);
+    EXPECT_TRUE(queue.rig.ui.boxes.isEmpty());
+}
+
+TEST(VerticalDialog, PrinterTheDriverCannotReachIsReportedOnOpening) {
     EmulatorRigOptions options;
     options.declareUsbPort = false;  // a socket the driver cannot reach here
     VerticalRig v(Encoding::TwoBytes, options);
     const auto dialog = v.Show(90);
-    EXPECT_TRUE(v.rig->ui.boxes.isEmpty());
-    EXPECT_EQ(dialog->VisibleSlider()->value(), 1);  // as designed
-    // Read goes through the driver; the printer does not answer there.
-    QTest::mouseClick(dialog->btnRead, Qt::LeftButton);
     ASSERT_EQ(v.rig->ui.boxes.size(), 1);
     EXPECT_EQ(v.rig->ui.boxes[0].text, v.Messages().PrinterStatusError);
     EXPECT_EQ(v.rig->ui.boxes[0].caption, v.Messages().ErrorTitle);
+    EXPECT_EQ(dialog->VisibleSlider()->value(), 1);  // as designed
     EXPECT_TRUE(v.Frames().empty());
 }
 
