@@ -450,9 +450,7 @@ TEST(GroupItemDialog, SocketPrinterIsReadMarkedAndWrittenAsOnUsb) {
         std::unique_ptr<test::SocketQueue> queue;
         if (socket) {
             queue = std::make_unique<test::SocketQueue>(kSampleMenu, QStringLiteral("Quillory TX-300"));
-            TSchemeOptions2& menu = queue->rig.context->NewMenu();
-            menu.LoadFromFile(kSampleMenu);
-            menu.LoadPrinterMenu(kSampleMenu);
+            queue->LoadMenu(kSampleMenu);
         } else {
             usb = std::make_unique<EmulatorRig>();
         }

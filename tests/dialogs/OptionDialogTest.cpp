@@ -739,9 +739,7 @@ TEST(OptionDialog, RunModeOneExportsASocketPrintersValuesReadThroughTheDriver) {
     const QString menuFile = files.WriteUtf8(QStringLiteral("menu.Dat"), MenuText(false, QStringLiteral("https://example.test/")));
     test::SocketQueue queue(menuFile, QStringLiteral("Quillory TX-300"));
     AppContext& context = *queue.rig.context;
-    TSchemeOptions2& menu = context.NewMenu();
-    menu.LoadFromFile(menuFile);
-    menu.LoadPrinterMenu(menuFile);
+    queue.LoadMenu(menuFile);
     context.runMode = kBasePage;
     context.currentPageId = kBasePage;
     context.currentItemIndex = kRadio3;

@@ -7,6 +7,7 @@
 
 #include "support/EmulatorRig.h"
 #include "support/PrinterBehindSocket.h"
+#include "menu/Scheme.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,13 @@ public:
                        .arg(makeAndModel)
                        .arg(offline ? 1 : 0)
                        .toUtf8());
+    }
+
+    // Loads a menu file into the context as start-up does: its global settings, then its items.
+    void LoadMenu(const QString& menuFile) {
+        TSchemeOptions2& menu = rig.context->NewMenu();
+        menu.LoadFromFile(menuFile);
+        menu.LoadPrinterMenu(menuFile);
     }
 
     // A copy of a menu file in the data folder, at a path relative to it.

@@ -217,9 +217,7 @@ TEST(VerticalDialog, OpeningReadsASocketPrinterToo) {
     const QString menuFile = files.WriteUtf8(QStringLiteral("menu.Dat"), MenuText(Encoding::TwoBytes));
     test::SocketQueue queue(menuFile, QStringLiteral("Quillory TX-300"));
     AppContext& context = *queue.rig.context;
-    TSchemeOptions2& menu = context.NewMenu();
-    menu.LoadFromFile(menuFile);
-    menu.LoadPrinterMenu(menuFile);
+    queue.LoadMenu(menuFile);
     context.currentPageId = kMaintenancePage;
     context.currentItemIndex = kVerticalItem;
     queue.rig.printer->Modify([](emu::PrinterState& s) { s.verticalAdjust = 60; });
