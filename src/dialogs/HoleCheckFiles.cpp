@@ -1,6 +1,7 @@
 #include "dialogs/HoleCheckFiles.h"
 
 #include "base/WholeFile.h"
+#include "shell/Program.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,7 +62,7 @@ QString HoleCheckFolder(const QString& tempPath, const QString& programFile) {
 }
 
 QString HoleCheckFolder(const QString& tempPath) {
-    return HoleCheckFolder(tempPath, QCoreApplication::applicationFilePath());
+    return HoleCheckFolder(tempPath, ProgramFile());
 }
 
 HoleCheckFilePaths WriteHoleCheckFiles(const QString& folder, QString* error) {

@@ -1,6 +1,7 @@
 #include "shell/Backends.h"
 
 #include "base/WholeFile.h"
+#include "comm/AppContext.h"
 #include "emulator/Clock.h"
 #include "emulator/MenuProfile.h"
 #include "emulator/VirtualPrinter.h"
@@ -101,10 +102,10 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         if (!AddEmulatedPrinter(*b, dataFolders, *bus, error)) return nullptr;
         b->usb = std::move(bus);
     } else if (usbChoice == QLatin1String("libusb")) {
-        int code = 0;
-        std::unique_ptr<LibusbApi> api = CreateRealLibusbApi(&code);
+        QString reason;
+        std::unique_ptr<LibusbApi> api = CreateRealLibusbApi(&reason);
         // Without libusb the spooler's printers still work; USB printers say why they cannot.
-        if (!api) b->warning = QStringLiteral("USB printers cannot be reached: libusb did not start (error %1).").arg(code);
+        if (!api) b->warning = QStringLiteral("USB printers cannot be reached: %1.").arg(reason);
         b->usb = std::make_unique<LibusbBus>(std::move(api), b->warning);
     } else if (usbChoice == QLatin1String("usbip")) {
         const auto servers = ParseUsbipServers(Setting("PRINTER_SETTINGS_USBIP", QString()), error);
@@ -161,6 +162,15 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
     b->sharedMemory = std::make_unique<PosixSharedMemory>();
     b->driver = std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get(), *b->sharedMemory);
     return b;
+}
+
+void ConnectBackends(AppContext& context, const Backends& backends) {
+    context.spooler = backends.spooler.get();
+    context.ports = backends.ports.get();
+    context.driver = backends.driver.get();
+    context.sharedMemory = backends.sharedMemory.get();
+    context.usbStatus = backends.usbStatus;
+    context.portFiles = backends.portFiles.get();
 }
 
 }  // namespace ps

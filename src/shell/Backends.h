@@ -37,6 +37,7 @@ class PrinterDriver;
 class SharedMemory;
 class UsbPortStatus;
 class PortFileWriter;
+struct AppContext;
 
 struct Backends {
     Backends();
@@ -65,5 +66,8 @@ struct Backends {
 // a message in error when the choice cannot be made (an unknown name, a menu file the emulator
 // cannot load).
 std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QString& privateFolder, QString* error);
+
+// Points the context's services at the backends (which outlive it).
+void ConnectBackends(AppContext& context, const Backends& backends);
 
 }  // namespace ps

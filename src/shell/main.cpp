@@ -1,31 +1,23 @@
 // printer-settings: started by the printer driver with a printer name, a run mode and an item
-// index, or by a user without arguments. Run modes 101 and 102 have no window and need no
-// display; the others open the main view.
+// index, or by a user without arguments. Run modes 101 and 102 have no window: this program runs
+// them itself and loads no window library, so the driver's frequent windowless starts stay
+// quick. Every other run mode is handed over (same process, same arguments) to the windows
+// program beside it.
 
-#include "base/TextFormat.h"
+#include "backends/linux/LinuxEnvironment.h"
+#include "backends/linux/ProgramExec.h"
 #include "base/Version.h"
 #include "comm/AppContext.h"
 #include "menu/GlobalString.h"
-#include "menu/Scheme.h"
 #include "platform/Clock.h"
 #include "platform/ConsoleUi.h"
 #include "platform/InstanceLock.h"
-#include "backends/linux/LinuxEnvironment.h"
 #include "shell/Backends.h"
-#include "shell/ItemDialogs.h"
-#include "shell/ItemPicture.h"
-#include "shell/MenuLookup.h"
-#include "shell/QtTranslations.h"
-#include "shell/QtUi.h"
-#include "shell/RunModeOneWindows.h"
+#include "shell/Program.h"
 #include "shell/Startup.h"
-#include "shell/uAbout.h"
-#include "shell/uMain2.h"
-#include "dialogs/uSetItem.h"
-#include "shell/uWarning.h"
 
-#include <QApplication>
-#include <QScreen>
+#include <QCoreApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <memory>
@@ -37,27 +29,10 @@ void Print(std::FILE* out, const QString& text) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
 }
 
-const char kHelp[] =
-    "Usage: printer-settings [PRINTER [RUN_MODE [ITEM_INDEX]]]\n"
-    "       printer-settings --help | --version\n"
-    "Reads and writes the settings of a Quillory printer.\n"
-    "  RUN_MODE 101  export the current values of the base page to the per-printer file, no window\n"
-    "  RUN_MODE 102  fetch the printer's menu afresh (menus of version 1), no window\n"
-    "  RUN_MODE 1    the option dialog for item ITEM_INDEX; any other: the main view on that page\n"
-    "Without a printer: stand-alone mode, with the ports and menu of printer-settings.ini (found in\n"
-    "the data folders below).\n\n";
-
-const char kOwnEnvironmentAndExit[] =
-    "  XDG_DATA_HOME, XDG_RUNTIME_DIR, TMPDIR  the folders above\n"
-    "  XDG_STATE_HOME                 where each printer's TimeData is kept (printer-settings/)\n"
-    "Exit status: 0 done (or the window closed); 1 start-up failed (another instance shows its\n"
-    "main view, the printer or its menu not found, jobs in the queue, the export failed);\n"
-    "2 the backend the environment names cannot start.\n"
-    "See printer-settings(1).\n";
-
 QStringList Arguments(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     return arguments;
 }
 
@@ -67,20 +42,24 @@ int main(int argc, char** argv) {
     const QStringList arguments = Arguments(argc, argv);
     switch (ps::FirstArgumentRequest(arguments)) {
         case ps::ProgramRequest::Help:
-            Print(stdout, QLatin1String(kHelp) + ps::MenuLookupHelp() + QStringLiteral("\nEnvironment:\n") +
-                              ps::SharedEnvironmentHelp() + QLatin1String(kOwnEnvironmentAndExit));
+            Print(stdout, ps::ProgramHelp());
             return 0;
-        case ps::ProgramRequest::Version: Print(stdout, ps::VersionLine(QStringLiteral("printer-settings"))); return 0;
-        case ps::ProgramRequest::Run: break;
+        case ps::ProgramRequest::Version:
+            Print(stdout, ps::VersionLine(QStringLiteral("printer-settings")));
+            return 0;
+        case ps::ProgramRequest::Run:
+            break;
     }
+    const QCoreApplication app(argc, argv);
     const std::uint8_t runMode = ps::ParseCommandLine(arguments).runMode;
-    const bool windowless = runMode == 101 || runMode == 102;
-
-    // The windowless run modes never touch a display.
-    std::unique_ptr<QCoreApplication> app = windowless ? std::make_unique<QCoreApplication>(argc, argv)
-                                                       : std::make_unique<QApplication>(argc, argv);
+    if (runMode != 101 && runMode != 102) {
+        const QString windows = QDir(QCoreApplication::applicationDirPath())
+                                    .filePath(QLatin1String(ps::kWindowsProgramName));
+        Print(stderr, QStringLiteral("printer-settings: the windows cannot start: %1\n")
+                          .arg(ps::ExecProgram(windows, argv)));
+        return 2;
+    }
     QCoreApplication::setApplicationName(QStringLiteral("Printer Settings"));
-    if (!windowless) QApplication::setWindowIcon(ps::ApplicationIcon());
 
     ps::LinuxEnvironment env;
     ps::SystemClock clock;
@@ -91,60 +70,12 @@ int main(int argc, char** argv) {
         Print(stderr, QStringLiteral("printer-settings: %1\n").arg(error));
         return 2;
     }
-    if (!backends->warning.isEmpty()) Print(stderr, QStringLiteral("printer-settings: %1\n").arg(backends->warning));
-    ps::ConsoleUi consoleUi;
-    ps::QtUi* qtUi = nullptr;
-    std::unique_ptr<ps::QtUi> ownedQtUi;
-    if (!windowless) {
-        ownedQtUi = std::make_unique<ps::QtUi>();
-        qtUi = ownedQtUi.get();
-    }
-    ps::Ui& ui = qtUi ? static_cast<ps::Ui&>(*qtUi) : consoleUi;
+    if (!backends->warning.isEmpty())
+        Print(stderr, QStringLiteral("printer-settings: %1\n").arg(backends->warning));
+    ps::ConsoleUi ui;
     ps::AppContext context(ps::TGlobalString::Load(env.SystemLanguageId()), ui, env, clock);
-    // The message boxes' own buttons in the program language, where Qt's translations are installed.
-    const std::unique_ptr<QTranslator> qtTranslation = windowless ? nullptr : ps::InstallQtTranslation(context.messages.Language);
-    context.spooler = backends->spooler.get();
-    context.ports = backends->ports.get();
-    context.driver = backends->driver.get();
-    context.sharedMemory = backends->sharedMemory.get();
-    context.usbStatus = backends->usbStatus;
-    context.portFiles = backends->portFiles.get();
-    if (qtUi) qtUi->SetWaitingSource(&context.messages, &context.printerName);
-
+    ps::ConnectBackends(context, *backends);
     ps::MainViewLock lock(ps::MainViewLock::DefaultPath(env.TempPath()));
-    const ps::StartupOutcome outcome = ps::RunStartup(context, arguments, lock);
-    if (outcome.next == ps::StartupOutcome::Next::Exit) return outcome.exitCode;
-    if (outcome.next == ps::StartupOutcome::Next::OptionDialog) {
-        // An item index the page does not have: say so rather than show an empty dialog.
-        ps::TSettingItem item;
-        if (!context.menu->GetItem(context.currentPageId, context.currentItemIndex, item)) {
-            ui.MessageBox(ps::FormatText(context.messages.OutOfIndex, {context.currentItemIndex}),
-                          context.messages.ErrorTitle, ps::MsgIcon::Error);
-            return 1;
-        }
-        // The option dialog is the main window: closing it ends the program.
-        ps::TfrmSetItem dialog(context);
-        qtUi->SetOwner(&dialog);
-        const auto toolWindows = ps::CreateRunModeOneToolWindows(context);
-        const ps::TAboutBox about(&dialog);
-        dialog.show();
-        dialog.raise();
-        dialog.activateWindow();
-        return app->exec();
-    }
-
-    // Another instance that opened its main view since the check keeps it.
-    if (!lock.Claim() && lock.HeldByAnotherInstance()) return 0;
-    ps::TfrmMainView2 view(context);
-    QObject::connect(&view, &ps::TfrmMainView2::dialogRequested, &view,
-                     [&](const QString& className) { ps::OpenItemDialog(context, className, &view); });
-    qtUi->SetOwner(&view);
-    const ps::TfrmWarning warning(context.messages, &view);
-    const ps::TAboutBox about(&view);
-    // Centred on the screen (there is no owner window to centre on) and brought to the front.
-    if (const QScreen* screen = view.screen()) view.move(screen->availableGeometry().center() - view.rect().center());
-    view.show();
-    view.raise();
-    view.activateWindow();
-    return app->exec();
+    // Without windows, start-up ends the run: the export or the menu fetch is all there is.
+    return ps::RunStartup(context, arguments, lock).exitCode;
 }

@@ -15,6 +15,7 @@
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
 #include "shell/ItemPicture.h"
+#include "shell/Program.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -292,7 +293,7 @@ void TfrmMainView2::HideDiagnosticLabelsWithoutMarker() {
 void TfrmMainView2::LoadStandAloneScheme() {
     m_IniOptions = std::make_unique<TIniOptions>();
     const QStringList dataFolders = DataFolders(QCoreApplication::applicationDirPath());
-    m_IniOptions->LoadFromFile(FindOptionsFile(dataFolders, QCoreApplication::applicationFilePath()));
+    m_IniOptions->LoadFromFile(FindOptionsFile(dataFolders, ProgramFile()));
     m_context.driverMenuFile = FindStandAloneMenuFile(dataFolders, QCoreApplication::applicationDirPath(), *m_IniOptions);
     TSchemeOptions2& menu = m_context.NewMenu();
     try {

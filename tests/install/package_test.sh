@@ -26,7 +26,14 @@ build)
   need dpkg-shlibdeps
   rm -f "$build"/package/printer-settings_*.deb
   cpack -G DEB --config "$build/CPackConfig.cmake" -B "$build/package"
-  the_package
+  deb=$(the_package)
+  # libcups and libusb are loaded when first used, so the linker does not list them: the
+  # package must still depend on them.
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for library in libcups2 libusb-1.0-0; do
+    grep -q "$library" <<<"$depends" || { echo "FAIL: the package does not depend on $library: $depends"; exit 1; }
+  done
+  echo "$deb"
   ;;
 
 unpacked)

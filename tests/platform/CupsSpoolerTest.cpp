@@ -72,7 +72,8 @@ class ParseCupsServerTest : public testing::TestWithParam<ServerCase> {};
 TEST_P(ParseCupsServerTest, SplitsHostAndPort) {
     const CupsServerAddress address = ParseCupsServer(QString::fromUtf8(GetParam().text));
     EXPECT_EQ(address.host, QString::fromUtf8(GetParam().host));
-    EXPECT_EQ(address.port, GetParam().port == 0 ? ippPort() : GetParam().port);
+    ASSERT_NE(Cups(), nullptr);
+    EXPECT_EQ(address.port, GetParam().port == 0 ? Cups()->ippPort() : GetParam().port);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ParseCupsServerTest,

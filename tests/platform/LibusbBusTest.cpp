@@ -387,9 +387,9 @@ TEST_F(LibusbBusTest, AFailingDeviceListGivesNoDevices) {
 }
 
 TEST(RealLibusbApiTest, StartsAndListsWhateverTheMachineHas) {
-    int error = 0;
+    QString error;
     std::unique_ptr<LibusbApi> api = CreateRealLibusbApi(&error);
-    if (!api) GTEST_SKIP() << "libusb cannot start here: " << error;
+    if (!api) GTEST_SKIP() << "libusb cannot start here: " << error.toStdString();
     LibusbBus bus(std::move(api));
     // Machines without a USB bus list nothing; whatever is listed is named the CUPS way.
     const std::vector<UsbDeviceInfo> devices = bus.Refresh();

@@ -8,11 +8,12 @@ CupsServerAddress ParseCupsServer(const QString& server) {
     QString text = server.trimmed();
     if (text.isEmpty())
         text = qEnvironmentVariable("CUPS_SERVER").trimmed();
+    const CupsCalls* cups = Cups();
     if (text.isEmpty())
-        text = QString::fromUtf8(cupsServer());
+        text = cups ? QString::fromUtf8(cups->cupsServer()) : QStringLiteral("localhost");
 
     CupsServerAddress address;
-    address.port = ippPort();
+    address.port = cups ? cups->ippPort() : 631;
     if (text.startsWith(QLatin1Char('/'))) {
         address.host = text;  // a domain socket; the port is not used
         return address;
@@ -43,21 +44,27 @@ CupsServerAddress ParseCupsServer(const QString& server) {
 }
 
 CupsConnection::CupsConnection(const CupsServerAddress& address, int timeoutMs) {
+    QString error;
+    m_cups = Cups(&error);
+    if (!m_cups) {
+        DiagWarning(QStringLiteral("CUPS server %1 not reachable: %2").arg(address.host, error));
+        return;
+    }
     const QByteArray host = address.host.toUtf8();
-    m_http = httpConnect2(host.constData(), address.port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                          timeoutMs, nullptr);
+    m_http = m_cups->httpConnect2(host.constData(), address.port, nullptr, AF_UNSPEC, m_cups->cupsEncryption(), 1,
+                                  timeoutMs, nullptr);
     if (!m_http) {
         DiagWarning(QStringLiteral("CUPS server %1 not reachable: %2")
-                        .arg(address.host, QString::fromUtf8(cupsLastErrorString())));
+                        .arg(address.host, QString::fromUtf8(m_cups->cupsLastErrorString())));
         return;
     }
     // Without a time-out callback a wait longer than this fails instead of retrying.
-    httpSetTimeout(m_http, timeoutMs / 1000.0, nullptr, nullptr);
+    m_cups->httpSetTimeout(m_http, timeoutMs / 1000.0, nullptr, nullptr);
 }
 
 CupsConnection::~CupsConnection() {
     if (m_http)
-        httpClose(m_http);
+        m_cups->httpClose(m_http);
 }
 
 }  // namespace ps

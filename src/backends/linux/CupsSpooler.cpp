@@ -13,15 +13,17 @@ namespace {
 constexpr const char* kStoppedState = "5";
 
 // The queue's attributes as cupsGetDests2 reports them, or nullopt for an unknown queue.
-std::optional<SpoolerPrinter> FindQueue(http_t* http, const QString& printerName) {
+std::optional<SpoolerPrinter> FindQueue(const CupsConnection& connection, const QString& printerName) {
+    const CupsCalls& cups = connection.Calls();
+    http_t* http = connection.Get();
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(http, &dests);
+    const int count = cups.cupsGetDests2(http, &dests);
     const QByteArray name = printerName.toUtf8();
-    const cups_dest_t* dest = cupsGetDest(name.constData(), nullptr, count, dests);
+    const cups_dest_t* dest = cups.cupsGetDest(name.constData(), nullptr, count, dests);
     std::optional<SpoolerPrinter> printer;
     if (dest) {
-        const auto option = [dest](const char* key) {
-            return QString::fromUtf8(cupsGetOption(key, dest->num_options, dest->options));
+        const auto option = [&cups, dest](const char* key) {
+            return QString::fromUtf8(cups.cupsGetOption(key, dest->num_options, dest->options));
         };
         // A queue shared from another server may not show its device; its own URI stands in.
         QString uri = option("device-uri");
@@ -30,37 +32,40 @@ std::optional<SpoolerPrinter> FindQueue(http_t* http, const QString& printerName
         printer = SpoolerPrinter{PortNameFromDeviceUri(uri), option("printer-make-and-model"),
                                  option("printer-state") != QLatin1String(kStoppedState)};
     }
-    cupsFreeDests(count, dests);
+    cups.cupsFreeDests(count, dests);
     return printer;
 }
 
 // A Create-Job request on our own connection. (libcups' cupsCreateJob looks the queue up again
 // and, on a connection to any server but its per-thread default, sends the request to the
 // queue's device URI, which the server does not know.) Returns the job id, or 0.
-int CreateJob(http_t* http, const QByteArray& printerName, const QByteArray& title) {
+int CreateJob(const CupsConnection& connection, const QByteArray& printerName, const QByteArray& title) {
+    const CupsCalls& cups = connection.Calls();
+    http_t* http = connection.Get();
     char uri[HTTP_MAX_URI];
-    if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+    if (cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
                          "/printers/%s", printerName.constData()) < HTTP_URI_STATUS_OK)
         return 0;
-    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    ipp_t* request = cups.ippNewRequest(IPP_OP_CREATE_JOB);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cups.cupsUser());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
     const QByteArray resource = "/printers/" + printerName;
-    ipp_t* response = cupsDoRequest(http, request, resource.constData());  // takes the request
+    ipp_t* response = cups.cupsDoRequest(http, request, resource.constData());  // takes the request
     int job = 0;
-    if (response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
-        if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
-            job = ippGetInteger(id, 0);
+    if (response && cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+        if (ipp_attribute_t* id = cups.ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
+            job = cups.ippGetInteger(id, 0);
     }
-    ippDelete(response);
+    cups.ippDelete(response);
     return job;
 }
 
-void Warn(const char* what) {
+void Warn(const CupsConnection& connection, const char* what) {
+    const CupsCalls& cups = connection.Calls();
     DiagWarning(QStringLiteral("CUPS: %1 failed: %2")
-                    .arg(QLatin1String(what), QString::fromUtf8(cupsLastErrorString())));
+                    .arg(QLatin1String(what), QString::fromUtf8(cups.cupsLastErrorString())));
 }
 
 }  // namespace
@@ -86,25 +91,26 @@ std::optional<SpoolerPrinter> CupsSpooler::GetPrinter(const QString& printerName
     CupsConnection connection(m_server, m_timeoutMs);
     if (!connection.Get())
         return std::nullopt;
-    return FindQueue(connection.Get(), printerName);
+    return FindQueue(connection, printerName);
 }
 
 std::optional<QStringList> CupsSpooler::PrinterNames() {
     CupsConnection connection(m_server, m_timeoutMs);
     if (!connection.Get())
         return std::nullopt;
+    const CupsCalls& cups = connection.Calls();
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(connection.Get(), &dests);
+    const int count = cups.cupsGetDests2(connection.Get(), &dests);
     // A server without queues answers "not found": that is an empty list, not a failure.
-    const ipp_status_t status = cupsLastError();
+    const ipp_status_t status = cups.cupsLastError();
     if (count < 0 || (count == 0 && status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND)) {
-        cupsFreeDests(count, dests);
+        cups.cupsFreeDests(count, dests);
         return std::nullopt;
     }
     QStringList names;
     for (int i = 0; i < count; ++i)
         if (dests[i].instance == nullptr) names.append(QString::fromUtf8(dests[i].name));
-    cupsFreeDests(count, dests);
+    cups.cupsFreeDests(count, dests);
     return names;
 }
 
@@ -114,13 +120,14 @@ int CupsSpooler::ActiveJobCount(const QString& printerName) {
     CupsConnection connection(m_server, m_timeoutMs);
     if (!connection.Get())
         return 0;
+    const CupsCalls& cups = connection.Calls();
     cups_job_t* jobs = nullptr;
     const QByteArray name = printerName.toUtf8();
     const int count =
-        cupsGetJobs2(connection.Get(), &jobs, name.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
-    cupsFreeJobs(count, jobs);
+        cups.cupsGetJobs2(connection.Get(), &jobs, name.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cups.cupsFreeJobs(count, jobs);
     if (count < 0)
-        Warn("listing jobs");
+        Warn(connection, "listing jobs");
     // Like the queue listing that cannot be read: no jobs known.
     return count > 0 ? count : 0;
 }
@@ -133,28 +140,29 @@ bool CupsSpooler::SendRawJob(const QString& printerName, const QByteArray& data,
     http_t* http = connection.Get();
     if (!http)
         return false;
+    const CupsCalls& cups = connection.Calls();
     const QByteArray name = printerName.toUtf8();
     // The server wants a job name; an unnamed document still gets one.
     const QByteArray title =
         documentName.isEmpty() ? QByteArrayLiteral("Printer Settings") : documentName.toUtf8();
-    const int job = CreateJob(http, name, title);
+    const int job = CreateJob(connection, name, title);
     if (job <= 0) {
-        Warn("creating a job");
+        Warn(connection, "creating a job");
         return false;
     }
-    bool sent = cupsStartDocument(http, name.constData(), job, title.constData(), CUPS_FORMAT_RAW,
+    bool sent = cups.cupsStartDocument(http, name.constData(), job, title.constData(), CUPS_FORMAT_RAW,
                                   1) == HTTP_STATUS_CONTINUE;
     if (sent) {
-        sent = cupsWriteRequestData(http, data.constData(), static_cast<size_t>(data.size())) ==
+        sent = cups.cupsWriteRequestData(http, data.constData(), static_cast<size_t>(data.size())) ==
                HTTP_STATUS_CONTINUE;
         // The answer to the document request is read also after a failed write, so that the
         // connection is clean for the cancel below.
-        if (cupsFinishDocument(http, name.constData()) != IPP_STATUS_OK)
+        if (cups.cupsFinishDocument(http, name.constData()) != IPP_STATUS_OK)
             sent = false;
     }
     if (!sent) {
-        Warn("sending a document");
-        cupsCancelJob2(http, name.constData(), job, 0);
+        Warn(connection, "sending a document");
+        cups.cupsCancelJob2(http, name.constData(), job, 0);
     }
     return sent;
 }

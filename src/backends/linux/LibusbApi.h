@@ -3,7 +3,9 @@
 // The few libusb calls the USB printer layer makes, behind an interface of our own so that the
 // layer can be tested against a fake (these machines have no USB bus). The calls keep libusb's
 // meaning and its return codes; nothing here decides anything. RealLibusbApi (LibusbApi.cpp) is
-// the only code that includes libusb.h.
+// the only code that includes libusb.h; it loads libusb on first use.
+
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -90,7 +92,8 @@ public:
     virtual int GetDeviceList(std::vector<std::shared_ptr<LibusbDevice>>& devices) = 0;
 };
 
-// libusb on this machine; nullptr with the reason in *error when libusb cannot start.
-std::unique_ptr<LibusbApi> CreateRealLibusbApi(int* error = nullptr);
+// libusb on this machine; nullptr with the reason in *error when libusb cannot be loaded or
+// cannot start.
+std::unique_ptr<LibusbApi> CreateRealLibusbApi(QString* error = nullptr);
 
 }  // namespace ps
