@@ -8,6 +8,7 @@
 #include "comm/CardGroupCommands.h"
 #include "comm/SchemeExchange.h"
 #include "platform/PortKind.h"
+#include "shell/ElidedLabel.h"
 #include "platform/Ui.h"
 #include "dialogs/ListSelection.h"
 #include "shell/uWaiting.h"
@@ -76,11 +77,7 @@ QFrame* ItemPanel(const QString& name, int left, QWidget* parent) {
 }
 
 // A name longer than its label ends in "..." and shows whole as the label's tooltip.
-void SetName(QLabel* label, const QString& name) {
-    const QString shown = label->fontMetrics().elidedText(name, Qt::ElideRight, label->width());
-    label->setText(shown);
-    label->setToolTip(shown == name ? QString() : name);
-}
+void SetName(QLabel* label, const QString& name) { SetElidedText(label, name, label->width()); }
 
 QLabel* NameLabel(const QString& name, QWidget* panel) {
     auto* label = new QLabel(panel);

@@ -14,6 +14,7 @@
 #include "platform/PortKind.h"
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
+#include "shell/ElidedLabel.h"
 #include "shell/ItemPicture.h"
 #include "shell/Program.h"
 
@@ -424,6 +425,7 @@ void TfrmMainView2::ShowGridSlot(int slot, bool valuesRead) {
 void TfrmMainView2::FitTitleLabel(QLabel* label, int maxWidth) {
     const QString text = label->property(kFullTitle).toString();
     label->setToolTip(QString());
+    label->setAccessibleName(QString());
     label->setWordWrap(false);
     label->setText(text);
     label->adjustSize();
@@ -435,8 +437,7 @@ void TfrmMainView2::FitTitleLabel(QLabel* label, int maxWidth) {
         label->resize(maxWidth, label->heightForWidth(maxWidth));
         return;
     }
-    label->setText(metrics.elidedText(text, Qt::ElideRight, maxWidth));
-    label->setToolTip(text);
+    SetElidedText(label, text, maxWidth);
     label->adjustSize();
 }
 

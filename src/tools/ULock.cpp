@@ -21,14 +21,13 @@ constexpr int kMargin = 10;
 }  // namespace
 
 TLock::TLock(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_context(context) {
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedFlags), m_context(context) {
     BuildControls();
     FormCreate();
 }
 
 void TLock::BuildControls() {
     setObjectName(QStringLiteral("Lock"));
-    setFixedSize(kDesignClientWidth, kDesignClientHeight);
     const auto commandButton = [this](const char* name, int row) {
         auto* button = new QPushButton(this);
         button->setObjectName(QLatin1String(name));

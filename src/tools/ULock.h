@@ -5,8 +5,7 @@
 // printer's port, and reads nothing back.
 
 #include "comm/LockCommands.h"
-
-#include <QDialog>
+#include "shell/ToolDialog.h"
 
 class QPushButton;
 
@@ -14,7 +13,7 @@ namespace ps {
 
 struct AppContext;
 
-class TLock : public QDialog {
+class TLock : public ToolDialog {
     Q_OBJECT
 
 public:

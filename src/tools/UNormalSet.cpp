@@ -36,8 +36,7 @@ const QString kNoReadBackIcon = QStringLiteral("Ink_Adjust");
 }  // namespace
 
 TNormalSet::TNormalSet(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedOnTopFlags),
       m_context(context) {
     BuildControls();
     FormCreate();
@@ -45,7 +44,6 @@ TNormalSet::TNormalSet(AppContext& context, QWidget* parent)
 
 void TNormalSet::BuildControls() {
     setObjectName(QStringLiteral("NormalSet"));
-    setFixedSize(kDesignClientWidth, kDesignClientHeight);
     const int innerWidth = kDesignClientWidth - 2 * kMargin;
 
     lblReturnInfo = new QLabel(this);

@@ -5,7 +5,7 @@
 // count). Stand-alone mode writes the command to the chosen port's file; a printer on another
 // port gets it as a RAW job, which cannot be confirmed.
 
-#include <QDialog>
+#include "shell/ToolDialog.h"
 #include <QString>
 
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace ps {
 
 struct AppContext;
 
-class TNormalSet : public QDialog {
+class TNormalSet : public ToolDialog {
     Q_OBJECT
 
 public:

@@ -10,7 +10,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <algorithm>
 #include <optional>
@@ -38,14 +37,13 @@ QLabel* Label(const char* name, QWidget* parent) {
 }  // namespace
 
 TTime::TTime(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_context(context) {
+    : ToolDialog({kDesignWidth, kDesignHeight}, parent, kFixedFlags), m_context(context) {
     BuildControls();
     FormCreate();
 }
 
 void TTime::BuildControls() {
     setObjectName(QStringLiteral("Time"));
-    setFixedSize(kDesignWidth, kDesignHeight);
 
     lblDateInfo = Label("lblDateInfo", this);
     lblDateInfo->setGeometry(16, 12, kDesignWidth - 32, 20);
@@ -95,10 +93,6 @@ void TTime::FormCreate() {
     btnReturn->setText(m.ParametersBtnReturn);
 }
 
-void TTime::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();  // not when the window system merely restores it
-}
 
 void TTime::FormShow() { btnGetDateClick(); }
 

@@ -4,21 +4,21 @@
 // computer's local time. Both exchanges go through the driver data channel whatever the port;
 // a USB printer's status byte only refuses them while the printer is busy.
 
+#include "shell/ToolDialog.h"
+
 #include <QDateTime>
-#include <QDialog>
 
 #include <cstdint>
 #include <functional>
 
 class QLabel;
 class QPushButton;
-class QShowEvent;
 
 namespace ps {
 
 struct AppContext;
 
-class TTime : public QDialog {
+class TTime : public ToolDialog {
     Q_OBJECT
 
 public:
@@ -50,13 +50,10 @@ public:
 
 public slots:
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void btnGetDateClick();
     void btnSetDateClick();
     void btnReturnClick();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <algorithm>
 
@@ -73,7 +72,7 @@ QByteArrayView Delivered(const QByteArray& reply, std::int32_t length) {
 }  // namespace
 
 TBMset::TBMset(AppContext& context, QWidget* parent)
-    : QDialog(parent), m_context(context), m_endProgram([] { QCoreApplication::quit(); }) {
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent), m_context(context), m_endProgram([] { QCoreApplication::quit(); }) {
     BuildControls();
     FormCreate();
 }
@@ -83,7 +82,6 @@ TBMset::~TBMset() { FormDestroy(); }
 void TBMset::BuildControls() {
     setObjectName(QStringLiteral("BMset"));
     auto* grid = new QGridLayout(this);
-    grid->setSizeConstraint(QLayout::SetFixedSize);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
 
@@ -156,7 +154,7 @@ void TBMset::FormCreate() {
     btnOFF2->setText(m.OFF);
     btnBMhead->setText(m.ParametersBtnSet);
     btnLock->setText(m.ParametersBtnSet);
-    btnOK->setText(m.ParametersBtnOK);
+    btnOK->setText(m.BMsetOK);
     btnCancel->setText(m.ParametersBtnReturn);
     const TTagSections defaults;
     const TTagSections& globals = m_context.menu ? m_context.menu->GlobalInfos() : defaults;
@@ -164,10 +162,6 @@ void TBMset::FormCreate() {
     edtLock->setText(QString::number(globals.LenLock));
 }
 
-void TBMset::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();  // not when the window system merely restores it
-}
 
 void TBMset::FormShow() {
     QString port;

@@ -6,7 +6,7 @@
 // command: to a USB printer directly, to a printer on any other port through the driver data
 // channel, and in run mode 100 straight to the port file.
 
-#include <QDialog>
+#include "shell/ToolDialog.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +15,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QShowEvent;
 
 namespace ps {
 
@@ -24,10 +23,14 @@ namespace blackmark {
 enum class Switch;
 }
 
-class TBMset : public QDialog {
+class TBMset : public ToolDialog {
     Q_OBJECT
 
 public:
+    // Designed client size; the grid of rows fills it.
+    static constexpr int kDesignClientWidth = 454;
+    static constexpr int kDesignClientHeight = 204;
+
     // The state labels' captions before the first read, as designed: on, mode 1, on.
     explicit TBMset(AppContext& context, QWidget* parent = nullptr);
     ~TBMset() override;
@@ -70,7 +73,7 @@ public:
 
 public slots:
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void FormDestroy();
     void btnONClick();
     void btnOffClick();
@@ -82,9 +85,6 @@ public slots:
     void btnLockClick();
     void btnOKClick();
     void btnCancelClick();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

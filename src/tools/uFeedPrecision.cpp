@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QPainter>
-#include <QShowEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -68,8 +67,7 @@ private:
 }  // namespace
 
 TFormFeedPrecision::TFormFeedPrecision(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedOnTopFlags),
       m_context(context) {
     BuildControls();
     FormCreate();
@@ -77,7 +75,6 @@ TFormFeedPrecision::TFormFeedPrecision(AppContext& context, QWidget* parent)
 
 void TFormFeedPrecision::BuildControls() {
     setObjectName(QStringLiteral("FormFeedPrecision"));
-    setFixedSize(kDesignClientWidth, kDesignClientHeight);
     const int innerWidth = kDesignClientWidth - 2 * kMargin;
 
     lbl1 = new QLabel(this);
@@ -172,10 +169,6 @@ void TFormFeedPrecision::FormCreate() {
     m_SubItemValue = QList<std::int32_t>(cbbDistance->count(), 0);
 }
 
-void TFormFeedPrecision::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();  // not when the window system merely restores it
-}
 
 void TFormFeedPrecision::FormShow() { btnReadClick(); }
 

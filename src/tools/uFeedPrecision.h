@@ -4,7 +4,8 @@
 // feed distance on A120 mechanisms), lets the user choose a new one on a slider, prints the
 // check pattern and writes the value, all through the driver data channel.
 
-#include <QDialog>
+#include "shell/ToolDialog.h"
+
 #include <QList>
 
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace ps {
 
 struct AppContext;
 
-class TFormFeedPrecision : public QDialog {
+class TFormFeedPrecision : public ToolDialog {
     Q_OBJECT
 
 public:
@@ -46,7 +47,7 @@ public:
 
 public slots:
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void cbbDistanceChange();
     void btnReadClick();
     void btnPrnClick();
@@ -54,9 +55,6 @@ public slots:
     void btnDefaultClick();
     void btnCloseClick();
     void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

@@ -13,7 +13,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSlider>
 
 #include <optional>
@@ -43,7 +42,7 @@ QString ScaleText(int first, int last, bool threeDigits) {
 }  // namespace
 
 THorizontal::THorizontal(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_context(context) {
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedFlags), m_context(context) {
     BuildControls();
     FormCreate();
 }
@@ -78,7 +77,6 @@ QGroupBox* THorizontal::BuildSliderGroup(const char* groupName, const char* slid
 
 void THorizontal::BuildControls() {
     setObjectName(QStringLiteral("Horizontal"));
-    setFixedSize(kDesignClientWidth, kDesignClientHeight);
 
     lblpValue = new QLabel(this);
     lblpValue->setObjectName(QStringLiteral("lblpValue"));
@@ -137,10 +135,6 @@ QSlider* THorizontal::VisibleSlider() const {
     return m_encoding == vertical::Encoding::OneByte ? trckbrpValue : trckbrpValue2;
 }
 
-void THorizontal::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();  // not when the window system merely restores it
-}
 
 void THorizontal::FormShow() {
     lblInfo->setText(m_item.Explain);

@@ -8,22 +8,20 @@
 
 #include "comm/VerticalCommands.h"
 #include "menu/Scheme.h"
-
-#include <QDialog>
+#include "shell/ToolDialog.h"
 
 #include <cstdint>
 
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QShowEvent;
 class QSlider;
 
 namespace ps {
 
 struct AppContext;
 
-class THorizontal : public QDialog {
+class THorizontal : public ToolDialog {
     Q_OBJECT
 
 public:
@@ -61,15 +59,12 @@ public:
 
 public slots:
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void btnReadClick();
     void btnPrnClick();
     void btnSetClick();
     void btnReturnClick();
     void trckbrpValueChange();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

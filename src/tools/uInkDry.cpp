@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -36,8 +35,7 @@ constexpr int kMarkWidth = 40;
 }  // namespace
 
 TInkDry::TInkDry(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : ToolDialog({kClientWidth, kClientHeight}, parent, kFixedOnTopFlags),
       m_context(context) {
     BuildControls();
     FormCreate();
@@ -45,7 +43,6 @@ TInkDry::TInkDry(AppContext& context, QWidget* parent)
 
 void TInkDry::BuildControls() {
     setObjectName(QStringLiteral("InkDry"));
-    setFixedSize(kClientWidth, kClientHeight);
 
     pnlDry = new QFrame(this);
     pnlDry->setObjectName(QStringLiteral("pnlDry"));
@@ -123,10 +120,6 @@ void TInkDry::FormCreate() {
     btnRead->setText(text.ReadData);
 }
 
-void TInkDry::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();  // shown again after being minimised: nothing to read
-}
 
 void TInkDry::FormShow() {
     TSettingItem item;

@@ -5,7 +5,7 @@
 // slider's time. Everything goes through the driver data channel; a USB printer's status byte
 // is asked first, so that a busy printer gets nothing.
 
-#include <QDialog>
+#include "shell/ToolDialog.h"
 
 #include <cstdint>
 
@@ -19,7 +19,7 @@ namespace ps {
 
 struct AppContext;
 
-class TInkDry : public QDialog {
+class TInkDry : public ToolDialog {
     Q_OBJECT
 
 public:
@@ -42,7 +42,7 @@ public:
 
 public slots:
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void trckbrTimeChange();
     void btnSetClick();
     void btnReadClick();
@@ -55,9 +55,6 @@ public:
     bool GetItemValueFromUSBPrinterI(std::uint32_t& value);
     // The read at show time, which moves the slider or says the read failed.
     bool GetCurrentItemValueFromPrinterI();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

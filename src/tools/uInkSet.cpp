@@ -17,7 +17,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -97,8 +96,7 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* name, int slot) {
 }  // namespace
 
 TfrmInkSet::TfrmInkSet(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedOnTopFlags),
       m_context(context) {
     BuildControls();
     FormCreate();
@@ -106,7 +104,6 @@ TfrmInkSet::TfrmInkSet(AppContext& context, QWidget* parent)
 
 void TfrmInkSet::BuildControls() {
     setObjectName(QStringLiteral("frmInkSet"));
-    setFixedSize(kDesignClientWidth, kDesignClientHeight);
     const int innerWidth = kDesignClientWidth - 2 * kMargin;
 
     lbl1 = new QLabel(QStringLiteral("参数选项："), this);
@@ -197,10 +194,6 @@ void TfrmInkSet::FormCreate() {
     cbbDPI->setItemText(kFirstFineEntry + 1, m.VerticalFineTuning);
 }
 
-void TfrmInkSet::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
-}
 
 QString TfrmInkSet::Mechanism() const {
     return m_context.menu ? m_context.menu->GlobalInfos().SettingCommand : QString();

@@ -6,8 +6,7 @@
 // mode codes, the value's scaling and the set command come from comm/AlignmentCommands.
 
 #include "comm/AlignmentCommands.h"
-
-#include <QDialog>
+#include "shell/ToolDialog.h"
 
 #include <cstdint>
 
@@ -22,7 +21,7 @@ namespace ps {
 
 struct AppContext;
 
-class TfrmInkSet : public QDialog {
+class TfrmInkSet : public ToolDialog {
     Q_OBJECT
 
 public:
@@ -58,7 +57,7 @@ public:
 
 public slots:
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void chkDraftClick();
     void chkNormalClick();
     void chkQualityClick();
@@ -70,9 +69,6 @@ public slots:
     void btnResultClick();
     void btnCloseClick();
     void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

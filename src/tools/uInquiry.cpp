@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <optional>
 
@@ -38,8 +37,7 @@ bool CountsNoCartridgePages(const QString& mechanism) {
 }  // namespace
 
 TInquiry::TInquiry(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : ToolDialog({kClientWidth, kClientHeight}, parent, kFixedOnTopFlags),
       m_context(context) {
     BuildControls();
     FormCreate();
@@ -47,7 +45,6 @@ TInquiry::TInquiry(AppContext& context, QWidget* parent)
 
 void TInquiry::BuildControls() {
     setObjectName(QStringLiteral("Inquiry"));
-    setFixedSize(kClientWidth, kClientHeight);
 
     pnlBottom = new QFrame(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -130,10 +127,6 @@ void TInquiry::FormCreate() {
     btnRedPage->setText(text.PageRInfo);
 }
 
-void TInquiry::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();  // shown again after being minimised: nothing to ask
-}
 
 void TInquiry::FormShow() {
     const TTagSections* globals = m_context.menu ? &m_context.menu->GlobalInfos() : nullptr;

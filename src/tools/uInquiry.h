@@ -7,8 +7,7 @@
 // a busy one is not asked.
 
 #include "comm/CounterCommands.h"
-
-#include <QDialog>
+#include "shell/ToolDialog.h"
 
 #include <cstdint>
 
@@ -22,7 +21,7 @@ namespace ps {
 
 struct AppContext;
 
-class TInquiry : public QDialog {
+class TInquiry : public ToolDialog {
     Q_OBJECT
 
 public:
@@ -57,7 +56,7 @@ public:
 
 public slots:
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void btnInkClick();
     void btnPageClick();
     void btnTPageClick();
@@ -69,9 +68,6 @@ public slots:
 public:
     // Printer check, busy check and the counter's query; the value into value.
     bool GetItemValueFromUSBPrinterI(counters::Counter counter, std::int32_t& value);
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <optional>
 
@@ -31,8 +30,7 @@ constexpr int kButtonHeight = 25;
 }  // namespace
 
 TInquiry2::TInquiry2(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : ToolDialog({kClientWidth, kClientHeight}, parent, kFixedOnTopFlags),
       m_context(context) {
     BuildControls();
     FormCreate();
@@ -40,7 +38,6 @@ TInquiry2::TInquiry2(AppContext& context, QWidget* parent)
 
 void TInquiry2::BuildControls() {
     setObjectName(QStringLiteral("Inquiry2"));
-    setFixedSize(kClientWidth, kClientHeight);
 
     pnlBottom = new QFrame(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -85,10 +82,6 @@ void TInquiry2::FormCreate() {
     btnTPage->setText(text.PageTInfo);
 }
 
-void TInquiry2::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();  // shown again after being minimised: nothing to ask
-}
 
 void TInquiry2::FormShow() {
     const TTagSections* globals = m_context.menu ? &m_context.menu->GlobalInfos() : nullptr;

@@ -3,7 +3,7 @@
 // The total page count of a four-ink printer, asked over the driver data channel when the
 // dialog shows and again on the total's button.
 
-#include <QDialog>
+#include "shell/ToolDialog.h"
 
 class QFrame;
 class QGroupBox;
@@ -15,7 +15,7 @@ namespace ps {
 
 struct AppContext;
 
-class TInquiry2 : public QDialog {
+class TInquiry2 : public ToolDialog {
     Q_OBJECT
 
 public:
@@ -37,15 +37,12 @@ public:
 
 public slots:
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void btnTPageClick();
     void btnCloseClick();
     void lblWebClick();
     // Escape and the window's close button answer like Close.
     void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

@@ -651,9 +651,16 @@ TEST(CardGroupDialog, NothingIsCutOffInAnyLanguage) {
             dialog.LayoutForChoice(choice);
             dialog.show();
             test::ExpectNothingCutOff(dialog, LanguageCode(language).toStdString() + " choice " + std::to_string(choice));
-            // A name too long for its label ends in "..." and shows whole as its tooltip.
-            EXPECT_TRUE(dialog.lblName2->text() == windows.context->messages.Group64_Name2 ||
-                        dialog.lblName2->toolTip() == windows.context->messages.Group64_Name2);
+            // A name too long for its label ends in "..." and is whole in its tooltip and for a
+            // screen reader.
+            const QString whole = windows.context->messages.Group64_Name2;
+            if (dialog.lblName2->text() != whole) {
+                EXPECT_TRUE(dialog.lblName2->text().endsWith(QChar(0x2026)));
+                EXPECT_EQ(dialog.lblName2->toolTip(), whole);
+                EXPECT_EQ(dialog.lblName2->accessibleName(), whole);
+            } else {
+                EXPECT_TRUE(dialog.lblName2->accessibleName().isEmpty());
+            }
         }
     }
 }

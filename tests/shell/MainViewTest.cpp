@@ -805,6 +805,8 @@ TEST(MainViewLayout, ATitleTooLongForItsLabelWrapsAndOneLongWordIsElided) {
     EXPECT_GT(view.btn[2]->y(), view.lblValue[1]->y() + view.lblValue[1]->fontMetrics().height());
     const QLabel* elided = view.lblTitle[3];
     EXPECT_EQ(elided->toolTip(), pages.base[3].title);
+    EXPECT_EQ(elided->accessibleName(), pages.base[3].title);
+    EXPECT_TRUE(wrapped->accessibleName().isEmpty());
     EXPECT_TRUE(ShowsWholeText(*elided, pages.base[3].title));
     ExpectEverythingInside(view, "long titles");
 }

@@ -2,6 +2,7 @@
 // asks for; between them the items reach every tool dialog.
 
 #include "shell/ItemDialogs.h"
+#include "shell/ToolDialog.h"
 #include "shell/uMain2.h"
 
 #include "comm/ExchangeScope.h"
@@ -25,6 +26,22 @@ using test::WindowsContext;
 
 constexpr std::uint8_t kPageAdvance = 0;
 
+// A window as the user gets it: of its designed size (or, for a dialog whose size follows its
+// content, the fixed size it chose), with every control it shows given room.
+void CheckWindowShape(const QWidget& window) {
+    const QString name = QString::fromLatin1(window.metaObject()->className());
+    if (const auto* tool = qobject_cast<const ToolDialog*>(&window)) {
+        EXPECT_EQ(window.size(), tool->DesignedSize()) << qPrintable(name);
+    }
+    EXPECT_EQ(window.minimumSize(), window.size()) << qPrintable(name) << " can be resized";
+    EXPECT_EQ(window.maximumSize(), window.size()) << qPrintable(name) << " can be resized";
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        if (!control->isVisible()) continue;
+        EXPECT_FALSE(control->size().isEmpty())
+            << qPrintable(name) << ": " << qPrintable(control->objectName()) << " is " << control->width() << " x " << control->height();
+    }
+}
+
 // The class name of the modal dialog that a click opened, once its read on show has ended (the
 // dialog is closed then); empty when the click opened none.
 QString ModalOpenedBy(const AppContext& context, const std::function<void()>& click) {
@@ -36,6 +53,7 @@ QString ModalOpenedBy(const AppContext& context, const std::function<void()>& cl
         if (modal == nullptr || ExchangeInProgress(context)) return;
         poll.stop();
         opened = QString::fromLatin1(modal->metaObject()->className()).remove(QStringLiteral("ps::"));
+        CheckWindowShape(*modal);
         modal->close();
     });
     poll.start();

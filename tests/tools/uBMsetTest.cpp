@@ -76,6 +76,15 @@ struct BlackMarkRig {
     int programEnds = 0;
 };
 
+TEST(BlackMarkDialog, ChineseCaptionsConfirmAndReturn) {
+    BlackMarkRig bm;
+    bm.windows.context->messages = TGlobalString::Load(0x0804);
+    TBMset d(*bm.windows.context);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("黑标设置"));
+    EXPECT_EQ(d.btnOK->text(), QStringLiteral("确认"));
+    EXPECT_EQ(d.btnCancel->text(), QStringLiteral("返回"));
+}
+
 std::vector<QPushButton*> DependentButtons(const TBMset& d) {
     return {d.btnMode0, d.btnMode1, d.btnON2, d.btnOFF2, d.btnBMhead, d.btnLock};
 }
