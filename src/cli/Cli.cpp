@@ -2,6 +2,7 @@
 
 #include "base/Version.h"
 #include "cli/Commands.h"
+#include "menu/ToolTable.h"
 #include "shell/MenuLookup.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,12 @@ const char kExitCodes[] =
     "  3  printer not found or offline\n"
     "  4  the profile does not fit the printer (another model, or a clone without --clone)\n"
     "  5  communication failure\n";
+
+// A tool's command is named by the tool table.
+QString ToolVerb(const char* dialogClass) {
+    const ToolEntry* tool = ToolByDialogClass(QString::fromLatin1(dialogClass));
+    return tool && tool->cliVerb ? QLatin1String(tool->cliVerb) : QString();
+}
 
 const std::map<QString, CommandInfo>& Commands() {
     static const std::map<QString, CommandInfo> commands = {
@@ -87,14 +94,14 @@ const std::map<QString, CommandInfo>& Commands() {
           "What stands between you and each printer, one line a check with its fix: the spooler, the\n"
           "queues and their ports, USB printers and whether you may open them, the menu files, and\n"
           "whether the printer answers. Exit 0 only when every check passes."}},
-        {QStringLiteral("counters"),
+        {ToolVerb("TInquiry"),
          {CmdCounters, "counters PRINTER", "The printer's total page count (the counter inquiry)."}},
-        {QStringLiteral("clock"),
+        {ToolVerb("TTime"),
          {CmdClock, "clock PRINTER [--set]", "The printer clock; --set sets it to the computer's local time."}},
-        {QStringLiteral("dry-time"),
+        {ToolVerb("TInkDry"),
          {CmdDryTime, "dry-time PRINTER [POSITION]",
           "The ink drying time (position 0 to 4, half seconds); with POSITION, sets it and reads it back."}},
-        {QStringLiteral("lock"),
+        {ToolVerb("TLock"),
          {CmdLock, "lock PRINTER release-screen|release-paper-box|lock-paper-box",
           "Releases the operator panel, or releases or locks the paper box."}},
     };
@@ -201,6 +208,12 @@ void Emit(Output& out, const Args& args, const Result& result) {
 }
 
 }  // namespace
+
+QStringList CommandNames() {
+    QStringList names;
+    for (const auto& [name, info] : Commands()) names.append(name);
+    return names;
+}
 
 QString VersionText() { return VersionLine(QStringLiteral("printer-settings-cli")); }
 

@@ -17,4 +17,7 @@ int Run(const QStringList& arguments, const Services& services, Output& out);
 
 QString VersionText();
 
+// Every command's name.
+QStringList CommandNames();
+
 }  // namespace ps::cli

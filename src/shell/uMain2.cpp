@@ -9,6 +9,7 @@
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"
 #include "menu/Scheme.h"
+#include "menu/ToolTable.h"
 #include "platform/Clock.h"
 #include "platform/DataFolders.h"
 #include "platform/PortKind.h"
@@ -511,17 +512,8 @@ void TfrmMainView2::WarnReadFailure(const QString& portName) {
 }
 
 QString TfrmMainView2::DialogClassFor(const TSettingItem& item) {
-    if (item.Icon == QLatin1String("Ink_Adjust")) return QStringLiteral("TfrmInkSet");
-    if (item.Name == QLatin1String("Ink_Inquiry")) return QStringLiteral("TInquiry");
-    if (item.Name == QLatin1String("Ink_Inquiry2")) return QStringLiteral("TInquiry2");
-    if (item.Name == QLatin1String("Ink_Dry")) return QStringLiteral("TInkDry");
-    if (item.Name == QLatin1String("NormalSet")) return QStringLiteral("TNormalSet");
-    if (item.Name == QLatin1String("Ink_Timer")) return QStringLiteral("TTime");
-    if (item.Name == QLatin1String("Ink_Lock")) return QStringLiteral("TLock");
-    if (item.Icon == QLatin1String("Ink_Horizontal")) return QStringLiteral("THorizontal");
-    if (item.Name == QLatin1String("InkJet_FeedPrecision")) return QStringLiteral("TFormFeedPrecision");
-    if (item.Name == QLatin1String("BlackMark_Set")) return QStringLiteral("TBMset");
-    return QStringLiteral("TfrmSetItem");
+    const ToolEntry* tool = ToolForItem(item);
+    return tool ? QString::fromLatin1(tool->dialogClass) : QStringLiteral("TfrmSetItem");
 }
 
 void TfrmMainView2::btnClick() {

@@ -1,16 +1,10 @@
 // The emulated printer answers every tool on every mechanism: each tool dialog, opened on a
 // printer of each mechanism column, talks to the printer and meets no error.
 
+#include "menu/ToolTable.h"
+#include "shell/ItemDialogs.h"
 #include "tools/ULock.h"
 #include "tools/UNormalSet.h"
-#include "tools/UTime.h"
-#include "tools/uBMset.h"
-#include "tools/uFeedPrecision.h"
-#include "tools/uHorizontal.h"
-#include "tools/uInkDry.h"
-#include "tools/uInkSet.h"
-#include "tools/uInquiry.h"
-#include "tools/uInquiry2.h"
 
 #include "support/SampleMenuToolRig.h"
 
@@ -29,48 +23,33 @@ namespace {
 using test::SampleMenuToolRig;
 using test::ToolRigSetup;
 
-constexpr std::uint8_t kAdvancedPage = 0;
-constexpr std::uint8_t kMaintenancePage = 99;
-
-struct Tool {
-    const char* name;
-    std::uint8_t page;
-    const char* itemName;
-    // Opens the dialog (its show reads the printer) and does what talks to the printer.
-    std::function<std::unique_ptr<QDialog>(AppContext&)> open;
-};
-
-template <class Dialog>
-std::unique_ptr<QDialog> Shown(AppContext& context) {
-    auto dialog = std::make_unique<Dialog>(context);
-    dialog->show();
-    return dialog;
+// The page of the tool sample menu that holds the tool's item.
+std::uint8_t PageOf(const ToolEntry& tool) {
+    test::EmulatorRig rig;
+    test::WindowsContext windows(rig, test::kToolSampleMenu);
+    for (const std::uint8_t page : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{99}}) {
+        for (int i = 0; i < windows.context->menu->GetItemLength(page); ++i) {
+            TSettingItem item;
+            windows.context->menu->GetItem(page, i, item);
+            if (ToolForItem(item) == &tool) return page;
+        }
+    }
+    ADD_FAILURE() << "the sample menu has no item for " << tool.dialogClass;
+    return 0;
 }
 
-const Tool kTools[] = {
-    {"alignment", kMaintenancePage, "Ink_Adjust", Shown<TfrmInkSet>},
-    {"vertical", kMaintenancePage, "Ink_Horizontal", Shown<THorizontal>},
-    {"feed", kMaintenancePage, "InkJet_FeedPrecision", Shown<TFormFeedPrecision>},
-    {"counters", kMaintenancePage, "Ink_Inquiry", Shown<TInquiry>},
-    {"counters4", kMaintenancePage, "Ink_Inquiry2", Shown<TInquiry2>},
-    {"drying", kMaintenancePage, "Ink_Dry", Shown<TInkDry>},
-    {"blackmark", kAdvancedPage, "BlackMark_Set", Shown<TBMset>},
-    {"clock", kMaintenancePage, "Ink_Timer", Shown<TTime>},
-    {"locks", kMaintenancePage, "Ink_Lock",
-     [](AppContext& context) -> std::unique_ptr<QDialog> {
-         auto dialog = std::make_unique<TLock>(context);
-         dialog->show();
-         QTest::mouseClick(dialog->btnMonitorLock, Qt::LeftButton);
-         return dialog;
-     }},
-    {"direct", kMaintenancePage, "NormalSet",
-     [](AppContext& context) -> std::unique_ptr<QDialog> {
-         auto dialog = std::make_unique<TNormalSet>(context);
-         dialog->show();
-         QTest::mouseClick(dialog->btnSet, Qt::LeftButton);
-         return dialog;
-     }},
-};
+// Opens the tool's window as the main view does (its show reads the printer), and for the tools
+// that send only on a click, clicks.
+std::unique_ptr<QDialog> OpenAndUse(const ToolEntry& tool, AppContext& context) {
+    std::unique_ptr<QDialog> dialog;
+    for (const ToolWindow& window : ItemWindows())
+        if (QLatin1String(window.dialogClass) == QLatin1String(tool.dialogClass)) dialog = window.create(context, nullptr);
+    if (!dialog) return nullptr;
+    dialog->show();
+    if (auto* lock = qobject_cast<TLock*>(dialog.get())) QTest::mouseClick(lock->btnMonitorLock, Qt::LeftButton);
+    if (auto* direct = qobject_cast<TNormalSet*>(dialog.get())) QTest::mouseClick(direct->btnSet, Qt::LeftButton);
+    return dialog;
+}
 
 const char* const kMechanisms[] = {"A100", "A110", "A120", "A200", "A300", "A400", "A500", "A600"};
 
@@ -78,12 +57,13 @@ class ToolOnMechanism : public testing::TestWithParam<std::tuple<const char*, in
 
 TEST_P(ToolOnMechanism, PrinterAnswersWithoutError) {
     const QString mechanism = QLatin1String(std::get<0>(GetParam()));
-    const Tool& tool = kTools[std::get<1>(GetParam())];
+    const ToolEntry& tool = Tools()[static_cast<size_t>(std::get<1>(GetParam()))];
     ToolRigSetup setup;
     setup.menuEdits.append({QStringLiteral("SettingCommand=A100\n"), QStringLiteral("SettingCommand=%1\n").arg(mechanism)});
-    SampleMenuToolRig rig(tool.page, QLatin1String(tool.itemName), {}, setup);
+    SampleMenuToolRig rig(PageOf(tool), QLatin1String(tool.keyValue), {}, setup);
 
-    const std::unique_ptr<QDialog> dialog = tool.open(rig.context());
+    const std::unique_ptr<QDialog> dialog = OpenAndUse(tool, rig.context());
+    ASSERT_NE(dialog, nullptr) << tool.dialogClass;
 
     EXPECT_FALSE(rig.Frames().isEmpty());
     for (const QtUi::Box& box : rig.Boxes())
@@ -94,9 +74,9 @@ TEST_P(ToolOnMechanism, PrinterAnswersWithoutError) {
 
 INSTANTIATE_TEST_SUITE_P(Columns, ToolOnMechanism,
                          testing::Combine(testing::ValuesIn(kMechanisms),
-                                          testing::Range(0, static_cast<int>(std::size(kTools)))),
+                                          testing::Range(0, static_cast<int>(Tools().size()))),
                          [](const testing::TestParamInfo<ToolOnMechanism::ParamType>& param) {
-                             return std::string(std::get<0>(param.param)) + "_" + kTools[std::get<1>(param.param)].name;
+                             return std::string(std::get<0>(param.param)) + "_" + Tools()[static_cast<size_t>(std::get<1>(param.param))].dialogClass;
                          });
 
 }  // namespace
