@@ -4,15 +4,27 @@
 // ink-box change): a pause, then one pass a second that keeps the windows alive and asks the
 // printer's status byte, until the byte is no longer the work's busy byte, the status cannot
 // be read, the passes run out or the user ends the wait. Between the passes the windows run,
-// so Cancel stays usable; the wait itself holds no exchange guard.
+// so Cancel stays usable; the wait itself holds no exchange guard. While it runs it tells the
+// Ui how far it has come on its clock, so that the please-wait window can say so.
+
+#include "platform/Ui.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace ps {
 
 class Clock;
-class Ui;
+
+// What the please-wait window says of a wait: what the printer is doing, and how long that
+// usually takes (from the menu; 0 when nobody knows).
+struct WaitDescription {
+    QString what;
+    std::int64_t expectedMs = 0;
+};
 
 // What a wait ended with.
 struct StatusWaitOutcome {
@@ -40,16 +52,27 @@ public:
     // Sleeps ms in short slices, keeping the windows alive; false when the wait was ended.
     bool Pause(std::int64_t ms);
 
-    // Pauses pauseMs, then runs the passes while the printer reports busyByte.
-    StatusWaitOutcome WaitWhileBusy(std::int64_t pauseMs, std::uint8_t busyByte);
+    // Pauses pauseMs, then runs the passes while the printer reports busyByte. Tells the Ui its
+    // progress when it starts and after every slice of the pause and every pass: where the
+    // status can be asked, towards the expected length (capped at the full length; unknown
+    // without one), elsewhere towards the full length, which it then always runs.
+    StatusWaitOutcome WaitWhileBusy(std::int64_t pauseMs, std::uint8_t busyByte,
+                                    const WaitDescription& description = {});
+
+    // The length of a wait that runs every pass.
+    static constexpr std::int64_t FullLengthMs(std::int64_t pauseMs) { return pauseMs + kPasses * kPassMs; }
 
 private:
     bool Cancelled() const { return m_cancelled && m_cancelled(); }
+    // Tells the Ui the time waited so far, while WaitWhileBusy runs.
+    void Report();
 
     Clock& m_clock;
     Ui& m_ui;
     StatusSource m_status;
     CancelCheck m_cancelled;
+    std::optional<WaitProgress> m_progress;  // while WaitWhileBusy runs
+    std::int64_t m_startMs = 0;
 };
 
 }  // namespace ps

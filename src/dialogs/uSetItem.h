@@ -32,6 +32,7 @@ namespace ps {
 
 struct AppContext;
 struct TSettingItem;
+struct TTagSections;
 class TUSBPrinterPort;
 class TFormSetGroupItem;
 class TfrmInvoiceType_SetGruop;
@@ -170,11 +171,15 @@ private:
     bool Pause(std::int64_t ms);
     // A wait that asks the status byte on a USB port and ends when the dialog closes.
     StatusWait MakeWait(const QString& portName);
-    StatusWaitOutcome WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte, const QString& portName);
+    // What the please-wait window says of a wait: the text, and the menu's time for the work
+    // (seconds, as the menu gives it).
+    WaitDescription DescribeWait(const QString& what, std::uint32_t TTagSections::*menuSeconds) const;
+    StatusWaitOutcome WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte, const QString& portName,
+                                     const WaitDescription& description);
     void SetActionButtonsBlocked(bool blocked);
     void ReportChangeOutcome(const StatusWaitOutcome& outcome);
     void RunCleaningCommand(const QByteArray& command, const QString& portName, const QString& finishedText,
-                            const std::optional<QString>& recordText);
+                            const std::optional<QString>& recordText, const WaitDescription& description);
     void RunCleaning(const QString& portName);
     void RunDeepCleaning(const QString& portName);
     void RunBearingCleaning();

@@ -143,9 +143,15 @@ StatusWait TfrmSetItem::MakeWait(const QString& portName) {
 
 bool TfrmSetItem::Pause(std::int64_t ms) { return MakeWait(QString()).Pause(ms); }
 
-StatusWaitOutcome TfrmSetItem::WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte, const QString& portName) {
+WaitDescription TfrmSetItem::DescribeWait(const QString& what, std::uint32_t TTagSections::*menuSeconds) const {
+    const std::int64_t seconds = m_context.menu ? m_context.menu->GlobalInfos().*menuSeconds : 0;
+    return {what, seconds * 1000};
+}
+
+StatusWaitOutcome TfrmSetItem::WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte, const QString& portName,
+                                              const WaitDescription& description) {
     m_context.ui.BeginWait();
-    const StatusWaitOutcome outcome = MakeWait(portName).WaitWhileBusy(pauseMs, busyByte);
+    const StatusWaitOutcome outcome = MakeWait(portName).WaitWhileBusy(pauseMs, busyByte, description);
     m_context.ui.EndWait();
     return outcome;
 }
@@ -213,7 +219,7 @@ void TfrmSetItem::btnInksetClick() {
 // whether the wait saw its end, ran out or was left by Cancel. Closes the dialog unless it was
 // closed during the wait.
 void TfrmSetItem::RunCleaningCommand(const QByteArray& command, const QString& portName, const QString& finishedText,
-                                     const std::optional<QString>& recordText) {
+                                     const std::optional<QString>& recordText, const WaitDescription& description) {
     const TGlobalString& text = m_context.messages;
     if (!SendCommand(command)) {
         m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
@@ -221,7 +227,7 @@ void TfrmSetItem::RunCleaningCommand(const QByteArray& command, const QString& p
         return;
     }
     Pause(kBeforeCleaningWaitMs);
-    const StatusWaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName);
+    const StatusWaitOutcome outcome = WaitForPrinter(kCleaningPauseMs, kStatusCleaning, portName, description);
     if (recordText) StoreCleanRecord(*recordText);
     if (outcome.cancelled) return;
     if (outcome.stillBusy) {
@@ -234,7 +240,8 @@ void TfrmSetItem::RunCleaningCommand(const QByteArray& command, const QString& p
 
 void TfrmSetItem::RunCleaning(const QString& portName) {
     const CleanRecord before = ReadCleanRecord();
-    RunCleaningCommand(Cleaning(), portName, m_context.messages.CleanFinish, RecordAfterCleaning(before));
+    RunCleaningCommand(Cleaning(), portName, m_context.messages.CleanFinish, RecordAfterCleaning(before),
+                       DescribeWait(m_context.messages.WaitCleaning, &TTagSections::CleanSleeptime));
 }
 
 void TfrmSetItem::RunDeepCleaning(const QString& portName) {
@@ -244,7 +251,8 @@ void TfrmSetItem::RunDeepCleaning(const QString& portName) {
     if (m_context.ui.MessageBox(text.DeepClean, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgResult::Ok)
         return;
-    RunCleaningCommand(DeepCleaning(), portName, text.DeepCleanFinish, RecordAfterDeepCleaning(before, now));
+    RunCleaningCommand(DeepCleaning(), portName, text.DeepCleanFinish, RecordAfterDeepCleaning(before, now),
+                       DescribeWait(text.WaitCleaning, &TTagSections::DeepcleanSleeptime));
 }
 
 void TfrmSetItem::RunBearingCleaning() {
@@ -281,7 +289,8 @@ void TfrmSetItem::RunHeadChange(const QString& portName) {
     // From the finish on the printer completes the change: Cancel no longer aborts it.
     m_wizard.MarkFinishing();
     if (SendCommand(finish)) {
-        ReportChangeOutcome(WaitForPrinter(kChangePauseMs, kStatusHeadChange, portName));
+        ReportChangeOutcome(WaitForPrinter(kChangePauseMs, kStatusHeadChange, portName,
+                                           DescribeWait(text.WaitHeadChange, &TTagSections::ChangeHeadTime)));
     } else {
         m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
     }
@@ -300,7 +309,8 @@ void TfrmSetItem::RunBoxChange(const QString& portName) {
     }
     m_wizard.MarkFinishing();
     if (SendCommand(BoxChangeFinish(formAB))) {
-        ReportChangeOutcome(WaitForPrinter(kChangePauseMs, kStatusBoxChange, portName));
+        ReportChangeOutcome(WaitForPrinter(kChangePauseMs, kStatusBoxChange, portName,
+                                           DescribeWait(text.WaitBoxChange, &TTagSections::ChangeBoxTime)));
     } else {
         m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
     }
@@ -410,7 +420,9 @@ void TfrmSetItem::btnCleanClick() {
     m_waitCancelled = false;
     m_waiting = true;
     SetActionButtonsBlocked(true);
-    RunCleaningCommand(Cleaning(), portName, text.CleanFinish, std::nullopt);  // the clean record is not touched
+    // The clean record is not touched.
+    RunCleaningCommand(Cleaning(), portName, text.CleanFinish, std::nullopt,
+                       DescribeWait(text.WaitCleaning, &TTagSections::CleanSleeptime));
     SetActionButtonsBlocked(false);
     m_waiting = false;
 }

@@ -35,10 +35,12 @@ public:
         openedUrls.append(url);
         return true;
     }
+    void ShowWaitProgress(const WaitProgress& shown) override { progress.append(shown); }
 
     QList<Box> boxes;
     std::deque<MsgResult> answers;
     QList<QString> openedUrls;
+    QList<WaitProgress> progress;
     int processEventsCalls = 0;
 };
 

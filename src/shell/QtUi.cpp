@@ -135,6 +135,10 @@ void QtUi::BeginWait() {
     m_waiting->show();
 }
 
+void QtUi::ShowWaitProgress(const WaitProgress& progress) {
+    if (m_waiting) m_waiting->ShowProgress(progress);
+}
+
 void QtUi::EndWait() {
     if (m_waitDepth == 0) return;
     if (--m_waitDepth > 0) return;

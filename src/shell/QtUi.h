@@ -41,6 +41,8 @@ public:
     // EndWait hides and destroys it.
     void BeginWait() override;
     void EndWait() override;
+    // Passes a wait's progress to the open please-wait window; nothing when none is open.
+    void ShowWaitProgress(const WaitProgress& progress) override;
     // While an exchange runs, the user's input to every window is dropped (a message box shown
     // meanwhile takes its answer as usual).
     void BeginExchange() override;

@@ -1,10 +1,16 @@
 #include "shell/uWaiting.h"
 
+#include "base/TextFormat.h"
+
 #include <QFont>
 #include <QLabel>
+#include <QProgressBar>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace ps {
 
@@ -24,12 +30,22 @@ constexpr int kDotHeight = 17;
 constexpr int kDotTop = 88;
 constexpr int kDotRightMargin = 8;
 
-QFont BoldPixelFont(const QFont& base) {
+// The progress lines stack from the top down with these margins and gaps; the window grows to
+// hold them (never below its designed height).
+constexpr int kProgressMargin = 12;
+constexpr int kProgressTop = 16;
+constexpr int kProgressGap = 10;
+constexpr int kProgressBottom = 16;
+constexpr int kBarHeight = 18;
+
+QFont PixelFont(const QFont& base, int pixels, bool bold) {
     QFont font = base;
-    font.setBold(true);
-    font.setPixelSize(16);
+    font.setBold(bold);
+    font.setPixelSize(pixels);
     return font;
 }
+
+QFont BoldPixelFont(const QFont& base) { return PixelFont(base, 16, true); }
 
 }  // namespace
 
@@ -58,6 +74,24 @@ void TfrmWaiting::BuildControls() {
     lblDot = new QLabel(this);
     lblDot->setObjectName(QStringLiteral("lblDot"));
     lblDot->setFont(BoldPixelFont(font()));
+
+    lblElapsed = new QLabel(this);
+    lblElapsed->setObjectName(QStringLiteral("lblElapsed"));
+    lblElapsed->setAlignment(Qt::AlignCenter);
+    lblElapsed->setWordWrap(true);
+    lblElapsed->setFont(PixelFont(font(), 14, false));
+    lblElapsed->hide();
+
+    pbWait = new QProgressBar(this);
+    pbWait->setObjectName(QStringLiteral("pbWait"));
+    pbWait->setTextVisible(false);  // the line above says the times
+    pbWait->hide();
+
+    lblNote = new QLabel(this);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->setWordWrap(true);
+    lblNote->setFont(PixelFont(font(), 13, false));
+    lblNote->hide();
 
     tmrWaiting = new QTimer(this);
     tmrWaiting->setObjectName(QStringLiteral("tmrWaiting"));
@@ -110,7 +144,75 @@ void TfrmWaiting::resizeEvent(QResizeEvent* event) {
     PlaceControls();
 }
 
+QString TfrmWaiting::FormatDuration(std::int64_t ms) {
+    const std::int64_t seconds = std::max<std::int64_t>(ms, 0) / 1000;
+    const auto twoDigits = [](std::int64_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    if (seconds < 3600) return QStringLiteral("%1:%2").arg(seconds / 60).arg(twoDigits(seconds % 60));
+    return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(twoDigits(seconds / 60 % 60), twoDigits(seconds % 60));
+}
+
+void TfrmWaiting::ShowProgress(const WaitProgress& progress) {
+    if (!m_showsProgress) {
+        m_showsProgress = true;
+        setWindowTitle(m_messages.HintTitle);
+        lblElapsed->show();
+    }
+    lblWaiting->setText(progress.what.isEmpty() ? m_messages.WaitingForPrinterWork : progress.what);
+
+    const QString waited = FormatDuration(progress.elapsedMs);
+    if (!progress.totalMs) {
+        lblElapsed->setText(FormatText(m_messages.WaitElapsed, {waited}));
+    } else {
+        // Where the printer is asked the length is the usual one; elsewhere it is the wait's own.
+        const QString& format = progress.canAskPrinter ? m_messages.WaitElapsedOfAbout : m_messages.WaitElapsedOf;
+        lblElapsed->setText(FormatText(format, {waited, FormatDuration(*progress.totalMs)}));
+    }
+
+    // A bar where the length is known, the dots where it is not.
+    const bool bar = progress.totalMs.has_value();
+    pbWait->setVisible(bar);
+    lblDot->setVisible(!bar);
+    if (bar) {
+        constexpr std::int64_t kMaxSeconds = std::numeric_limits<int>::max();
+        const int totalSeconds = static_cast<int>(std::min(*progress.totalMs / 1000, kMaxSeconds));
+        if (totalSeconds <= 0 || progress.elapsedMs > *progress.totalMs) {
+            pbWait->setRange(0, 0);  // longer than usual: a busy bar rather than a full one
+        } else {
+            pbWait->setRange(0, totalSeconds);
+            pbWait->setValue(static_cast<int>(progress.elapsedMs / 1000));
+        }
+    }
+
+    lblNote->setText(m_messages.WaitPortCannotAsk);
+    lblNote->setVisible(!progress.canAskPrinter);
+    const int needed = PlaceProgressControls();
+    if (needed != height()) resize(width(), needed);
+}
+
+int TfrmWaiting::PlaceProgressControls() {
+    const int lineWidth = width() - 2 * kProgressMargin;
+    int y = kProgressTop;
+    const auto place = [&](QWidget* control, int controlHeight) {
+        control->setGeometry(kProgressMargin, y, lineWidth, controlHeight);
+        y += controlHeight + kProgressGap;
+    };
+    place(lblWaiting, lblWaiting->heightForWidth(lineWidth));
+    place(lblElapsed, lblElapsed->heightForWidth(lineWidth));
+    if (pbWait->isVisibleTo(this)) {
+        place(pbWait, kBarHeight);
+    } else {
+        lblDot->setGeometry(width() - kDotRightMargin - kDotWidth, y, kDotWidth, kDotHeight);
+        y += kBarHeight + kProgressGap;
+    }
+    if (lblNote->isVisibleTo(this)) place(lblNote, lblNote->heightForWidth(lineWidth));
+    return std::max(kDesignHeight, y - kProgressGap + kProgressBottom);
+}
+
 void TfrmWaiting::PlaceControls() {
+    if (m_showsProgress) {
+        PlaceProgressControls();
+        return;
+    }
     const int w = width();
     const int h = height();
     lblWaiting->setGeometry(kWaitingLeft, kWaitingTop, w - kWaitingLeft - kWaitingRightMargin,

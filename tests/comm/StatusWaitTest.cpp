@@ -67,6 +67,59 @@ TEST(StatusWait, EndsWithTheFirstStatusThatIsNotTheBusyByte) {
     }
 }
 
+// The wait tells the Ui how far it has come on its clock: 0 at the start, then after every
+// slice of the pause and every pass, towards the expected length where the printer can be asked
+// (capped at the full length; unknown without one) and towards the full length elsewhere.
+TEST(StatusWait, ReportsItsProgressOnItsClock) {
+    constexpr std::int64_t kFullMs = 4000 + StatusWait::kPasses * 1000;
+    struct Case {
+        const char* name;
+        bool canAsk;
+        std::int64_t expectedMs;
+        std::optional<std::int64_t> totalMs;
+    };
+    const Case cases[] = {
+        {"usb, the menu's time", true, 150'000, 150'000},
+        {"usb, longer than the wait", true, 1'200'000, kFullMs},
+        {"usb, no time in the menu", true, 0, std::nullopt},
+        {"no status on this port", false, 150'000, kFullMs},
+    };
+    for (const Case& c : cases) {
+        FakeClock clock;
+        RecordingUi ui;
+        ScriptedStatus printer{{kBusy, kBusy, kBusy, 0x00}};
+        StatusWait::StatusSource source;
+        if (c.canAsk) source = [&printer](std::uint8_t& status) { return printer(status); };
+        StatusWait wait(clock, ui, source, {});
+        const std::int64_t start = clock.NowMs();
+        wait.WaitWhileBusy(4000, kBusy, {QStringLiteral("cleaning"), c.expectedMs});
+        const std::int64_t waited = clock.NowMs() - start;
+
+        ASSERT_FALSE(ui.progress.isEmpty()) << c.name;
+        // The start, 40 slices of the pause, then one report per pass.
+        const qsizetype passes = c.canAsk ? 4 : StatusWait::kPasses;
+        EXPECT_EQ(ui.progress.size(), 1 + 40 + passes) << c.name;
+        EXPECT_EQ(ui.progress.first().elapsedMs, 0) << c.name;
+        EXPECT_EQ(ui.progress[40].elapsedMs, 4000) << c.name;  // the pause's end
+        EXPECT_EQ(ui.progress.last().elapsedMs, waited) << c.name;
+        for (qsizetype i = 1; i < ui.progress.size(); ++i)
+            ASSERT_GT(ui.progress[i].elapsedMs, ui.progress[i - 1].elapsedMs) << c.name << " at " << i;
+        for (const WaitProgress& p : ui.progress) {
+            ASSERT_EQ(p.what, QStringLiteral("cleaning")) << c.name;
+            ASSERT_EQ(p.totalMs, c.totalMs) << c.name;
+            ASSERT_EQ(p.canAskPrinter, c.canAsk) << c.name;
+        }
+    }
+}
+
+TEST(StatusWait, PauseAloneReportsNoProgress) {
+    FakeClock clock;
+    RecordingUi ui;
+    StatusWait wait(clock, ui, {}, {});
+    EXPECT_TRUE(wait.Pause(2000));
+    EXPECT_TRUE(ui.progress.isEmpty());
+}
+
 TEST(StatusWait, PauseKeepsTheWindowsAliveAndStopsWhenCancelled) {
     FakeClock clock;
     RecordingUi ui;

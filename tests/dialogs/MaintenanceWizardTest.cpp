@@ -13,6 +13,8 @@
 #include "emulator/FaultPlan.h"
 #include "emulator/PrinterConnection.h"
 #include "shell/ActionPicture.h"
+#include "shell/QtUi.h"
+#include "shell/uWaiting.h"
 #include "dialogs/HoleCheckFiles.h"
 #include "dialogs/uHeadSN.h"
 #include "support/EmulatorRig.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -89,14 +92,25 @@ public:
     }
     void BeginWait() override {
         ++waitsBegun;
+        if (windows) windows->BeginWait();
         if (onWaitBegins) onWaitBegins();
+    }
+    void EndWait() override {
+        if (windows) windows->EndWait();
+    }
+    void ShowWaitProgress(const WaitProgress& shown) override {
+        RecordingUi::ShowWaitProgress(shown);
+        if (windows) windows->ShowWaitProgress(shown);
+        if (onProgress) onProgress(shown);
     }
 
     const Clock* clock = nullptr;
+    QtUi* windows = nullptr;  // when set, the program's please-wait window shows the waits
     QList<std::int64_t> boxAtMs;  // when each box showed, on the rig's clock
     int waitsBegun = 0;
     std::function<void(const QString& text)> onBox;
     std::function<void()> onWaitBegins;
+    std::function<void(const WaitProgress&)> onProgress;  // after the window took the report
 };
 
 enum class Port { Usb, Socket, UnreachableSocket };
@@ -1071,19 +1085,25 @@ TEST(ActionRefusals, CleaningThatCannotBeSentIsReportedAndNotCounted) {
 // Waiting for the printer
 
 // On a USB port the wait asks the status byte once a second and ends at the first answer that
-// is no longer the work's byte.
+// is no longer the work's byte. The please-wait window is told what the printer does and the
+// menu's time for it (the sample's ChangeHeadTime of 1200 s is longer than the wait's 903 s).
 TEST(PrinterWaits, UsbWaitEndsSoonAfterThePrinterFinishes) {
     struct Case {
         const char* item;
         RigSetup setup;
         QString TGlobalString::*finished;
         std::int64_t emu::Timings::*work;
+        QString TGlobalString::*what;
+        std::int64_t expectedMs;
     };
     const Case cases[] = {
-        {"Ink_Clean", {}, &TGlobalString::CleanFinish, &emu::Timings::cleanMs},
-        {"Ink_Deepclean", {}, &TGlobalString::DeepCleanFinish, &emu::Timings::deepCleanMs},
-        {"Ink_Changehead", OnMechanism(QStringLiteral("A600")), &TGlobalString::InkFinish, &emu::Timings::headChangeMs},
-        {"Ink_ChangeboxE", BoxKeyE(), &TGlobalString::InkFinish, &emu::Timings::inkBoxChangeMs},
+        {"Ink_Clean", {}, &TGlobalString::CleanFinish, &emu::Timings::cleanMs, &TGlobalString::WaitCleaning, 150'000},
+        {"Ink_Deepclean", {}, &TGlobalString::DeepCleanFinish, &emu::Timings::deepCleanMs,
+         &TGlobalString::WaitCleaning, 400'000},
+        {"Ink_Changehead", OnMechanism(QStringLiteral("A600")), &TGlobalString::InkFinish,
+         &emu::Timings::headChangeMs, &TGlobalString::WaitHeadChange, 2000 + kFullWaitMs},
+        {"Ink_ChangeboxE", BoxKeyE(), &TGlobalString::InkFinish, &emu::Timings::inkBoxChangeMs,
+         &TGlobalString::WaitBoxChange, 500'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
@@ -1099,6 +1119,11 @@ TEST(PrinterWaits, UsbWaitEndsSoonAfterThePrinterFinishes) {
         EXPECT_GE(elapsed, work);
         EXPECT_LE(elapsed, work + 1500);  // the next pass of one second after the work ended
         EXPECT_LT(elapsed, kFullWaitMs);
+        ASSERT_FALSE(rig.ui.progress.isEmpty());
+        const WaitProgress& last = rig.ui.progress.last();
+        EXPECT_EQ(last.what, rig.text().*c.what);
+        EXPECT_EQ(last.totalMs, c.expectedMs);
+        EXPECT_TRUE(last.canAskPrinter);
     }
 }
 
@@ -1252,6 +1277,89 @@ TEST(PrinterWaits, ClosingTheWindowDuringTheFinishingWaitSendsNoAbort) {
         EXPECT_FALSE(rig.Frames().contains(Hex("1008"))) << ::testing::PrintToString(rig.Frames());
         EXPECT_TRUE(dialog->Wizard().Finishing());
         EXPECT_FALSE(dialog->Waiting());
+    }
+}
+
+// The program's please-wait window during a cleaning, on the rig's clock: where the status can
+// be asked it counts the time towards the menu's CleanSleeptime (a bar), or without one shows
+// the time and the dots; where it cannot, the bar goes towards the wait's full length, the note
+// says so, and Cancel once the printer is quiet ends the wait.
+TEST(PrinterWaitWindow, ShowsTimeWaitedAndProgressOnBothKindsOfPort) {
+    RigSetup socket;
+    socket.port = Port::Socket;
+    RigSetup noMenuTime;
+    noMenuTime.menuEdits.append({QStringLiteral("CleanSleeptime=150\n"), QStringLiteral("CleanSleeptime=0\n")});
+    struct Case {
+        const char* name;
+        RigSetup setup;
+        int barMaximum;  // seconds; 0: no bar
+        bool note;
+        const char* atTenSeconds;
+        bool cancelWhenQuiet;
+    };
+    const Case cases[] = {
+        {"usb, the menu's time", {}, 150, false, "Waited 0:10 of about 2:30", false},
+        {"usb, no time in the menu", noMenuTime, 0, false, "Waited 0:10", false},
+        {"port that cannot tell", socket, 905, true, "Waited 0:10 of 15:05", true},
+    };
+    // Well after the emulated printer's 20 s cleaning.
+    constexpr std::int64_t kQuietAtMs = 30'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(QStringLiteral("Ink_Clean"), c.setup);
+        QtUi windows;
+        windows.SetWaitingSource(&rig.context->messages, &rig.context->printerName);
+        rig.ui.windows = &windows;
+        auto dialog = rig.Show();
+
+        struct Seen {
+            std::int64_t elapsedMs;
+            QString elapsedText;
+            int barValue;
+        };
+        QList<Seen> seen;
+        bool cancelClicked = false;
+        rig.ui.onProgress = [&](const WaitProgress& progress) {
+            const TfrmWaiting* form = windows.WaitingForm();
+            ASSERT_NE(form, nullptr);
+            ASSERT_TRUE(form->isVisible());
+            ASSERT_TRUE(form->ShowsProgress());
+            ASSERT_EQ(form->lblWaiting->text(), rig.text().WaitCleaning);
+            ASSERT_EQ(form->pbWait->isVisible(), c.barMaximum > 0);
+            ASSERT_EQ(form->lblDot->isVisible(), c.barMaximum == 0);
+            if (c.barMaximum > 0) { ASSERT_EQ(form->pbWait->maximum(), c.barMaximum); }
+            ASSERT_EQ(form->lblNote->isVisible(), c.note);
+            if (c.note) { ASSERT_EQ(form->lblNote->text(), rig.text().WaitPortCannotAsk); }
+            seen.append({progress.elapsedMs, form->lblElapsed->text(), form->pbWait->value()});
+            if (c.cancelWhenQuiet && !cancelClicked && progress.elapsedMs >= kQuietAtMs) {
+                cancelClicked = true;  // the user clicks while the wait lets the windows run
+                QTimer::singleShot(0, dialog.get(), [&] { Click(dialog->btnCancel); });
+            }
+        };
+        const std::int64_t clicked = rig.Now();
+        Click(dialog->btnInkset);
+
+        EXPECT_EQ(windows.WaitingForm(), nullptr);  // gone with the wait
+        EXPECT_TRUE(dialog->isHidden());
+        ASSERT_GT(seen.size(), 20);
+        EXPECT_EQ(seen.first().elapsedMs, 0);
+        bool atTen = false;
+        for (qsizetype i = 1; i < seen.size(); ++i) {
+            EXPECT_GT(seen[i].elapsedMs, seen[i - 1].elapsedMs);
+            if (c.barMaximum > 0) { EXPECT_GE(seen[i].barValue, seen[i - 1].barValue); }
+            atTen |= seen[i].elapsedMs == 10'000 && seen[i].elapsedText == QLatin1String(c.atTenSeconds);
+        }
+        EXPECT_TRUE(atTen) << "no report at 10 s reading " << c.atTenSeconds;
+        if (c.barMaximum > 0) {
+            EXPECT_GE(seen.last().barValue, 15);  // the bar moved with the time
+        }
+        if (c.cancelWhenQuiet) {
+            EXPECT_TRUE(cancelClicked);
+            EXPECT_FALSE(rig.Boxes().contains(rig.text().CleanFinish));
+            EXPECT_LT(rig.Now() - clicked, kQuietAtMs + 5'000);  // not the 15 minutes
+        } else {
+            EXPECT_EQ(rig.Boxes(), QStringList{rig.text().CleanFinish});
+        }
     }
 }
 

@@ -39,8 +39,8 @@ TEST(MessageTable, ResourceIsUtf16WithEveryKeyItShouldHave) {
     ASSERT_GE(bytes.size(), 2);
     EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE"));
     const IniFile resource = IniFile::FromBytes(bytes);
-    // The driver's 133 messages and 34 of our own.
-    EXPECT_EQ(MessageCount(), 167);
+    // The driver's 133 messages and 41 of our own.
+    EXPECT_EQ(MessageCount(), 174);
 
     const TGlobalString english = TGlobalString::BuiltIn(TProgramLanguage::plEN);
     const QRegularExpression key(QStringLiteral("^PS_MESSAGE\\((\\w+),"));
@@ -64,17 +64,21 @@ TEST(MessageTable, ResourceIsUtf16WithEveryKeyItShouldHave) {
             << name.toStdString();
         ASSERT_NE(english.Find(name), nullptr) << name.toStdString();
     }
-    EXPECT_EQ(checked, 167);
+    EXPECT_EQ(checked, 174);
 }
 
 TEST(MessageTable, PlaceholdersAgreeAcrossLanguages) {
     const TGlobalString tables[] = {TGlobalString::Load(0x0804), TGlobalString::Load(0x0404),
                                     TGlobalString::Load(0x0409), TGlobalString::Load(0x0411)};
     const QRegularExpression placeholder(QStringLiteral("%[ds]"));
-    for (const QString& key : {QStringLiteral("OutOfIndex"), QStringLiteral("PrinterNotFoundOnPort"),
-                               QStringLiteral("InkWaitStr")}) {
-        const auto count = [&](const TGlobalString& t) { return t.Find(key)->count(placeholder); };
-        for (const TGlobalString& t : tables) EXPECT_EQ(count(t), 1) << key.toStdString();
+    const struct {
+        const char* key;
+        int placeholders;
+    } keys[] = {{"OutOfIndex", 1}, {"PrinterNotFoundOnPort", 1}, {"InkWaitStr", 1},
+                {"WaitElapsed", 1}, {"WaitElapsedOfAbout", 2}, {"WaitElapsedOf", 2}};
+    for (const auto& k : keys) {
+        const QString key = QLatin1String(k.key);
+        for (const TGlobalString& t : tables) EXPECT_EQ(t.Find(key)->count(placeholder), k.placeholders) << k.key;
     }
 }
 

@@ -260,6 +260,26 @@ TEST(QtUi, WaitWindowWithoutSourceUsesEnglish) {
     ui.EndWait();
 }
 
+// A wait's progress goes to the open window; with none open it opens nothing.
+TEST(QtUi, WaitProgressGoesToTheOpenWindowOnly) {
+    QtUi ui;
+    const WaitProgress progress{QStringLiteral("cleaning"), 65'000, 150'000, true};
+    ui.ShowWaitProgress(progress);
+    EXPECT_EQ(WaitingForms(), 0);
+
+    ui.BeginWait();
+    ASSERT_NE(ui.WaitingForm(), nullptr);
+    EXPECT_FALSE(ui.WaitingForm()->ShowsProgress());
+    ui.ShowWaitProgress(progress);
+    EXPECT_TRUE(ui.WaitingForm()->ShowsProgress());
+    EXPECT_EQ(ui.WaitingForm()->lblWaiting->text(), QStringLiteral("cleaning"));
+    ui.EndWait();
+
+    ui.BeginWait();  // the next read starts without the progress lines
+    EXPECT_FALSE(ui.WaitingForm()->ShowsProgress());
+    ui.EndWait();
+}
+
 TEST(QtUi, WaitEndsCleanlyAfterTheCloseTimerClosedTheWindow) {
     QtUi ui;
     ui.BeginWait();

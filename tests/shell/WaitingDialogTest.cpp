@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,38 @@ namespace {
 
 TGlobalString English() { return TGlobalString::BuiltIn(TProgramLanguage::plEN); }
 TGlobalString Chinese() { return TGlobalString::Load(0x0804); }
+TGlobalString ProgramEnglish() { return TGlobalString::Load(0x0409); }
+TGlobalString TraditionalChinese() { return TGlobalString::Load(0x0404); }
+TGlobalString Japanese() { return TGlobalString::Load(0x0411); }
+
+// PS_SCREENSHOT_DIR, or a temporary folder when unset.
+QString ScreenshotFolder() {
+    const QByteArray dirVariable = qgetenv("PS_SCREENSHOT_DIR");
+    return dirVariable.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(dirVariable);
+}
+
+// A cleaning on a USB port 65 s into the menu's 150 s, and on a port that cannot tell the
+// printer's state 130 s into the full 905 s.
+WaitProgress UsbCleaning(const TGlobalString& messages, std::int64_t elapsedMs = 65'000) {
+    return {messages.WaitCleaning, elapsedMs, 150'000, true};
+}
+WaitProgress SocketCleaning(const TGlobalString& messages, std::int64_t elapsedMs = 130'000) {
+    return {messages.WaitCleaning, elapsedMs, 905'000, false};
+}
+
+// Every visible line lies inside the window and is tall enough for its text.
+void ExpectEverythingFits(const TfrmWaiting& form, const char* what) {
+    const QRect client(QPoint(0, 0), form.size());
+    for (const QLabel* label : {form.lblWaiting, form.lblElapsed, form.lblNote}) {
+        if (!label->isVisibleTo(&form)) continue;
+        const std::string name = what + std::string(" ") + label->objectName().toStdString();
+        EXPECT_TRUE(client.contains(label->geometry())) << name;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+        EXPECT_GT(label->height(), 0) << name;
+    }
+    for (const QWidget* other : {static_cast<const QWidget*>(form.pbWait), static_cast<const QWidget*>(form.lblDot)})
+        if (other->isVisibleTo(&form)) { EXPECT_TRUE(client.contains(other->geometry())) << what; }
+}
 
 struct TextsCase {
     const char* name;
@@ -139,8 +172,7 @@ TEST(WaitingForm, CloseTimerClosesTheWindow) {
 // Saves the window as it looks after three ticks to PS_SCREENSHOT_DIR (a temporary folder
 // when unset) so that the documentation can show it.
 TEST(WaitingForm, Screenshot) {
-    const QByteArray dirVariable = qgetenv("PS_SCREENSHOT_DIR");
-    const QString dir = dirVariable.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(dirVariable);
+    const QString dir = ScreenshotFolder();
     TfrmWaiting form(English(), QStringLiteral("TX-300"));
     form.show();
     for (int i = 0; i < 3; ++i) form.tmrWaitingTimer();
@@ -148,6 +180,124 @@ TEST(WaitingForm, Screenshot) {
     ASSERT_TRUE(form.grab().save(file));
     const QImage image(file);
     EXPECT_EQ(image.size(), form.size() * form.devicePixelRatio());
+}
+
+TEST(WaitingProgress, DurationsReadAsMinutesAndSeconds) {
+    const struct {
+        std::int64_t ms;
+        const char* text;
+    } cases[] = {{0, "0:00"},        {999, "0:00"},          {65'000, "1:05"},   {150'000, "2:30"},
+                 {905'000, "15:05"}, {3'599'999, "59:59"},  {3'600'000, "1:00:00"}, {3'725'000, "1:02:05"},
+                 {-5, "0:00"}};
+    for (const auto& c : cases) EXPECT_EQ(TfrmWaiting::FormatDuration(c.ms), QLatin1String(c.text)) << c.ms;
+}
+
+// What the window shows for each kind of wait: the line of time waited, a bar towards a known
+// length (busy once a usual length is passed), the dots where nobody knows it, and the note
+// where the port cannot tell the printer's state.
+TEST(WaitingProgress, LinesFollowTheKindOfWait) {
+    const TGlobalString en = English();
+    struct Case {
+        const char* name;
+        WaitProgress progress;
+        const char* elapsedText;
+        bool bar;
+        int barMaximum;  // 0: busy
+        int barValue;
+        bool note;
+    };
+    const Case cases[] = {
+        {"usb, usual length known", UsbCleaning(en), "Waited 1:05 of about 2:30", true, 150, 65, false},
+        {"usb, longer than usual", UsbCleaning(en, 200'000), "Waited 3:20 of about 2:30", true, 0, 0, false},
+        {"usb, length unknown", {en.WaitHeadChange, 5'000, std::nullopt, true}, "Waited 0:05", false, 0, 0, false},
+        {"port cannot tell", SocketCleaning(en), "Waited 2:10 of 15:05", true, 905, 130, true},
+    };
+    for (const Case& c : cases) {
+        TfrmWaiting form(en, QStringLiteral("TX-300"));
+        form.show();
+        EXPECT_FALSE(form.ShowsProgress());
+        EXPECT_FALSE(form.lblElapsed->isVisible());
+        form.ShowProgress(c.progress);
+        EXPECT_TRUE(form.ShowsProgress()) << c.name;
+        EXPECT_EQ(form.windowTitle(), en.HintTitle) << c.name;
+        EXPECT_EQ(form.lblWaiting->text(), c.progress.what) << c.name;
+        EXPECT_TRUE(form.lblElapsed->isVisible()) << c.name;
+        EXPECT_EQ(form.lblElapsed->text(), QLatin1String(c.elapsedText)) << c.name;
+        EXPECT_EQ(form.pbWait->isVisible(), c.bar) << c.name;
+        EXPECT_EQ(form.lblDot->isVisible(), !c.bar) << c.name;
+        if (c.bar) {
+            EXPECT_EQ(form.pbWait->minimum(), 0) << c.name;
+            EXPECT_EQ(form.pbWait->maximum(), c.barMaximum) << c.name;
+            if (c.barMaximum > 0) { EXPECT_EQ(form.pbWait->value(), c.barValue) << c.name; }
+        }
+        EXPECT_EQ(form.lblNote->isVisible(), c.note) << c.name;
+        if (c.note) { EXPECT_EQ(form.lblNote->text(), en.WaitPortCannotAsk); }
+        EXPECT_EQ(form.width(), TfrmWaiting::kDesignWidth + TfrmWaiting::kEnglishExtraWidth) << c.name;
+        EXPECT_GE(form.height(), TfrmWaiting::kDesignHeight) << c.name;
+        ExpectEverythingFits(form, c.name);
+    }
+}
+
+TEST(WaitingProgress, AWaitWithoutTextSaysThePrinterIsWorking) {
+    const TGlobalString en = English();
+    TfrmWaiting form(en, QString());
+    form.ShowProgress({QString(), 1000, std::nullopt, true});
+    EXPECT_EQ(form.lblWaiting->text(), en.WaitingForPrinterWork);
+}
+
+// In every language the lines fit: the window grows to hold the note, never below its design.
+TEST(WaitingProgress, EverythingFitsInEveryLanguage) {
+    for (const TGlobalString& messages : {ProgramEnglish(), Chinese(), TraditionalChinese(), Japanese()}) {
+        const std::string language = LanguageCode(messages.Language).toStdString();
+        for (const WaitProgress& progress : {UsbCleaning(messages), SocketCleaning(messages),
+                                             WaitProgress{messages.WaitBoxChange, 5'000, std::nullopt, true}}) {
+            TfrmWaiting form(messages, QStringLiteral("TX-300"));
+            form.show();
+            form.ShowProgress(progress);
+            EXPECT_FALSE(form.lblElapsed->text().contains(QLatin1Char('%'))) << language;
+            ExpectEverythingFits(form, language.c_str());
+        }
+        // The note makes the window taller than the same wait on a port that can tell.
+        TfrmWaiting usb(messages, QString());
+        usb.ShowProgress(UsbCleaning(messages));
+        TfrmWaiting socket(messages, QString());
+        socket.ShowProgress(SocketCleaning(messages));
+        EXPECT_GT(socket.height(), usb.height()) << language;
+    }
+}
+
+// A later report moves the bar and the time on; the window keeps its size.
+TEST(WaitingProgress, LaterReportsMoveTheLinesOn) {
+    const TGlobalString cn = Chinese();
+    TfrmWaiting form(cn, QStringLiteral("TX-300"));
+    form.show();
+    form.ShowProgress(UsbCleaning(cn, 10'000));
+    const QSize size = form.size();
+    EXPECT_EQ(form.pbWait->value(), 10);
+    form.ShowProgress(UsbCleaning(cn, 75'000));
+    EXPECT_EQ(form.pbWait->value(), 75);
+    EXPECT_EQ(form.lblElapsed->text(), QStringLiteral("已等待 1:15，预计约 2:30"));
+    EXPECT_EQ(form.size(), size);
+}
+
+// The windows of both kinds of wait in English and Chinese, for the documentation.
+TEST(WaitingProgress, Screenshots) {
+    const struct {
+        const char* file;
+        TGlobalString messages;
+        bool usb;
+    } shots[] = {{"waiting-usb-en.png", ProgramEnglish(), true},
+                 {"waiting-usb-cn.png", Chinese(), true},
+                 {"waiting-port-en.png", ProgramEnglish(), false},
+                 {"waiting-port-cn.png", Chinese(), false}};
+    for (const auto& shot : shots) {
+        TfrmWaiting form(shot.messages, QStringLiteral("TX-300"));
+        form.show();
+        form.ShowProgress(shot.usb ? UsbCleaning(shot.messages) : SocketCleaning(shot.messages));
+        const QString file = ScreenshotFolder() + QLatin1Char('/') + QLatin1String(shot.file);
+        ASSERT_TRUE(form.grab().save(file)) << shot.file;
+        EXPECT_EQ(QImage(file).size(), form.size() * form.devicePixelRatio()) << shot.file;
+    }
 }
 
 }  // namespace
