@@ -1,7 +1,9 @@
 // One worker exchange (an item read) against the in-process emulated printer with no device
 // delay: thread start, write, read, the wait that wakes when the worker finishes, and the
-// INI record of the read.
+// INI record of the read. The argument says whether the exchange log is kept (1) or not (0),
+// so one run shows what logging costs.
 
+#include "base/ExchangeLog.h"
 #include "comm/SchemeExchange.h"
 
 
@@ -13,6 +15,12 @@ namespace {
 
 void BM_WorkerItemRead(benchmark::State& state) {
     ps::test::EmulatorRig rig;
+    ps::ExchangeLog log;
+    rig.ports->SetExchangeLog(&log, &rig.clock, QStringLiteral("usb"));
+    if (state.range(0) != 0 && !log.Open(rig.dir.filePath(QStringLiteral("exchanges.jsonl")))) {
+        state.SkipWithError("the exchange log cannot be opened");
+        return;
+    }
     ps::AppContext& context = *rig.context;
     context.currentPageId = 100;
     context.currentItemIndex = 0;
@@ -25,6 +33,6 @@ void BM_WorkerItemRead(benchmark::State& state) {
         benchmark::DoNotOptimize(value);
     }
 }
-BENCHMARK(BM_WorkerItemRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorkerItemRead)->ArgName("log")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
