@@ -6,6 +6,8 @@
 #include "base/ExchangeLog.h"
 #include "comm/SchemeExchange.h"
 
+#include <QTemporaryDir>
+
 
 #include <benchmark/benchmark.h>
 
@@ -34,5 +36,25 @@ void BM_WorkerItemRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WorkerItemRead)->ArgName("log")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What the log adds to one exchange on its own: a page read's line (a 24-byte command, a
+// 60-byte reply) built and appended to the file.
+void BM_ExchangeLogLine(benchmark::State& state) {
+    QTemporaryDir dir;
+    ps::ExchangeLog log;
+    if (!log.Open(dir.filePath(QStringLiteral("exchanges.jsonl")))) {
+        state.SkipWithError("the exchange log cannot be opened");
+        return;
+    }
+    ps::ExchangeRecord record;
+    record.printer = QStringLiteral("USB://Quillory/TX-300?serial=QY20240001");
+    record.port = record.printer;
+    record.route = QStringLiteral("usb");
+    record.sent.Append(QByteArray(24, '\x1b'));
+    record.received.Append(QByteArray(60, '\x1d'));
+    record.outcome = ps::ExchangeOutcome::Reply;
+    for (auto _ : state) log.Write(record);
+}
+BENCHMARK(BM_ExchangeLogLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
