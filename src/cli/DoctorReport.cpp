@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
@@ -52,6 +53,8 @@ QStringList ReportableEnvironment(const QStringList& environment) {
 }
 
 QString FileTail(const QString& path, qint64 maxBytes) {
+    // A log sent to a terminal or a pipe cannot be read back.
+    if (!QFileInfo(path).isFile()) return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const qint64 start = std::max<qint64>(0, file.size() - maxBytes);

@@ -29,7 +29,7 @@ struct DoctorReport {
 // "user:password@host", a URL's "user:password@") are cut out.
 QStringList ReportableEnvironment(const QStringList& environment);
 
-// The end of a file, at most maxBytes, from the start of a line.
+// The end of a regular file, at most maxBytes, from the start of a line; empty for anything else.
 QString FileTail(const QString& path, qint64 maxBytes);
 
 // The whole report's text.
