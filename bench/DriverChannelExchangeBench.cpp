@@ -2,10 +2,12 @@
 // (our stand-in driver over a real socket): the item read, and the set with its read-back as
 // the option dialog makes it. The menu's own pauses run on the rig's fake clock and cost no wall
 // time here, so the figures are the program's and the line's own share of an exchange; the
-// counter pause_ms says what the menu adds on a real clock.
+// counter pause_ms says what the menu adds on a real clock. The item read runs without and
+// with the exchange log (argument log 0 and 1), so one run shows what logging costs.
 
 #include "backends/emulated/IniSpooler.h"
 #include "backends/linux/LinuxDeviceTransport.h"
+#include "base/ExchangeLog.h"
 #include "comm/ItemWrite.h"
 #include "comm/SchemeExchange.h"
 #include "emulator/TcpServer.h"
@@ -55,6 +57,12 @@ struct NetworkPrinter {
 
 void BM_DriverChannelItemRead(benchmark::State& state) {
     NetworkPrinter printer;
+    ps::ExchangeLog log;
+    printer.driver->SetExchangeLog(&log);
+    if (state.range(0) != 0 && !log.Open(printer.rig.dir.filePath(QStringLiteral("exchanges.jsonl")))) {
+        state.SkipWithError("the exchange log cannot be opened");
+        return;
+    }
     std::int32_t value = 0;
     for (auto _ : state) {
         if (!ps::GetItemValueFromPrinter(*printer.rig.context, value)) {
@@ -65,7 +73,7 @@ void BM_DriverChannelItemRead(benchmark::State& state) {
     }
     state.counters["pause_ms"] = 0;
 }
-BENCHMARK(BM_DriverChannelItemRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DriverChannelItemRead)->ArgName("log")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_DriverChannelSetAndReadBack(benchmark::State& state) {
     NetworkPrinter printer;

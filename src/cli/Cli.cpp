@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include "base/ExchangeLog.h"
 #include "base/Version.h"
 #include "cli/Commands.h"
 #include "menu/ToolTable.h"
@@ -90,10 +91,14 @@ const std::map<QString, CommandInfo>& Commands() {
           "Loads a menu file as the program does and lists its pages, items and value titles (what\n"
           "printer-menu-check does). Exit 1 when rule errors were reported, 2 when the menu is unusable."}},
         {QStringLiteral("doctor"),
-         {CmdDoctor, "doctor [PRINTER]",
+         {CmdDoctor, "doctor [PRINTER] [--report FILE]",
           "What stands between you and each printer, one line a check with its fix: the spooler, the\n"
           "queues and their ports, USB printers and whether you may open them, the menu files, and\n"
-          "whether the printer answers. Exit 0 only when every check passes."}},
+          "whether the printer answers. Exit 0 only when every check passes.\n"
+          "--report FILE also writes one file to attach to a support request (mode 0600): the checks,\n"
+          "the versions of the program, Qt, libcups and libusb, the environment variables that matter\n"
+          "(never passwords, tokens or keys), the menu check of each printer's menu, and the exchange\n"
+          "log of this run when one is kept (--log or PRINTER_SETTINGS_LOG)."}},
         {ToolVerb("TInquiry"),
          {CmdCounters, "counters PRINTER", "The printer's total page count (the counter inquiry)."}},
         {ToolVerb("TTime"),
@@ -116,7 +121,8 @@ QString GeneralHelp() {
     for (const auto& [name, info] : Commands()) text += QStringLiteral("  %1\n").arg(QLatin1String(info.usage));
     text += QStringLiteral(
         "\nEvery command takes --json (one JSON document on standard output, with a \"version\" field;\n"
-        "messages on standard error) and --help.\n"
+        "messages on standard error), --log FILE (appends one JSON line per exchange with a printer to\n"
+        "FILE, as PRINTER_SETTINGS_LOG does; see the manual page) and --help.\n"
         "printer-settings-cli COMMAND --help tells more; printer-settings-cli --version.\n\n");
     text += QLatin1String(kExitCodes);
     text += QStringLiteral("\nThe printers are the spooler's queues; their menus are found as printer-settings finds them.\n");
@@ -133,7 +139,7 @@ QString GeneralHelp() {
 }
 
 QString CommandHelp(const CommandInfo& info) {
-    return QStringLiteral("Usage: printer-settings-cli %1 [--json]\n%2\n\n%3")
+    return QStringLiteral("Usage: printer-settings-cli %1 [--json] [--log FILE]\n%2\n\n%3")
         .arg(QLatin1String(info.usage), QLatin1String(info.help), QLatin1String(kExitCodes));
 }
 
@@ -174,6 +180,10 @@ bool ParseArguments(const QStringList& arguments, Args& args, QString& error) {
             if (!value(args.page)) return false;
         } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
             if (!value(args.output)) return false;
+        } else if (a == QLatin1String("--log")) {
+            if (!value(args.log)) return false;
+        } else if (a == QLatin1String("--report")) {
+            if (!value(args.report)) return false;
         } else if (a == QLatin1String("--jobs") || a == QLatin1String("-j")) {
             QString jobs;
             if (!value(jobs)) return false;
@@ -249,6 +259,13 @@ int Run(const QStringList& arguments, const Services& services, Output& out) {
         out.Out(CommandHelp(found->second));
         return 0;
     }
+    if (!args.report.isEmpty() && args.command != QLatin1String("doctor")) {
+        const Result result = UsageError(out, QStringLiteral("--report is an option of doctor only"));
+        Emit(out, args, result);
+        return static_cast<int>(result.exit);
+    }
+    // A log that cannot be written is said once on standard error; the command goes on without it.
+    if (!args.log.isEmpty() && services.exchangeLog) services.exchangeLog->Open(args.log);
     const Result result = found->second.run(Request{args, services, out});
     Emit(out, args, result);
     return static_cast<int>(result.exit);

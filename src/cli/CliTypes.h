@@ -6,6 +6,7 @@
 #include "menu/GlobalString.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <mutex>
@@ -20,6 +21,7 @@ class PrinterDriver;
 class SharedMemory;
 class UsbPortStatus;
 class UsbBus;
+class ExchangeLog;
 
 namespace cli {
 
@@ -48,6 +50,10 @@ struct Services {
     QString stateFolder;
     // What the services are (doctor says it).
     QString backendDescription;
+    // The system libraries' versions (doctor --report copies them).
+    QStringList libraryVersions;
+    // Where the routes log their exchanges; --log opens it on a file.
+    ExchangeLog* exchangeLog = nullptr;
     // USB exchanges of two printers never run at once (one port library for all of them).
     std::mutex* usbLane = nullptr;
 };

@@ -25,6 +25,8 @@ struct Args {
     bool offline = false;     // items: the menu already known only; nothing is sent to the printer
     QString page;
     QString output;
+    QString log;     // --log FILE: the exchange log
+    QString report;  // doctor --report FILE
     int jobs = 4;
 };
 

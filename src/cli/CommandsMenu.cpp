@@ -2,6 +2,7 @@
 
 #include "checker/MenuReport.h"
 #include "cli/Commands.h"
+#include "cli/DoctorReport.h"
 #include "cli/ItemValues.h"
 #include "cli/PrinterSession.h"
 #include "comm/DriverChannel.h"
@@ -57,28 +58,55 @@ Result CmdMenu(const Request& request) {
     return result;
 }
 
-Result CmdCheckMenu(const Request& request) {
-    if (request.args.positional.size() != 1) return UsageError(request.out, QStringLiteral("usage: check-menu FILE"));
-    const QString file = request.args.positional.front();
-    if (!QFileInfo(file).isFile()) return UsageError(request.out, QStringLiteral("%1: no such menu file").arg(file));
-    SpoolerContext quiet(request.services);
+namespace {
+
+// A menu file loaded as the program loads it, with the rule errors it reports.
+struct MenuCheck {
+    bool usable = false;
+    QString error;  // why it is not
+    QStringList ruleErrors;
+    int menuVersion = 0;
+    int settings = 0;
+    QString report;
+};
+
+MenuCheck CheckMenuFile(const Services& services, const QString& file) {
+    SpoolerContext quiet(services);
     TSchemeOptions2 menu(quiet.context.messages, quiet.ui);
-    Result result;
-    result.json.insert(QStringLiteral("file"), file);
+    MenuCheck check;
     try {
         menu.LoadFromFile(file);
         menu.LoadPrinterMenu(file);
     } catch (const MenuRuleError& e) {
-        return Failure(request.out, Exit::Usage, QStringLiteral("%1: %2").arg(file, e.Message()));
+        check.error = QStringLiteral("%1: %2").arg(file, e.Message());
+        return check;
     }
-    for (const QString& message : quiet.ui.messages) request.out.Err(message + QLatin1Char('\n'));
-    result.json.insert(QStringLiteral("ruleErrors"), QJsonArray::fromStringList(quiet.ui.messages));
-    result.json.insert(QStringLiteral("menuVersion"), menu.GlobalInfos().MenuVersion);
-    result.json.insert(QStringLiteral("settings"), static_cast<int>(Settings(menu).size()));
-    result.json.insert(QStringLiteral("report"), MenuReport(menu));
-    result.text = MenuReport(menu);
-    if (!quiet.ui.messages.isEmpty()) {
-        request.out.Err(QStringLiteral("%1: %2 rule error(s)\n").arg(file).arg(quiet.ui.messages.size()));
+    check.usable = true;
+    check.ruleErrors = quiet.ui.messages;
+    check.menuVersion = menu.GlobalInfos().MenuVersion;
+    check.settings = static_cast<int>(Settings(menu).size());
+    check.report = MenuReport(menu);
+    return check;
+}
+
+}  // namespace
+
+Result CmdCheckMenu(const Request& request) {
+    if (request.args.positional.size() != 1) return UsageError(request.out, QStringLiteral("usage: check-menu FILE"));
+    const QString file = request.args.positional.front();
+    if (!QFileInfo(file).isFile()) return UsageError(request.out, QStringLiteral("%1: no such menu file").arg(file));
+    const MenuCheck check = CheckMenuFile(request.services, file);
+    if (!check.usable) return Failure(request.out, Exit::Usage, check.error);
+    Result result;
+    result.json.insert(QStringLiteral("file"), file);
+    for (const QString& message : check.ruleErrors) request.out.Err(message + QLatin1Char('\n'));
+    result.json.insert(QStringLiteral("ruleErrors"), QJsonArray::fromStringList(check.ruleErrors));
+    result.json.insert(QStringLiteral("menuVersion"), check.menuVersion);
+    result.json.insert(QStringLiteral("settings"), check.settings);
+    result.json.insert(QStringLiteral("report"), check.report);
+    result.text = check.report;
+    if (!check.ruleErrors.isEmpty()) {
+        request.out.Err(QStringLiteral("%1: %2 rule error(s)\n").arg(file).arg(check.ruleErrors.size()));
         result.exit = Exit::NotConfirmed;  // printer-menu-check's exit 1
     }
     return result;
@@ -123,6 +151,20 @@ Result CmdDoctor(const Request& request) {
     }
 
     SpoolerContext quiet(services);
+    DoctorReport report;
+    const bool reporting = !request.args.report.isEmpty();
+    // The menu check of a printer's menu: the one its session loaded, else the driver's file.
+    const auto reportMenu = [&](const QString& name, const QString& file) {
+        if (!reporting || file.isEmpty()) return;
+        const MenuCheck check = CheckMenuFile(services, file);
+        QString text = check.error;
+        if (check.usable) {
+            text = check.ruleErrors.isEmpty() ? QStringLiteral("no rule errors\n")
+                                              : QStringLiteral("%1 rule error(s):\n%2\n").arg(check.ruleErrors.size()).arg(check.ruleErrors.join(QLatin1Char('\n')));
+            text += check.report;
+        }
+        report.menus.append({name, file, text});
+    };
     for (const QString& name : printers) {
         const std::optional<SpoolerPrinter> printer = services.spooler ? services.spooler->GetPrinter(name) : std::nullopt;
         if (!printer) {
@@ -138,7 +180,10 @@ Result CmdDoctor(const Request& request) {
         const bool found = QFileInfo(menuFile).isFile();
         checks.append({QStringLiteral("menu %1").arg(name), found, found ? menuFile : QStringLiteral("%1 is missing").arg(menuFile),
                        QStringLiteral("install the printer driver, whose menu file goes to %1").arg(menuFile), Exit::Usage});
-        if (!printer->online || !found) continue;
+        if (!printer->online || !found) {
+            reportMenu(name, found ? menuFile : QString());
+            continue;
+        }
         Exit exit = Exit::Done;
         QString error;
         std::unique_ptr<PrinterSession> session = PrinterSession::Open(services, name, exit, error);
@@ -150,6 +195,7 @@ Result CmdDoctor(const Request& request) {
             answers = !one.isEmpty() && ReadValues(*session, one, error) && one.front().value != kNoValue;
             if (!answers && error.isEmpty()) error = QStringLiteral("no value came back");
         }
+        reportMenu(name, session ? session->Context().menuFile : menuFile);
         checks.append({QStringLiteral("answer %1").arg(name), answers,
                        answers ? QStringLiteral("reads by %1").arg(session->Route()) : error,
                        IsUsbPortName(printer->portName) ? QStringLiteral("check the USB cable and that the printer is switched on")
@@ -171,6 +217,14 @@ Result CmdDoctor(const Request& request) {
     }
     result.json.insert(QStringLiteral("checks"), json);
     result.text = text;
+    if (reporting) {
+        report.checks = text;
+        QString error;
+        if (!WriteDoctorReport(request.args.report, DoctorReportText(services, report), error))
+            return Failure(request.out, Exit::Usage, QStringLiteral("the report cannot be written to %1: %2").arg(request.args.report, error));
+        result.json.insert(QStringLiteral("report"), request.args.report);
+        request.out.Err(QStringLiteral("printer-settings-cli: the report is in %1\n").arg(request.args.report));
+    }
     return result;
 }
 

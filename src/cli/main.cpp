@@ -1,5 +1,6 @@
 // printer-settings-cli: the printers' settings from scripts. Needs no display.
 
+#include "backends/linux/LibraryVersions.h"
 #include "backends/linux/LinuxEnvironment.h"
 #include "backends/linux/Terminal.h"
 #include "cli/Cli.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
         services.usbStatus = backends->usbStatus;
         services.usb = backends->usb.get();
         services.backendDescription = backends->description;
+        services.libraryVersions = ps::LibraryVersions();
+        services.exchangeLog = backends->exchangeLog.get();
     }
     return ps::cli::Run(arguments, services, out);
 }

@@ -21,7 +21,21 @@ StandInDriver::StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus*
       m_usb(usb),
       m_memory(memory),
       m_timing(timing),
-      m_lingering(clock ? *clock : m_systemClock, timing.lingerMs) {}
+      m_clock(clock ? *clock : m_systemClock),
+      m_lingering(m_clock, timing.lingerMs) {}
+
+void StandInDriver::SetExchangeLog(ExchangeLog* log, const QString& usbRoute) {
+    m_log = log;
+    m_usbRoute = usbRoute;
+}
+
+QString StandInDriver::RouteOf(const QString& portName) const {
+    if (IsUsbPortName(portName)) return QStringLiteral("driver/") + m_usbRoute;
+    const QString upper = portName.toUpper();
+    for (const char* kind : {"SOCKET", "SERIAL", "PARALLEL"})
+        if (upper.startsWith(QLatin1String(kind))) return QStringLiteral("driver/") + QLatin1String(kind).toString().toLower();
+    return QStringLiteral("driver/file");
+}
 
 std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerName, const QString& valueName) {
     namespace b = driver_block;
@@ -39,12 +53,30 @@ std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerNam
     const auto wanted = std::min<qsizetype>(qFromLittleEndian<std::uint32_t>(data + b::kReplyLength), b::kDataSize);
     const QByteArray command(data + b::kData, writeLength);
 
+    const bool logging = m_log && m_log->IsOpen();
+    const std::int64_t startMs = logging ? m_clock.NowMs() : 0;
+    Trouble trouble;
     const bool usb = IsUsbPortName(printer->portName);
-    const std::optional<QByteArray> reply = usb ? ExchangeUsb(printer->portName, command, wanted)
-                                                : ExchangeDevice(printer->portName, command, wanted);
+    const std::optional<QByteArray> reply = usb ? ExchangeUsb(printer->portName, command, wanted, trouble)
+                                                : ExchangeDevice(printer->portName, command, wanted, trouble);
     const QByteArray bytes = reply.value_or(QByteArray()).left(wanted);
     if (!bytes.isEmpty()) std::memcpy(data + b::kData, bytes.constData(), static_cast<size_t>(bytes.size()));
     qToLittleEndian(static_cast<std::uint32_t>(bytes.size()), data + b::kReplyLength);
+    if (logging) {
+        ExchangeRecord record;
+        record.printer = printerName;
+        record.port = printer->portName;
+        record.route = RouteOf(printer->portName);
+        record.sent.Append(command);
+        record.received.Append(bytes);
+        record.ms = m_clock.NowMs() - startMs;
+        record.outcome = !bytes.isEmpty()    ? ExchangeOutcome::Reply
+                         : !reply            ? ExchangeOutcome::Refused
+                         : trouble.timedOut  ? ExchangeOutcome::TimeOut
+                                             : ExchangeOutcome::NoReply;
+        if (!reply) record.note = trouble.why;
+        m_log->Write(record);
+    }
     // A command that wanted a reply and got none has failed.
     const bool success = reply.has_value() && (wanted == 0 || !bytes.isEmpty());
     return success ? 1u : 0u;
@@ -65,25 +97,29 @@ int StandInDriver::MoreWithin(const QByteArray& command, const QByteArray& reply
 }
 
 std::optional<QByteArray> StandInDriver::ExchangeUsb(const QString& portName, const QByteArray& command,
-                                                     qsizetype wanted) {
+                                                     qsizetype wanted, Trouble& trouble) {
+    trouble.why = QStringLiteral("the USB printer cannot be reached");
     if (m_usb == nullptr) return std::nullopt;
     const std::vector<UsbDeviceInfo> devices = m_usb->Refresh();
     int index = -1;
     for (int i = 0; i < static_cast<int>(devices.size()); ++i)
         if (devices[static_cast<size_t>(i)].portName == portName) index = i;
     if (index < 0) return std::nullopt;
-    const std::unique_ptr<UsbDevice> device = m_usb->Open(index, nullptr);
+    const std::unique_ptr<UsbDevice> device = m_usb->Open(index, &trouble.why);
     if (!device) return std::nullopt;
     if (!command.isEmpty()) {
         const UsbTransfer written = device->Write(command, m_timing.writeTimeoutMs);
+        trouble.why = QStringLiteral("the command did not go out whole");
         if (written.status != UsbStatus::Ok || written.count != command.size()) return std::nullopt;
     }
     QByteArray reply;
     int timeout = m_timing.replyTimeoutMs;
+    trouble.why = QStringLiteral("the device failed while reading");
     while (reply.size() < wanted) {
         QByteArray chunk(wanted - reply.size(), '\0');
         const UsbTransfer read = device->Read(chunk.data(), chunk.size(), timeout);
         if (read.status == UsbStatus::Failed) return reply.isEmpty() ? std::nullopt : std::optional(reply);
+        trouble.timedOut = read.status == UsbStatus::TimedOut;
         if (read.count <= 0) break;
         reply += chunk.left(read.count);
         timeout = MoreWithin(command, reply);
@@ -93,30 +129,35 @@ std::optional<QByteArray> StandInDriver::ExchangeUsb(const QString& portName, co
 }
 
 std::optional<QByteArray> StandInDriver::ExchangeDevice(const QString& portName, const QByteArray& command,
-                                                        qsizetype wanted) {
+                                                        qsizetype wanted, Trouble& trouble) {
+    trouble.why = QStringLiteral("the port cannot be reached");
     if (m_devices == nullptr) return std::nullopt;
     // The connection the last exchange left holds what the printer sent since.
     std::unique_ptr<DeviceConnection> connection = m_lingering.Take(portName);
     const bool kept = connection != nullptr;
-    if (!kept) connection = m_devices->Connect(portName, nullptr);
+    if (!kept) connection = m_devices->Connect(portName, &trouble.why);
     if (!connection) return std::nullopt;
     if (!command.isEmpty()) {
         qint64 written = connection->Write(command, m_timing.writeTimeoutMs);
         if (written < 0 && kept) {
             // Nothing went out on the kept connection: once more on a new one.
-            connection = m_devices->Connect(portName, nullptr);
+            connection = m_devices->Connect(portName, &trouble.why);
             if (!connection) return std::nullopt;
             written = connection->Write(command, m_timing.writeTimeoutMs);
         }
+        trouble.why = QStringLiteral("the command did not go out whole");
         if (written != command.size()) return std::nullopt;
     }
     QByteArray reply;
     if (!connection->CanRead()) return reply;
     int timeout = m_timing.replyTimeoutMs;
+    trouble.why = QStringLiteral("the connection failed while reading");
     while (reply.size() < wanted) {
         bool ok = true;
         const QByteArray chunk = connection->Read(wanted - reply.size(), timeout, &ok);
         if (!ok) return reply.isEmpty() ? std::nullopt : std::optional(reply);
+        // An empty read has waited its time for bytes that did not come.
+        trouble.timedOut = chunk.isEmpty();
         if (chunk.isEmpty()) break;
         reply += chunk;
         timeout = MoreWithin(command, reply);

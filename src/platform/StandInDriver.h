@@ -3,8 +3,10 @@
 // Our stand-in for the maker's printer driver on the driver data channel: it reads the command
 // from the channel's block, sends it to the device that the printer's port names (a USB
 // printer, a TCP socket, a serial tty, or a write-only device or file), waits a bounded time for
-// the reply, and puts the reply back into the block.
+// the reply, and puts the reply back into the block. With an exchange log, each query is one
+// line (route driver/socket, driver/serial, driver/parallel, driver/usb or driver/file).
 
+#include "base/ExchangeLog.h"
 #include "platform/Clock.h"
 #include "platform/LingeringConnections.h"
 #include "platform/PrinterDriver.h"
@@ -41,12 +43,25 @@ public:
 
     std::optional<std::uint32_t> QueryValue(const QString& printerName, const QString& valueName) override;
 
+    // Logs every exchange to log while it is open; usbRoute names the USB printers' route
+    // after "driver/" ("usb", "usbip"). Set before the first query.
+    void SetExchangeLog(ExchangeLog* log, const QString& usbRoute = QStringLiteral("usb"));
+
 private:
+    // Why an exchange brought no reply, for the log.
+    struct Trouble {
+        bool timedOut = false;
+        QString why;
+    };
+
     // How long to wait for more of this reply; 0 when it is complete.
     int MoreWithin(const QByteArray& command, const QByteArray& reply) const;
     // Sends the command and collects at most wanted reply bytes; nullopt when the device failed.
-    std::optional<QByteArray> ExchangeUsb(const QString& portName, const QByteArray& command, qsizetype wanted);
-    std::optional<QByteArray> ExchangeDevice(const QString& portName, const QByteArray& command, qsizetype wanted);
+    std::optional<QByteArray> ExchangeUsb(const QString& portName, const QByteArray& command, qsizetype wanted,
+                                          Trouble& trouble);
+    std::optional<QByteArray> ExchangeDevice(const QString& portName, const QByteArray& command, qsizetype wanted,
+                                             Trouble& trouble);
+    QString RouteOf(const QString& portName) const;
 
     Spooler& m_spooler;
     DeviceTransport* m_devices;
@@ -54,7 +69,10 @@ private:
     SharedMemory& m_memory;
     Timing m_timing;
     SystemClock m_systemClock;
+    Clock& m_clock;
     LingeringConnections m_lingering;
+    ExchangeLog* m_log = nullptr;
+    QString m_usbRoute = QStringLiteral("usb");
 };
 
 }  // namespace ps

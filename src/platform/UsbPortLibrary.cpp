@@ -1,12 +1,23 @@
 #include "platform/UsbPortLibrary.h"
 
 #include "base/Diag.h"
+#include "platform/Clock.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace ps {
 
 UsbPortLibrary::UsbPortLibrary(UsbBus& bus) : m_bus(bus) {}
+
+void UsbPortLibrary::SetExchangeLog(ExchangeLog* log, Clock* clock, const QString& route) {
+    std::lock_guard lock(m_mutex);
+    m_log = log;
+    m_clock = clock;
+    m_route = route;
+}
+
+std::int64_t UsbPortLibrary::Now() const { return m_clock ? m_clock->NowMs() : 0; }
 
 int UsbPortLibrary::USBPrintRefresh() {
     std::vector<UsbDeviceInfo> devices = m_bus.Refresh();
@@ -31,19 +42,27 @@ bool UsbPortLibrary::GetUSBHWID(int index, QString& portName, QString& deviceId)
 }
 
 int UsbPortLibrary::OpenPrinterUSBPort(int deviceNumber) {
+    QString portName;
     {
         std::lock_guard lock(m_mutex);
         if (deviceNumber < 1 || deviceNumber > static_cast<int>(m_devices.size())) {
             m_lastOpenError = QStringLiteral("There is no USB printer number %1.").arg(deviceNumber);
             return -1;
         }
+        portName = m_devices[static_cast<std::size_t>(deviceNumber - 1)].portName;
     }
+    const std::int64_t startMs = Logging() ? Now() : 0;
     QString error;
     std::unique_ptr<UsbDevice> device = m_bus.Open(deviceNumber - 1, &error);
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!device) {
         m_lastOpenError = error.isEmpty() ? QStringLiteral("The USB printer number %1 cannot be opened.").arg(deviceNumber) : error;
         DiagError(m_lastOpenError);
+        if (Logging()) {
+            ExchangeRecord refused{portName, portName, m_route, {}, {}, Now() - startMs, ExchangeOutcome::Refused, m_lastOpenError};
+            lock.unlock();
+            m_log->Write(refused);
+        }
         return -1;
     }
     m_lastOpenError.clear();
@@ -52,7 +71,57 @@ int UsbPortLibrary::OpenPrinterUSBPort(int deviceNumber) {
     const int handle = m_nextHandle;
     m_nextHandle = m_nextHandle == std::numeric_limits<int>::max() ? 1 : m_nextHandle + 1;
     m_open[handle] = std::move(device);
+    if (Logging()) {
+        Exchange& exchange = m_exchanges[handle];
+        exchange = Exchange{};
+        exchange.record.printer = portName;
+        exchange.record.port = portName;
+        exchange.record.route = m_route;
+    }
     return handle;
+}
+
+void UsbPortLibrary::Note(int handle, Transfer kind, std::int64_t startMs, QByteArrayView bytes, UsbStatus status) {
+    ExchangeRecord finished;
+    bool write = false;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_exchanges.find(handle);
+        if (it == m_exchanges.end()) return;
+        Exchange& exchange = it->second;
+        if (kind == Transfer::Write && exchange.replied) {
+            Exchange next;
+            next.record.printer = exchange.record.printer;
+            next.record.port = exchange.record.port;
+            next.record.route = exchange.record.route;
+            write = Finish(exchange, finished);
+            exchange = std::move(next);
+        }
+        if (!exchange.started) {
+            exchange.started = true;
+            exchange.startMs = startMs;
+        }
+        (kind == Transfer::Write ? exchange.record.sent : exchange.record.received).Append(bytes);
+        exchange.replied = exchange.replied || kind == Transfer::Read;
+        exchange.failed = exchange.failed || status == UsbStatus::Failed;
+        exchange.timedOut = exchange.timedOut || status == UsbStatus::TimedOut;
+        exchange.record.ms = Now() - exchange.startMs;
+    }
+    if (write) m_log->Write(finished);
+}
+
+bool UsbPortLibrary::Finish(Exchange& exchange, ExchangeRecord& record) const {
+    if (!exchange.started) return false;
+    ExchangeRecord& r = exchange.record;
+    // Reads that brought nothing before anything was sent (emptying the reply queue) are no exchange.
+    if (!exchange.failed && r.sent.length == 0 && r.received.length == 0) return false;
+    r.outcome = r.received.length > 0 ? ExchangeOutcome::Reply
+                : exchange.failed     ? ExchangeOutcome::Refused
+                : exchange.timedOut   ? ExchangeOutcome::TimeOut
+                                      : ExchangeOutcome::NoReply;
+    if (exchange.failed) r.note = QStringLiteral("the device failed a transfer");
+    record = std::move(r);
+    return true;
 }
 
 std::shared_ptr<UsbDevice> UsbPortLibrary::DeviceOf(int handle) {
@@ -64,7 +133,12 @@ std::shared_ptr<UsbDevice> UsbPortLibrary::DeviceOf(int handle) {
 int UsbPortLibrary::WritePort(int handle, const QByteArray& data, int timeoutMs) {
     const std::shared_ptr<UsbDevice> device = DeviceOf(handle);
     if (!device) return -2;
+    const bool logging = Logging();
+    const std::int64_t startMs = logging ? Now() : 0;
     const UsbTransfer written = device->Write(data, timeoutMs);
+    if (logging)
+        Note(handle, Transfer::Write, startMs, QByteArrayView(data).first(std::clamp<qint64>(written.count, 0, data.size())),
+             written.status);
     // A time-out reports the bytes that went out; the caller sees fewer than it gave.
     if (written.status == UsbStatus::Failed) return -2;
     return static_cast<int>(std::clamp<qint64>(written.count, 0, data.size()));
@@ -74,8 +148,11 @@ PortRead UsbPortLibrary::ReadPort(int handle, char* buffer, int wanted, int time
     const std::shared_ptr<UsbDevice> device = DeviceOf(handle);
     if (!device || buffer == nullptr || wanted < 0) return {0, kErrorInvalidAccess};
     if (wanted == 0) return {0, kErrorSuccess};
+    const bool logging = Logging();
+    const std::int64_t startMs = logging ? Now() : 0;
     const UsbTransfer read = device->Read(buffer, wanted, timeoutMs);
     const int count = static_cast<int>(std::clamp<qint64>(read.count, 0, wanted));
+    if (logging) Note(handle, Transfer::Read, startMs, QByteArrayView(buffer, count), read.status);
     // Bytes that arrived before a time-out are a success; a failing call reports no bytes.
     if (count > 0 && read.status != UsbStatus::Failed) return {count, kErrorSuccess};
     switch (read.status) {
@@ -96,13 +173,20 @@ bool UsbPortLibrary::CancelIo(int handle) {
 
 void UsbPortLibrary::CloseUSBPort(int handle) {
     std::shared_ptr<UsbDevice> closing;
+    ExchangeRecord finished;
+    bool write = false;
     {
         std::lock_guard lock(m_mutex);
         const auto it = m_open.find(handle);
         if (it == m_open.end()) return;
         closing = std::move(it->second);
         m_open.erase(it);
+        if (const auto logged = m_exchanges.find(handle); logged != m_exchanges.end()) {
+            write = m_log && Finish(logged->second, finished);
+            m_exchanges.erase(logged);
+        }
     }
+    if (write) m_log->Write(finished);
     // The device closes here, outside the lock, once no transfer holds it any more.
 }
 

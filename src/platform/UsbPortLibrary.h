@@ -4,8 +4,11 @@
 // emulator). Device numbers are one-based indexes into the last USBPrintRefresh; handles come
 // from a table of opened devices and are never reused, so a stale handle fails instead of
 // reaching another device. Thread-safe: the worker thread transfers while the user-interface
-// thread may refresh or ask for a status byte.
+// thread may refresh or ask for a status byte. With an exchange log, each exchange on an opened
+// device is one line: from its first transfer to the device's close or to the next write after
+// a read (a write's chunks and a reply's reads belong to one exchange).
 
+#include "base/ExchangeLog.h"
 #include "platform/PortLibrary.h"
 #include "platform/UsbBus.h"
 #include "platform/UsbPortStatus.h"
@@ -17,9 +20,15 @@
 
 namespace ps {
 
+class Clock;
+
 class UsbPortLibrary final : public PortLibrary, public UsbPortStatus {
 public:
     explicit UsbPortLibrary(UsbBus& bus);
+
+    // Logs the exchanges to log (when it is open), timed on clock, under route ("usb",
+    // "usbip"). Set before the first transfer.
+    void SetExchangeLog(ExchangeLog* log, Clock* clock, const QString& route);
 
     int USBPrintRefresh() override;
     QString GetUSBPrintFileName(int index) override;
@@ -34,7 +43,24 @@ public:
     QString LastOpenError() const override;
 
 private:
+    // The exchange under way on an opened device.
+    struct Exchange {
+        ExchangeRecord record;
+        bool started = false;
+        bool replied = false;  // a read came: the next write starts a new exchange
+        bool failed = false;
+        bool timedOut = false;
+        std::int64_t startMs = 0;
+    };
+    enum class Transfer { Write, Read };
+
     std::shared_ptr<UsbDevice> DeviceOf(int handle);
+    bool Logging() const { return m_log && m_log->IsOpen(); }
+    std::int64_t Now() const;
+    void Note(int handle, Transfer kind, std::int64_t startMs, QByteArrayView bytes, UsbStatus status);
+    // The record of a finished exchange (its time: up to the end of its last transfer); false
+    // when nothing moved and nothing failed.
+    bool Finish(Exchange& exchange, ExchangeRecord& record) const;
 
     UsbBus& m_bus;
     mutable std::mutex m_mutex;
@@ -42,6 +68,11 @@ private:
     std::map<int, std::shared_ptr<UsbDevice>> m_open;
     int m_nextHandle = 1;
     QString m_lastOpenError;
+
+    ExchangeLog* m_log = nullptr;
+    Clock* m_clock = nullptr;
+    QString m_route;
+    std::map<int, Exchange> m_exchanges;
 };
 
 }  // namespace ps

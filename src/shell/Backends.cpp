@@ -1,11 +1,13 @@
 #include "shell/Backends.h"
 
+#include "base/ExchangeLog.h"
 #include "base/WholeFile.h"
 #include "comm/AppContext.h"
 #include "emulator/Clock.h"
 #include "emulator/MenuProfile.h"
 #include "emulator/VirtualPrinter.h"
 #include "platform/DataFolders.h"
+#include "platform/LoggedSpooler.h"
 #include "platform/StandInDriver.h"
 #include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
@@ -89,6 +91,9 @@ QString DefaultPrintersFile(const QString& privateFolder, const QString& portNam
 
 std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QString& privateFolder, QString* error) {
     auto b = std::make_unique<Backends>();
+    b->exchangeLog = std::make_unique<ExchangeLog>();
+    // The exchanges are timed on the real clock; it holds no state.
+    static SystemClock logClock;
     const QStringList dataFolders = DataFolders(programFolder);
     const QString backend = Setting("PRINTER_SETTINGS_BACKEND", QStringLiteral("cups")).toLower();
     if (backend != QLatin1String("cups") && backend != QLatin1String("emulator")) {
@@ -120,7 +125,9 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         if (error) *error = QStringLiteral("PRINTER_SETTINGS_USB must be libusb, emulator or usbip, not %1.").arg(usbChoice);
         return nullptr;
     }
+    const QString usbRoute = usbChoice == QLatin1String("usbip") ? QStringLiteral("usbip") : QStringLiteral("usb");
     auto ports = std::make_unique<UsbPortLibrary>(*b->usb);
+    ports->SetExchangeLog(b->exchangeLog.get(), &logClock, usbRoute);
     b->usbStatus = ports.get();
     b->ports = std::move(ports);
     b->devices = std::make_shared<LinuxDeviceTransport>();
@@ -159,8 +166,13 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         b->spooler = std::make_unique<CupsSpooler>(options);
         b->description = QStringLiteral("CUPS with %1 USB printers").arg(usbChoice);
     }
+    b->spooler = std::make_unique<LoggedSpooler>(std::move(b->spooler), *b->exchangeLog, logClock);
     b->sharedMemory = std::make_unique<PosixSharedMemory>();
-    b->driver = std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get(), *b->sharedMemory);
+    auto driver = std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get(), *b->sharedMemory);
+    driver->SetExchangeLog(b->exchangeLog.get(), usbRoute);
+    b->driver = std::move(driver);
+    // A log that cannot be written is said on standard error; the program works on without it.
+    if (const QString log = qEnvironmentVariable("PRINTER_SETTINGS_LOG").trimmed(); !log.isEmpty()) b->exchangeLog->Open(log);
     return b;
 }
 

@@ -21,6 +21,8 @@
 //   PRINTER_SETTINGS_DRIVERS   the folder whose "3" subfolder holds the drivers' menu files
 //                              (default: every data folder's "drivers", searched in their order
 //                              for a model's file).
+//   PRINTER_SETTINGS_LOG       a file the exchange log is appended to (base/ExchangeLog.h): the
+//                              USB routes, the driver data channel and RAW jobs write to it.
 
 #include <QString>
 
@@ -38,6 +40,7 @@ class SharedMemory;
 class UsbPortStatus;
 class PortFileWriter;
 struct AppContext;
+class ExchangeLog;
 
 struct Backends {
     Backends();
@@ -45,7 +48,10 @@ struct Backends {
     Backends(const Backends&) = delete;
     Backends& operator=(const Backends&) = delete;
 
-    // The emulated printer outlives the bus that serves it (members go in reverse order).
+    // Every route logs to it, so it goes last (members go in reverse order); it is open when
+    // PRINTER_SETTINGS_LOG names a file, and a program may open it on another.
+    std::unique_ptr<ExchangeLog> exchangeLog;
+    // The emulated printer outlives the bus that serves it.
     struct EmulatorParts;
     std::unique_ptr<EmulatorParts> emulator;
 

@@ -190,6 +190,8 @@ QString SharedEnvironmentHelp() {
         "  PRINTER_SETTINGS_DRIVERS       the drivers folder (its 3/ holds the drivers' menu files)\n"
         "  PRINTER_SETTINGS_LANG=CN|CHT|EN|JP  titles and messages (default: the locale)\n"
         "  PRINTER_SETTINGS_CODEPAGE      the code page of menu files neither UTF-16 nor UTF-8\n"
+        "  PRINTER_SETTINGS_LOG=FILE      append one JSON line per exchange with a printer to FILE\n"
+        "                                 (mode 0600; see the manual page for its fields)\n"
         "  CUPS_SERVER                    the CUPS server\n");
 }
 

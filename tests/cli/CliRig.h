@@ -4,7 +4,9 @@
 // ("TX-300", the page read route), and network printers (the emulator's TCP server behind the
 // built-in spooler, the driver data channel route). Output is captured; the JSON parsed.
 
+#include "backends/linux/LibraryVersions.h"
 #include "backends/linux/LinuxDeviceTransport.h"
+#include "base/ExchangeLog.h"
 #include "cli/Cli.h"
 #include "emulator/TcpServer.h"
 #include "support/EmulatorRig.h"
@@ -45,10 +47,15 @@ inline CliRun RunCli(const cli::Services& services, const QStringList& arguments
     return run;
 }
 
-// The USB printer "TX-300" of an EmulatorRig, its driver's menu file installed.
+// The USB printer "TX-300" of an EmulatorRig, its driver's menu file installed. Its routes log
+// to one exchange log, as the program's do (closed until --log opens it).
 class UsbCliRig {
 public:
     explicit UsbCliRig(EmulatorRigOptions options = {}) : rig(options) {
+        rig.ports->SetExchangeLog(&log, &rig.clock, QStringLiteral("usb"));
+        rig.driver->SetExchangeLog(&log);
+        services.exchangeLog = &log;
+        services.libraryVersions = LibraryVersions();
         QDir().mkpath(rig.dir.filePath(QStringLiteral("drivers/3")));
         QFile::copy(options.menuFile, rig.dir.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat")));
         services.env = rig.env.get();
@@ -64,6 +71,7 @@ public:
     }
     CliRun operator()(const QStringList& arguments) { return RunCli(services, arguments); }
 
+    ExchangeLog log;
     EmulatorRig rig;
     std::mutex lane;
     cli::Services services;
@@ -109,6 +117,8 @@ public:
         options.stateDirectory = dir.filePath(QStringLiteral("spooler-state"));
         spooler = std::make_unique<IniSpooler>(options);
         driver = std::make_unique<StandInDriver>(*spooler, transport.get(), nullptr, sharedMemory);
+        driver->SetExchangeLog(&log);
+        services.exchangeLog = &log;
         env = std::make_unique<FolderEnvironment>(dir.path() + QLatin1Char('/'));
         services.env = env.get();
         services.clock = programClock ? programClock : &clock;
@@ -123,6 +133,7 @@ public:
     }
     CliRun operator()(const QStringList& arguments) { return RunCli(services, arguments); }
 
+    ExchangeLog log;
     QTemporaryDir dir;
     FakeClock clock;         // the program's
     SystemClock printerClock;  // the printers answer in real time over real sockets

@@ -71,8 +71,9 @@ check has "items|set|get|restore|check-menu|lock" ""
 check is "items" it
 check is "clock|counters|check-menu" c
 check is "--help|--version" --
-check is "--names|--json|--help" list --
-check is "--page|--names|--offline|--json|--help" items TX-300 --
+check is "--names|--json|--log|--help" list --
+check is "--page|--names|--offline|--json|--log|--help" items TX-300 --
+check is "--report|--json|--log|--help" doctor --
 check has "--check|--item-by-item" set TX-300 BlackMark=On --
 check is "TX-300" get T
 check is "" get Nowhere ""
@@ -98,6 +99,9 @@ check is "$work/files/other.json|$work/files/tx300.json" restore TX-300 "$work/f
 check is "$work/files/tx300.json" apply "$work/files/t"
 check is "TX-300" apply "$work/files/tx300.json" ""
 check is "$work/files/tx300.json" backup TX-300 -o "$work/files/t"
+check is "$work/files/tx300.json" get TX-300 --log "$work/files/t"
+check is "$work/files/tx300.json" doctor --report "$work/files/t"
+check is "$work/files/tx300.json" get TX-300 --log = "$work/files/t"
 
 # Completing asks the program only: with the printer's queue paused, item names still come.
 printers=$work/printers.ini

@@ -3,6 +3,11 @@
 #include "support/FakeUsbBus.h"
 #include "support/UsbEmulatorRig.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -199,6 +204,106 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsbPortLibraryReadTest,
                                          ReadCase{"failed", {0, UsbStatus::Failed}, {0, kErrorFailed}},
                                          ReadCase{"failed after bytes", {4, UsbStatus::Failed}, {0, kErrorFailed}},
                                          ReadCase{"device claims more than asked", {400, UsbStatus::Ok}, {16, kErrorSuccess}}));
+
+// The exchange log: one line per exchange on an opened device, read back from the file.
+class UsbExchangeLog {
+public:
+    UsbExchangeLog() { EXPECT_TRUE(log.Open(dir.filePath(QStringLiteral("log.jsonl")))); }
+    QList<QJsonObject> Lines() const {
+        QFile file(dir.filePath(QStringLiteral("log.jsonl")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QList<QJsonObject> lines;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty()) lines.append(QJsonDocument::fromJson(line).object());
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    ExchangeLog log;
+};
+
+TEST(UsbPortLibraryLogTest, EachWriteWithItsReplyIsOneLineOnTheEmulatedPrinter) {
+    UsbEmulatorRig rig;
+    UsbExchangeLog logged;
+    rig.ports.SetExchangeLog(&logged.log, &rig.printerClock, QStringLiteral("usb"));
+    rig.ports.USBPrintRefresh();
+    const int handle = rig.ports.OpenPrinterUSBPort(1);
+    ASSERT_GE(handle, 0);
+    char reply[64];
+    // Emptying the reply queue first brings nothing: no exchange.
+    EXPECT_EQ(rig.ports.ReadPort(handle, reply, sizeof reply, 10).count, 0);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(rig.ports.WritePort(handle, DryingTimeQuery(), 2000), DryingTimeQuery().size());
+        ASSERT_GT(rig.ports.ReadPort(handle, reply, sizeof reply, 2000).count, 0);
+    }
+    rig.ports.CloseUSBPort(handle);
+    const QList<QJsonObject> lines = logged.Lines();
+    ASSERT_EQ(lines.size(), 2);
+    for (const QJsonObject& line : lines) {
+        EXPECT_EQ(line.value(QStringLiteral("printer")).toString(), QStringLiteral("USB://Quillory/TX-300?serial=QY20240001"));
+        EXPECT_EQ(line.value(QStringLiteral("route")).toString(), QStringLiteral("usb"));
+        EXPECT_EQ(line.value(QStringLiteral("hex")).toString(), QStringLiteral("1B 1D 1E 12 09 1B 1D 1F"));
+        EXPECT_EQ(line.value(QStringLiteral("length")).toInt(), 8);
+        EXPECT_TRUE(line.value(QStringLiteral("replyHex")).toString().startsWith(QStringLiteral("1B 1D 1E 12 09")));
+        EXPECT_EQ(line.value(QStringLiteral("outcome")).toString(), QStringLiteral("reply"));
+    }
+}
+
+struct LogCase {
+    const char* what;
+    std::optional<UsbTransfer> write;  // nullopt: the device does not open
+    std::optional<UsbTransfer> read;   // nullopt: no read
+    const char* outcome;
+    int sent;
+    int received;
+};
+
+void PrintTo(const LogCase& c, std::ostream* out) { *out << c.what; }
+
+class UsbPortLibraryLogOutcomeTest : public testing::TestWithParam<LogCase> {};
+
+TEST_P(UsbPortLibraryLogOutcomeTest, TheTransfersGiveTheExchangesOutcome) {
+    const LogCase& c = GetParam();
+    FakeClock clock;
+    FakeUsbBus bus(clock);
+    bus.devices.push_back(FakeUsbPrinter(QStringLiteral("USB://Q/T"), QStringLiteral("usb#vid_1a2b&pid_3c4d#S1#bus001-dev004-if0"), {}));
+    if (!c.write) bus.devices.back().openError = QStringLiteral("No permission to open the USB printer");
+    UsbExchangeLog logged;
+    UsbPortLibrary ports(bus);
+    ports.SetExchangeLog(&logged.log, &clock, QStringLiteral("usbip"));
+    ports.USBPrintRefresh();
+    const int handle = ports.OpenPrinterUSBPort(1);
+    if (c.write) {
+        ASSERT_GE(handle, 0);
+        bus.writeOutcomes.push_back(*c.write);
+        ports.WritePort(handle, QByteArray(10, 'w'), 2000);
+        if (c.read) {
+            bus.readOutcomes.push_back(*c.read);
+            char buffer[16];
+            ports.ReadPort(handle, buffer, sizeof buffer, 1000);
+        }
+        ports.CloseUSBPort(handle);
+    }
+    const QList<QJsonObject> lines = logged.Lines();
+    ASSERT_EQ(lines.size(), 1) << c.what;
+    EXPECT_EQ(lines.front().value(QStringLiteral("outcome")).toString(), QLatin1String(c.outcome)) << c.what;
+    EXPECT_EQ(lines.front().value(QStringLiteral("route")).toString(), QStringLiteral("usbip")) << c.what;
+    EXPECT_EQ(lines.front().value(QStringLiteral("length")).toInt(), c.sent) << c.what;
+    EXPECT_EQ(lines.front().value(QStringLiteral("replyLength")).toInt(), c.received) << c.what;
+    if (!c.write) {
+        EXPECT_EQ(lines.front().value(QStringLiteral("note")).toString(), QStringLiteral("No permission to open the USB printer"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UsbPortLibraryLogOutcomeTest,
+                         testing::Values(LogCase{"reply", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{5, UsbStatus::Ok}, "reply", 10, 5},
+                                         LogCase{"zero-length reply", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{0, UsbStatus::Ok}, "no reply", 10, 0},
+                                         LogCase{"write alone", UsbTransfer{-1, UsbStatus::Ok}, std::nullopt, "no reply", 10, 0},
+                                         LogCase{"read timed out", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{0, UsbStatus::TimedOut}, "time-out", 10, 0},
+                                         LogCase{"write timed out part way", UsbTransfer{4, UsbStatus::TimedOut}, std::nullopt, "time-out", 4, 0},
+                                         LogCase{"write failed", UsbTransfer{0, UsbStatus::Failed}, std::nullopt, "refused", 0, 0},
+                                         LogCase{"read failed", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{0, UsbStatus::Failed}, "refused", 10, 0},
+                                         LogCase{"device does not open", std::nullopt, std::nullopt, "refused", 0, 0}));
 
 }  // namespace
 }  // namespace ps::test

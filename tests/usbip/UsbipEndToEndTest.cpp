@@ -10,9 +10,12 @@
 #include "platform/RecordingUi.h"
 #include "platform/UsbPortLibrary.h"
 #include "support/EmulatorProcess.h"
+#include "support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -77,6 +80,37 @@ TEST_F(UsbipEndToEnd, RunMode101ExportsThePageReadOverUsbip) {
     EXPECT_EQ(lines.value(2), QStringLiteral("0 = Current :1/6 inch "));
     EXPECT_EQ(lines.size(), 2 + 15 + 1);
     EXPECT_TRUE(emulator.Log().contains(QStringLiteral("\"frame\""))) << "the page read went to the USB/IP printer";
+}
+
+// The exchange log the variable asks for: one line per exchange on the USB/IP route, each with
+// the bytes the printer's own log shows it received.
+TEST_F(UsbipEndToEnd, TheExchangeLogHoldsEachExchangeTheEmulatorSaw) {
+    UsbipEmulator emulator;
+    ASSERT_TRUE(emulator.Start(kMenuV0));
+    const QString logPath = runtime.filePath(QStringLiteral("exchanges.jsonl"));
+    const test::ScopedEnv log("PRINTER_SETTINGS_LOG", logPath.toUtf8());
+    QString output;
+    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output), 0) << output.toStdString();
+    const auto lines = [](const QString& text) {
+        QList<QJsonObject> objects;
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            objects.append(QJsonDocument::fromJson(line.toUtf8()).object());
+        return objects;
+    };
+    QFile file(logPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << output.toStdString();
+    QStringList sent;
+    for (const QJsonObject& line : lines(QString::fromUtf8(file.readAll()))) {
+        EXPECT_EQ(line.value(QStringLiteral("route")).toString(), QStringLiteral("usbip"));
+        EXPECT_EQ(line.value(QStringLiteral("printer")).toString(), QStringLiteral("USB://Quillory/TX-300?serial=QY20240001"));
+        EXPECT_EQ(line.value(QStringLiteral("outcome")).toString(), QStringLiteral("reply"));
+        sent.append(line.value(QStringLiteral("hex")).toString());
+    }
+    QStringList frames;
+    for (const QJsonObject& entry : lines(emulator.Log()))
+        if (entry.value(QStringLiteral("type")).toString() == QLatin1String("frame")) frames.append(entry.value(QStringLiteral("hex")).toString());
+    EXPECT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent, frames);
 }
 
 TEST_F(UsbipEndToEnd, RunMode102FetchesTheVersion1Menu) {

@@ -1,0 +1,139 @@
+#include "base/ExchangeLog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ps {
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+void ToStandardError(const QString& text) {
+    const QString program = QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                                         : QStringLiteral("printer-settings");
+    const QByteArray line = (program + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+QString ExchangeOutcomeName(ExchangeOutcome outcome) {
+    switch (outcome) {
+        case ExchangeOutcome::Reply: return QStringLiteral("reply");
+        case ExchangeOutcome::NoReply: return QStringLiteral("no reply");
+        case ExchangeOutcome::Refused: return QStringLiteral("refused");
+        case ExchangeOutcome::TimeOut: return QStringLiteral("time-out");
+    }
+    return {};
+}
+
+void LoggedBytes::Append(QByteArrayView bytes) {
+    length += bytes.size();
+    const qsizetype room = kMaxHexBytes - head.size();
+    if (room > 0) head.append(bytes.first(std::min(room, bytes.size())));
+}
+
+QString LoggedHex(QByteArrayView bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(bytes.size() * 3);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i > 0) out.append(u' ');
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out.append(QLatin1Char(digits[b >> 4]));
+        out.append(QLatin1Char(digits[b & 0x0F]));
+    }
+    return out;
+}
+
+QByteArray ExchangeLogLine(const ExchangeRecord& record, std::int64_t epochMs) {
+    QJsonObject line;
+    line.insert(QStringLiteral("t"), static_cast<double>(epochMs));
+    line.insert(QStringLiteral("printer"), record.printer);
+    line.insert(QStringLiteral("port"), record.port);
+    line.insert(QStringLiteral("route"), record.route);
+    line.insert(QStringLiteral("hex"), LoggedHex(record.sent.head));
+    line.insert(QStringLiteral("length"), static_cast<double>(record.sent.length));
+    line.insert(QStringLiteral("replyHex"), LoggedHex(record.received.head));
+    line.insert(QStringLiteral("replyLength"), static_cast<double>(record.received.length));
+    line.insert(QStringLiteral("ms"), static_cast<double>(record.ms));
+    line.insert(QStringLiteral("outcome"), ExchangeOutcomeName(record.outcome));
+    if (!record.note.isEmpty()) line.insert(QStringLiteral("note"), record.note);
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+}
+
+ExchangeLog::ExchangeLog(Reporter reporter) : m_reporter(reporter ? std::move(reporter) : Reporter(ToStandardError)) {}
+
+ExchangeLog::~ExchangeLog() = default;
+
+bool ExchangeLog::Open(const QString& path) {
+    std::unique_lock lock(m_mutex);
+    m_open = false;
+    m_file.reset();
+    m_path = path;
+    m_reported = false;
+    auto file = std::make_unique<QFile>(path);
+    // Unbuffered: each line goes out in one write, appended whole even beside another process.
+    bool opened = file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kOwnerOnly);
+    // A file that was there already may be readable by others: it becomes the user's alone (a
+    // device or a pipe, /dev/stderr say, is left as it is).
+    if (opened && QFileInfo(path).isFile() && (file->permissions() & kOthers) && !file->setPermissions(kOwnerOnly)) {
+        file->close();
+        opened = false;
+    }
+    if (!opened) {
+        const QString why = file->errorString();
+        lock.unlock();
+        Report(QStringLiteral("the exchange log %1 cannot be written (%2); the exchanges are not logged").arg(path, why));
+        return false;
+    }
+    m_file = std::move(file);
+    m_open = true;
+    return true;
+}
+
+void ExchangeLog::Close() {
+    const std::lock_guard lock(m_mutex);
+    m_open = false;
+    m_file.reset();
+}
+
+QString ExchangeLog::Path() const {
+    const std::lock_guard lock(m_mutex);
+    return m_path;
+}
+
+void ExchangeLog::Write(const ExchangeRecord& record) {
+    if (!IsOpen()) return;
+    const QByteArray line = ExchangeLogLine(record, QDateTime::currentMSecsSinceEpoch());
+    std::unique_lock lock(m_mutex);
+    if (!m_file || m_file->write(line) == line.size()) return;
+    // A full disk or a file taken away: said once, and the work goes on without the log.
+    const QString why = m_file->errorString();
+    m_open = false;
+    m_file.reset();
+    const QString path = m_path;
+    lock.unlock();
+    Report(QStringLiteral("the exchange log %1 cannot be written (%2); the exchanges are no longer logged").arg(path, why));
+}
+
+void ExchangeLog::Report(const QString& text) {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_reported) return;
+        m_reported = true;
+    }
+    m_reporter(text);
+}
+
+}  // namespace ps
