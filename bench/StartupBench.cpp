@@ -7,9 +7,9 @@
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/RecordingUi.h"
-#include "shell/Backends.h"
-#include "shell/Startup.h"
-#include "shell/uMain2.h"
+#include "backends/Backends.h"
+#include "session/Startup.h"
+#include "app/uMain2.h"
 
 #include <QCoreApplication>
 #include <QFile>

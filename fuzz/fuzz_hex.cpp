@@ -4,7 +4,7 @@
 
 #include "FuzzCheck.h"
 
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "menu/HexText.h"
 
 using namespace ps;

@@ -3,7 +3,7 @@
 
 #include "FuzzCheck.h"
 
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "comm/SchemeExchange.h"
 #include "menu/GlobalString.h"
 #include "menu/IniFile.h"

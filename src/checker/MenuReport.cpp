@@ -1,6 +1,6 @@
 #include "checker/MenuReport.h"
 
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "menu/Scheme.h"
 
 #include <QTextStream>

@@ -4,7 +4,7 @@
 #include "base/Version.h"
 #include "cli/Commands.h"
 #include "menu/ToolTable.h"
-#include "shell/MenuLookup.h"
+#include "session/MenuLookup.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -3,11 +3,11 @@
 
 #include "cli/Commands.h"
 #include "cli/PrinterSession.h"
-#include "comm/CounterCommands.h"
+#include "protocol/CounterCommands.h"
 #include "comm/DriverCommand.h"
-#include "comm/InkDryCommands.h"
-#include "comm/LockCommands.h"
-#include "comm/PrinterClockCommands.h"
+#include "protocol/InkDryCommands.h"
+#include "protocol/LockCommands.h"
+#include "protocol/PrinterClockCommands.h"
 #include "comm/SchemeExchange.h"
 #include "platform/Clock.h"
 

@@ -2,7 +2,7 @@
 
 #include "cli/PrinterSession.h"
 #include "comm/BatchWrite.h"
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "comm/ItemWrite.h"
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"

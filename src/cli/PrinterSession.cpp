@@ -3,7 +3,7 @@
 #include "platform/Environment.h"
 #include "platform/PortKind.h"
 #include "platform/Spooler.h"
-#include "shell/Startup.h"
+#include "session/Startup.h"
 
 namespace ps::cli {
 

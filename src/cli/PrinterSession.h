@@ -8,7 +8,7 @@
 #include "cli/CliTypes.h"
 #include "comm/AppContext.h"
 #include "platform/Ui.h"
-#include "shell/MenuLookup.h"
+#include "session/MenuLookup.h"
 
 #include <QStringList>
 

@@ -4,13 +4,13 @@
 
 #include "cli/ItemValues.h"
 #include "cli/PrinterSession.h"
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "comm/DriverCommand.h"
 #include "comm/SchemeDownload.h"
 #include "comm/USBPrinterPort.h"
 #include "platform/PortLibrary.h"
 #include "platform/Spooler.h"
-#include "shell/Startup.h"
+#include "session/Startup.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "backends/linux/Terminal.h"
 #include "cli/Cli.h"
 #include "platform/Clock.h"
-#include "shell/Backends.h"
+#include "backends/Backends.h"
 
 #include <QCoreApplication>
 #include <QDir>

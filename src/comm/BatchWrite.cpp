@@ -2,8 +2,8 @@
 
 #include "base/Diag.h"
 #include "comm/AppContext.h"
-#include "comm/BatchWriteCommands.h"
-#include "comm/Command.h"
+#include "protocol/BatchWriteCommands.h"
+#include "protocol/Command.h"
 #include "comm/ExchangeScope.h"
 #include "comm/ItemWrite.h"
 #include "comm/SchemeExchange.h"

@@ -2,7 +2,7 @@
 
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "comm/SchemeExchange.h"

@@ -3,7 +3,7 @@
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
-#include "comm/MaintenanceCommands.h"
+#include "protocol/MaintenanceCommands.h"
 #include "comm/USBPrinterPort.h"
 #include "platform/PortKind.h"
 #include "platform/PortLibrary.h"

@@ -3,7 +3,7 @@
 #include "base/Diag.h"
 #include "base/WholeFile.h"
 #include "comm/AppContext.h"
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/DriverCommand.h"
 #include "platform/PortKind.h"

@@ -2,7 +2,7 @@
 
 #include "base/Diag.h"
 #include "comm/AppContext.h"
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "menu/IniFile.h"
 #include "menu/IniWriter.h"
 #include "platform/Clock.h"

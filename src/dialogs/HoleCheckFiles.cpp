@@ -1,7 +1,7 @@
 #include "dialogs/HoleCheckFiles.h"
 
 #include "base/WholeFile.h"
-#include "shell/Program.h"
+#include "session/Program.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,13 +5,13 @@
 #include "comm/DriverChannel.h"
 #include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
-#include "comm/CardGroupCommands.h"
+#include "protocol/CardGroupCommands.h"
 #include "comm/SchemeExchange.h"
 #include "platform/PortKind.h"
-#include "shell/ElidedLabel.h"
+#include "widgets/ElidedLabel.h"
 #include "platform/Ui.h"
 #include "dialogs/ListSelection.h"
-#include "shell/uWaiting.h"
+#include "widgets/uWaiting.h"
 
 #include <QEventLoop>
 #include <QFrame>

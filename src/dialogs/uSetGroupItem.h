@@ -5,7 +5,7 @@
 // chosen value of every item with a selection in one combined command (enter, the items' set
 // commands, save). Printers on other ports get the lists without a reading, and Set sends nothing.
 
-#include "comm/GroupItemCommands.h"
+#include "protocol/GroupItemCommands.h"
 
 #include <QDialog>
 #include <QList>

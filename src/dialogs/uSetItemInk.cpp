@@ -7,11 +7,11 @@
 
 #include "base/Diag.h"
 #include "comm/AppContext.h"
-#include "comm/ChangeWizard.h"
+#include "protocol/ChangeWizard.h"
 #include "comm/DriverChannel.h"
 #include "comm/PrinterChecks.h"
 #include "comm/ExchangeScope.h"
-#include "comm/MaintenanceCommands.h"
+#include "protocol/MaintenanceCommands.h"
 #include "comm/StatusWait.h"
 #include "menu/Scheme.h"
 #include "platform/Clock.h"

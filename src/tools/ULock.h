@@ -4,8 +4,8 @@
 // lock. Each button sends one fixed command through the driver data channel, whatever the
 // printer's port, and reads nothing back.
 
-#include "comm/LockCommands.h"
-#include "shell/ToolDialog.h"
+#include "protocol/LockCommands.h"
+#include "widgets/ToolDialog.h"
 
 class QPushButton;
 

@@ -3,7 +3,7 @@
 #include "base/Diag.h"
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
-#include "comm/DirectCommandCommands.h"
+#include "protocol/DirectCommandCommands.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"

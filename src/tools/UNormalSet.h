@@ -5,7 +5,7 @@
 // count). Stand-alone mode writes the command to the chosen port's file; a printer on another
 // port gets it as a RAW job, which cannot be confirmed.
 
-#include "shell/ToolDialog.h"
+#include "widgets/ToolDialog.h"
 #include <QString>
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"
-#include "comm/PrinterClockCommands.h"
+#include "protocol/PrinterClockCommands.h"
 #include "platform/Ui.h"
 
 #include <QFrame>

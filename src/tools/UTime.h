@@ -4,7 +4,7 @@
 // computer's local time. Both exchanges go through the driver data channel whatever the port;
 // a USB printer's status byte only refuses them while the printer is busy.
 
-#include "shell/ToolDialog.h"
+#include "widgets/ToolDialog.h"
 
 #include <QDateTime>
 

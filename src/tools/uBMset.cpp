@@ -2,8 +2,8 @@
 
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
-#include "comm/BlackMarkCommands.h"
-#include "comm/Command.h"
+#include "protocol/BlackMarkCommands.h"
+#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"

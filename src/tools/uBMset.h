@@ -6,7 +6,7 @@
 // command: to a USB printer directly, to a printer on any other port through the driver data
 // channel, and in run mode 100 straight to the port file.
 
-#include "shell/ToolDialog.h"
+#include "widgets/ToolDialog.h"
 
 #include <cstdint>
 #include <functional>

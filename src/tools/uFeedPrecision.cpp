@@ -3,7 +3,7 @@
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
-#include "comm/FeedPrecisionCommands.h"
+#include "protocol/FeedPrecisionCommands.h"
 #include "comm/PrinterChecks.h"
 #include "comm/RepaintPump.h"
 #include "menu/Scheme.h"

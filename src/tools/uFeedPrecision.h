@@ -4,7 +4,7 @@
 // feed distance on A120 mechanisms), lets the user choose a new one on a slider, prints the
 // check pattern and writes the value, all through the driver data channel.
 
-#include "shell/ToolDialog.h"
+#include "widgets/ToolDialog.h"
 
 #include <QList>
 

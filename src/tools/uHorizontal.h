@@ -6,9 +6,9 @@
 // other name -150 .. 180 in steps of 30 in two. Every command goes through the driver data
 // channel; a printer on a USB port is read when the dialog opens, others only on Read.
 
-#include "comm/VerticalCommands.h"
+#include "protocol/VerticalCommands.h"
 #include "menu/Scheme.h"
-#include "shell/ToolDialog.h"
+#include "widgets/ToolDialog.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "comm/AppContext.h"
 #include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
-#include "comm/InkDryCommands.h"
+#include "protocol/InkDryCommands.h"
 #include "comm/PrinterChecks.h"
 #include "comm/RepaintPump.h"
 #include "menu/Scheme.h"

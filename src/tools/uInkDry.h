@@ -5,7 +5,7 @@
 // slider's time. Everything goes through the driver data channel; a USB printer's status byte
 // is asked first, so that a busy printer gets nothing.
 
-#include "shell/ToolDialog.h"
+#include "widgets/ToolDialog.h"
 
 #include <cstdint>
 

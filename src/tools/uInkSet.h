@@ -5,8 +5,8 @@
 // pattern), and writes the new value. Every command goes through the driver data channel; the
 // mode codes, the value's scaling and the set command come from comm/AlignmentCommands.
 
-#include "comm/AlignmentCommands.h"
-#include "shell/ToolDialog.h"
+#include "protocol/AlignmentCommands.h"
+#include "widgets/ToolDialog.h"
 
 #include <cstdint>
 

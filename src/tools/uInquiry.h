@@ -6,8 +6,8 @@
 // hidden. A USB printer whose status byte says its ink is used up shows 0 % without asking, and
 // a busy one is not asked.
 
-#include "comm/CounterCommands.h"
-#include "shell/ToolDialog.h"
+#include "protocol/CounterCommands.h"
+#include "widgets/ToolDialog.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "tools/uInquiry2.h"
 
 #include "comm/AppContext.h"
-#include "comm/CounterCommands.h"
+#include "protocol/CounterCommands.h"
 #include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"

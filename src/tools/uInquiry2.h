@@ -3,7 +3,7 @@
 // The total page count of a four-ink printer, asked over the driver data channel when the
 // dialog shows and again on the total's button.
 
-#include "shell/ToolDialog.h"
+#include "widgets/ToolDialog.h"
 
 class QFrame;
 class QGroupBox;

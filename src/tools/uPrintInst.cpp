@@ -1,6 +1,6 @@
 #include "tools/uPrintInst.h"
 
-#include "comm/FeedPrecisionCommands.h"
+#include "protocol/FeedPrecisionCommands.h"
 
 namespace ps {
 

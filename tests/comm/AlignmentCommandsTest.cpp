@@ -1,4 +1,4 @@
-#include "comm/AlignmentCommands.h"
+#include "protocol/AlignmentCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "comm/BatchWriteCommands.h"
+#include "protocol/BatchWriteCommands.h"
 
-#include "comm/Command.h"
-#include "comm/GroupItemCommands.h"
+#include "protocol/Command.h"
+#include "protocol/GroupItemCommands.h"
 
 #include <gtest/gtest.h>
 

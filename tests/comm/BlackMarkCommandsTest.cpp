@@ -1,4 +1,4 @@
-#include "comm/BlackMarkCommands.h"
+#include "protocol/BlackMarkCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "comm/CardGroupCommands.h"
+#include "protocol/CardGroupCommands.h"
 
 #include <gtest/gtest.h>
 

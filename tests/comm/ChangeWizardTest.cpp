@@ -1,6 +1,6 @@
-#include "comm/ChangeWizard.h"
+#include "protocol/ChangeWizard.h"
 
-#include "comm/MaintenanceCommands.h"
+#include "protocol/MaintenanceCommands.h"
 
 #include <gtest/gtest.h>
 

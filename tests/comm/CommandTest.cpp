@@ -1,4 +1,4 @@
-#include "comm/Command.h"
+#include "protocol/Command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "comm/CounterCommands.h"
+#include "protocol/CounterCommands.h"
 
 #include <gtest/gtest.h>
 

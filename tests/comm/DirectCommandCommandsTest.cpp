@@ -1,4 +1,4 @@
-#include "comm/DirectCommandCommands.h"
+#include "protocol/DirectCommandCommands.h"
 
 #include <gtest/gtest.h>
 

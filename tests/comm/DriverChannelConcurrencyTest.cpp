@@ -3,7 +3,7 @@
 // processes of the same login session. And nothing is left behind in /dev/shm.
 
 #include "comm/AppContext.h"
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/SchemeExchange.h"
 

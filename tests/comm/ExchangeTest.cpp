@@ -1,7 +1,7 @@
 // Item value exchange, the read/write worker and the driver data channel, against an emulated
 // printer on an emulated USB bus.
 
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/SchemeExchange.h"
 #include "menu/IniFile.h"

@@ -1,6 +1,6 @@
-#include "comm/FeedPrecisionCommands.h"
+#include "protocol/FeedPrecisionCommands.h"
 
-#include "comm/Command.h"
+#include "protocol/Command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "comm/GroupItemCommands.h"
+#include "protocol/GroupItemCommands.h"
 
-#include "comm/Command.h"
+#include "protocol/Command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "comm/InkDryCommands.h"
+#include "protocol/InkDryCommands.h"
 
 #include <QString>
 

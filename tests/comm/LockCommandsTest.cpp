@@ -1,4 +1,4 @@
-#include "comm/LockCommands.h"
+#include "protocol/LockCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "comm/MaintenanceCommands.h"
+#include "protocol/MaintenanceCommands.h"
 
 #include <gtest/gtest.h>
 

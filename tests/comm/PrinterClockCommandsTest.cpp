@@ -1,4 +1,4 @@
-#include "comm/PrinterClockCommands.h"
+#include "protocol/PrinterClockCommands.h"
 
 #include <QTimeZone>
 

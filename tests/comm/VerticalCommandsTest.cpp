@@ -1,4 +1,4 @@
-#include "comm/VerticalCommands.h"
+#include "protocol/VerticalCommands.h"
 
 #include <gtest/gtest.h>
 

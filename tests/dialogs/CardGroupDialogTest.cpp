@@ -1,7 +1,7 @@
 #include "dialogs/uInvoiceTypeSetGroup.h"
 
 #include "emulator/ByteCodec.h"
-#include "shell/uWaiting.h"
+#include "widgets/uWaiting.h"
 #include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
 #include "support/EmulatorRig.h"

@@ -8,7 +8,7 @@
 #include "comm/SchemeExchange.h"
 
 #include "emulator/FaultPlan.h"
-#include "shell/ItemDialogs.h"
+#include "app/ItemDialogs.h"
 #include "dialogs/uInvoiceTypeSetGroup.h"
 #include "dialogs/uSetGroupItem.h"
 #include "comm/ExchangeScope.h"

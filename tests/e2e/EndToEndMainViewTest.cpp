@@ -11,8 +11,8 @@
 #include "platform/InstanceLock.h"
 #include "platform/RecordingUi.h"
 #include "platform/StandInDriver.h"
-#include "shell/Startup.h"
-#include "shell/uMain2.h"
+#include "session/Startup.h"
+#include "app/uMain2.h"
 
 #include <QLabel>
 #include <QTemporaryDir>

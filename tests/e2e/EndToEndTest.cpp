@@ -2,7 +2,7 @@
 // as an in-process USB printer, and the printer-settings program itself.
 
 #include "comm/AppContext.h"
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/SchemeExchange.h"
 #include "menu/GlobalString.h"

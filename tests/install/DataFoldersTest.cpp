@@ -3,8 +3,8 @@
 
 #include "platform/DataFolders.h"
 #include "platform/Spooler.h"
-#include "shell/Backends.h"
-#include "shell/Options.h"
+#include "backends/Backends.h"
+#include "session/Options.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // (qt6-translations-l10n), a real box of the Ui service shows OK, Cancel, Yes and No in
 // Chinese or Japanese; English and a missing translation leave Qt's English texts.
 
-#include "shell/QtTranslations.h"
-#include "shell/QtUi.h"
+#include "app/QtTranslations.h"
+#include "widgets/QtUi.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/uAbout.h"
+#include "widgets/uAbout.h"
 
 #include <QDir>
 #include <QFrame>

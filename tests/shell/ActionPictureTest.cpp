@@ -1,4 +1,4 @@
-#include "shell/ActionPicture.h"
+#include "widgets/ActionPicture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/ItemPicture.h"
+#include "widgets/ItemPicture.h"
 
 #include <QDir>
 #include <QFile>

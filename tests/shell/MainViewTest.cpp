@@ -1,4 +1,4 @@
-#include "shell/uMain2.h"
+#include "app/uMain2.h"
 
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"

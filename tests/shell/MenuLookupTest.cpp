@@ -8,8 +8,8 @@
 #include "menu/IniFile.h"
 #include "menu/IniWriter.h"
 #include "platform/InstanceLock.h"
-#include "shell/MenuLookup.h"
-#include "shell/Startup.h"
+#include "session/MenuLookup.h"
+#include "session/Startup.h"
 
 #include <QDir>
 #include <QFile>

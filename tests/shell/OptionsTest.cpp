@@ -1,4 +1,4 @@
-#include "shell/Options.h"
+#include "session/Options.h"
 
 #include "platform/InstanceLock.h"
 

@@ -1,6 +1,6 @@
-#include "shell/QtUi.h"
+#include "widgets/QtUi.h"
 
-#include "shell/uWaiting.h"
+#include "widgets/uWaiting.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // queue holds jobs, in every run mode, before any window opens.
 
 #include "platform/InstanceLock.h"
-#include "shell/Startup.h"
+#include "session/Startup.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "shell/uWaiting.h"
+#include "widgets/uWaiting.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "shell/uWarning.h"
+#include "widgets/uWarning.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>

@@ -8,7 +8,7 @@
 #include "comm/AppContext.h"
 #include "menu/IniFile.h"
 #include "platform/Clock.h"
-#include "shell/QtUi.h"
+#include "widgets/QtUi.h"
 #include "support/EmulatorRig.h"
 
 #include <QCoreApplication>

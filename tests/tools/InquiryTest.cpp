@@ -5,7 +5,7 @@
 #include "ToolRig.h"
 #include "support/NextModal.h"
 #include "comm/ExchangeScope.h"
-#include "shell/ItemDialogs.h"
+#include "app/ItemDialogs.h"
 
 #include <QApplication>
 #include <QDir>

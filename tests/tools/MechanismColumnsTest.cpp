@@ -2,7 +2,7 @@
 // printer of each mechanism column, talks to the printer and meets no error.
 
 #include "menu/ToolTable.h"
-#include "shell/ItemDialogs.h"
+#include "app/ItemDialogs.h"
 #include "tools/ULock.h"
 #include "tools/UNormalSet.h"
 

@@ -1,6 +1,6 @@
 // Run mode 1 creates its tool windows hidden, in order, without talking to the printer.
 
-#include "shell/RunModeOneWindows.h"
+#include "app/RunModeOneWindows.h"
 
 #include "support/WindowsContext.h"
 #include "support/EmulatorRig.h"

@@ -1,9 +1,9 @@
 // Every item of the sample menus, clicked in the main view, opens a dialog, and the one the item
 // asks for; between them the items reach every tool dialog.
 
-#include "shell/ItemDialogs.h"
-#include "shell/ToolDialog.h"
-#include "shell/uMain2.h"
+#include "app/ItemDialogs.h"
+#include "widgets/ToolDialog.h"
+#include "app/uMain2.h"
 
 #include "comm/ExchangeScope.h"
 #include "support/WindowsContext.h"

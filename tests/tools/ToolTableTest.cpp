@@ -4,8 +4,8 @@
 #include "cli/Cli.h"
 #include "menu/Scheme.h"
 #include "menu/ToolTable.h"
-#include "shell/ItemDialogs.h"
-#include "shell/uMain2.h"
+#include "app/ItemDialogs.h"
+#include "app/uMain2.h"
 
 #include <QSet>
 

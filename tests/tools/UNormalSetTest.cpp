@@ -1,8 +1,8 @@
 #include "tools/UNormalSet.h"
 
-#include "shell/ItemDialogs.h"
+#include "app/ItemDialogs.h"
 
-#include "comm/DirectCommandCommands.h"
+#include "protocol/DirectCommandCommands.h"
 #include "support/SampleMenuToolRig.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "tools/UTime.h"
 
-#include "shell/ItemDialogs.h"
+#include "app/ItemDialogs.h"
 
 #include "comm/ExchangeScope.h"
 #include "emulator/ByteCodec.h"

@@ -3,7 +3,7 @@
 #include "comm/ExchangeScope.h"
 #include "emulator/ByteCodec.h"
 #include "emulator/FaultPlan.h"
-#include "shell/ItemDialogs.h"
+#include "app/ItemDialogs.h"
 #include "support/EmulatorRig.h"
 #include "support/QtPrinters.h"
 #include "support/PrinterBehindSocket.h"

@@ -1,8 +1,8 @@
 #include "tools/uFeedPrecision.h"
 
-#include "shell/ItemDialogs.h"
+#include "app/ItemDialogs.h"
 
-#include "comm/Command.h"
+#include "protocol/Command.h"
 #include "tools/uPrintInst.h"
 #include "support/SampleMenuToolRig.h"
 

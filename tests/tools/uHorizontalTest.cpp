@@ -1,8 +1,8 @@
 #include "tools/uHorizontal.h"
 
 #include "support/NextModal.h"
-#include "shell/ItemDialogs.h"
-#include "shell/uMain2.h"
+#include "app/ItemDialogs.h"
+#include "app/uMain2.h"
 #include "backends/emulated/EmulatedUsbBus.h"
 #include "emulator/FaultPlan.h"
 #include "platform/StandInDriver.h"

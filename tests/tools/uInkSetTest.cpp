@@ -6,7 +6,7 @@
 #include "tools/uInkSet.h"
 
 #include "emulator/FaultPlan.h"
-#include "shell/ItemDialogs.h"
+#include "app/ItemDialogs.h"
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
 #include "support/WindowsContext.h"

@@ -4,7 +4,7 @@
 // listing the emulator's printers.
 
 #include "backends/usbip/UsbipBus.h"
-#include "comm/MaintenanceCommands.h"
+#include "protocol/MaintenanceCommands.h"
 #include "comm/StatusWait.h"
 #include "comm/USBPrinterPort.h"
 #include "platform/RecordingUi.h"

@@ -1,3 +1,0 @@
-list(APPEND PS_TOOLS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/CounterLayout.h ${CMAKE_CURRENT_LIST_DIR}/CounterLayout.cpp
-     ${CMAKE_CURRENT_LIST_DIR}/uInquiry.h ${CMAKE_CURRENT_LIST_DIR}/uInquiry.cpp
-     ${CMAKE_CURRENT_LIST_DIR}/uInquiry2.h ${CMAKE_CURRENT_LIST_DIR}/uInquiry2.cpp)

@@ -1,1 +1,0 @@
-list(APPEND PS_TOOLS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/uHorizontal.h ${CMAKE_CURRENT_LIST_DIR}/uHorizontal.cpp)

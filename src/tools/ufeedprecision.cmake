@@ -1,2 +1,0 @@
-list(APPEND PS_TOOLS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/uFeedPrecision.h ${CMAKE_CURRENT_LIST_DIR}/uFeedPrecision.cpp
-     ${CMAKE_CURRENT_LIST_DIR}/uPrintInst.h ${CMAKE_CURRENT_LIST_DIR}/uPrintInst.cpp)
