@@ -48,7 +48,7 @@ void ReadProgramIni(AppContext& context);
 // and the menu cannot be had without asking the printer.
 enum class MenuLoad { Loaded, UnknownVersion, NoMenuFile, RuleError, UnknownPrinter, SpoolerUnreachable, NotKnown };
 
-// A new menu model for the context's printer: the menu file found for it (shell/MenuLookup.h),
+// A new menu model for the context's printer: the menu file found for it (session/MenuLookup.h),
 // its global settings, the menu file its MenuVersion names (fetched from a version-1 printer
 // when missing), its items and the program INI's counters. A file that an earlier start found
 // and that no longer loads is forgotten and looked for afresh. error: the text for the user when
