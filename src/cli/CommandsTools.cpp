@@ -1,15 +1,11 @@
 // The inquiry and adjustment tools that make sense without a window: counters, clock,
-// dry-time and lock, on the tool dialogs' command modules and the driver data channel.
+// dry-time and lock, each on the step its dialog takes (comm/ToolSteps.h).
 
 #include "cli/Commands.h"
 #include "cli/PrinterSession.h"
-#include "protocol/CounterCommands.h"
-#include "comm/DriverCommand.h"
+#include "comm/ToolSteps.h"
 #include "protocol/InkDryCommands.h"
-#include "protocol/LockCommands.h"
 #include "protocol/PrinterClockCommands.h"
-#include "comm/SchemeExchange.h"
-#include "platform/Clock.h"
 
 #include <QDateTime>
 
@@ -30,17 +26,11 @@ std::unique_ptr<PrinterSession> OpenPrinter(const Request& request, int argument
     return session;
 }
 
-// One request through the driver, after the menu's pause before a read, as the dialogs ask.
-std::optional<QByteArray> Ask(PrinterSession& session, const QByteArray& request, qsizetype replyLength) {
-    AppContext& context = session.Context();
-    context.clock.SleepMs(MenuWaitMs(context.menu->GlobalInfos().SleepBeforeRead));
+// A tool's step on the printer, in the USB lane: the same step its dialog takes.
+template <class Step>
+auto InLane(PrinterSession& session, Step step) {
     const std::unique_lock<std::mutex> lane = session.UsbLane();
-    return RequestThroughDriver(context, request, replyLength);
-}
-
-bool Send(PrinterSession& session, const QByteArray& command) {
-    const std::unique_lock<std::mutex> lane = session.UsbLane();
-    return SendDriverCommand(session.Context(), command);
+    return step(session.Context());
 }
 
 }  // namespace
@@ -49,9 +39,11 @@ Result CmdCounters(const Request& request) {
     Result result;
     const std::unique_ptr<PrinterSession> session = OpenPrinter(request, 1, QStringLiteral("counters PRINTER"), result);
     if (!session) return result;
-    const auto read = [&](counters::Counter counter) -> std::optional<std::int32_t> {
-        const std::optional<QByteArray> reply = Ask(*session, counters::Query(counter), counters::ReplyLength(counter));
-        return reply ? counters::DecodeReply(*reply, counter) : std::nullopt;
+    // The two-ink counter dialog's read: the menu's pause before each counter.
+    const auto read = [&](counters::Counter counter) {
+        return InLane(*session, [counter](AppContext& context) {
+            return toolstep::ReadCounter(context, counter, toolstep::Pause::MenuPauseFirst);
+        });
     };
     const std::optional<std::int32_t> total = read(counters::Counter::TotalPages);
     if (!total) return Failure(request.out, Exit::Communication, QStringLiteral("%1 did not report its page count").arg(session->Name()));
@@ -77,11 +69,10 @@ Result CmdClock(const Request& request) {
     if (set) {
         const std::optional<std::uint32_t> now = printerclock::ClockValueFor(QDateTime::currentDateTime());
         if (!now) return Failure(request.out, Exit::Usage, QStringLiteral("this computer's time cannot be given to the printer"));
-        if (!Send(*session, printerclock::SetCommand(*now)))
+        if (!InLane(*session, [&](AppContext& context) { return toolstep::SetClock(context, *now); }))
             return Failure(request.out, Exit::Communication, QStringLiteral("%1 did not take the clock").arg(session->Name()));
     }
-    const std::optional<QByteArray> reply = Ask(*session, printerclock::ReadRequest(), printerclock::kReadReplyLength);
-    const std::optional<std::uint32_t> value = reply ? printerclock::DecodeReply(*reply) : std::nullopt;
+    const std::optional<std::uint32_t> value = InLane(*session, [](AppContext& context) { return toolstep::ReadClock(context); });
     if (!value) return Failure(request.out, set ? Exit::NotConfirmed : Exit::Communication,
                                QStringLiteral("%1 did not report its clock").arg(session->Name()));
     result.json.insert(QStringLiteral("printer"), session->Name());
@@ -105,11 +96,11 @@ Result CmdDryTime(const Request& request) {
                                                .arg(inkdry::kFirstPosition)
                                                .arg(inkdry::kLastPosition));
         wanted = position;
-        if (!Send(*session, inkdry::SetCommand(position, mechanism)))
+        if (!InLane(*session, [&](AppContext& context) { return toolstep::SetDryTime(context, position, mechanism); }))
             return Failure(request.out, Exit::Communication, QStringLiteral("%1 did not take the drying time").arg(session->Name()));
     }
-    const std::optional<QByteArray> reply = Ask(*session, inkdry::ReadRequest(), inkdry::kReadReplyLength);
-    const std::optional<std::uint32_t> position = reply ? inkdry::DecodeReply(*reply, mechanism) : std::nullopt;
+    const std::optional<std::uint32_t> position =
+        InLane(*session, [&](AppContext& context) { return toolstep::ReadDryTime(context, mechanism); });
     if (!position) return Failure(request.out, wanted ? Exit::NotConfirmed : Exit::Communication,
                                   QStringLiteral("%1 did not report its drying time").arg(session->Name()));
     if (wanted && static_cast<int>(*position) != *wanted) {
@@ -134,7 +125,7 @@ Result CmdLock(const Request& request) {
     Result result;
     const std::unique_ptr<PrinterSession> session = OpenPrinter(request, 2, usage, result);
     if (!session) return result;
-    if (!Send(*session, lock::LockCommand(action)))
+    if (!InLane(*session, [action](AppContext& context) { return toolstep::SendLock(context, action); }))
         return Failure(request.out, Exit::Communication, QStringLiteral("%1 did not take the command").arg(session->Name()));
     result.json.insert(QStringLiteral("printer"), session->Name());
     result.json.insert(QStringLiteral("action"), what);

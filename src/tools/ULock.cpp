@@ -1,9 +1,9 @@
 #include "tools/ULock.h"
 
 #include "comm/AppContext.h"
-#include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"
+#include "comm/ToolSteps.h"
 #include "platform/Ui.h"
 
 #include <QPushButton>
@@ -74,7 +74,7 @@ void TLock::SendLockCommand(lock::LockAction action) {
     QString portName;
     if (!CheckPrinterReady(m_context, portName)) return;
     // Every port goes through the driver, a USB port too.
-    if (SendDriverCommand(m_context, lock::LockCommand(action)))
+    if (toolstep::SendLock(m_context, action))
         m_context.ui.MessageBox(m_context.messages.InkFinish, m_context.messages.HintTitle, MsgIcon::Information);
     else
         m_context.ui.MessageBox(m_context.messages.SetPrinterFail, m_context.messages.HintTitle, MsgIcon::Error);

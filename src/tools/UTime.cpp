@@ -1,9 +1,9 @@
 #include "tools/UTime.h"
 
 #include "comm/AppContext.h"
-#include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"
+#include "comm/ToolSteps.h"
 #include "protocol/PrinterClockCommands.h"
 #include "platform/Ui.h"
 
@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <algorithm>
 #include <optional>
 
 namespace ps {
@@ -104,14 +103,7 @@ void TTime::btnGetDateClick() {
 bool TTime::GetItemValueFromUSBPrinterI(std::int32_t& iPrinterItemValue) {
     QString port;
     if (!CheckPrinterReady(m_context, port)) return false;
-    const ExchangeScope scope(m_context);
-    QByteArray reply(printerclock::kReadReplyLength, '\0');
-    std::int32_t replyLength = printerclock::kReadReplyLength;
-    const bool exchanged =
-        DriverWriteAndRead(m_context, m_context.printerName, printerclock::ReadRequest(), replyLength, reply);
-    const std::optional<std::uint32_t> clock =
-        exchanged ? printerclock::DecodeReply(QByteArrayView(reply).first(std::clamp<qsizetype>(replyLength, 0, reply.size())))
-                  : std::nullopt;
+    const std::optional<std::uint32_t> clock = toolstep::ReadClock(m_context);
     if (!clock) {
         // A clock that cannot be read is said so; the panel keeps what it showed.
         m_context.ui.MessageBox(m_context.messages.PrinterStatusError, m_context.messages.ErrorTitle, MsgIcon::Warning);
@@ -128,14 +120,7 @@ void TTime::btnSetDateClick() {
     QString port;
     if (!CheckPrinterReady(m_context, port)) return;
     const std::optional<std::uint32_t> value = printerclock::ClockValueFor(m_localNow());
-    bool sent = false;
-    if (value) {
-        const ExchangeScope scope(m_context);
-        std::int32_t replyLength = 0;
-        QByteArray reply;
-        sent = DriverWriteAndRead(m_context, m_context.printerName, printerclock::SetCommand(*value), replyLength, reply);
-    }
-    if (sent)
+    if (value && toolstep::SetClock(m_context, *value))
         m_context.ui.MessageBox(m.mSetTime, m.HintTitle, MsgIcon::Information);
     else
         m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Error);

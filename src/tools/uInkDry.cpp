@@ -2,11 +2,11 @@
 
 #include "base/Diag.h"
 #include "comm/AppContext.h"
-#include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
 #include "protocol/InkDryCommands.h"
 #include "comm/PrinterChecks.h"
 #include "comm/RepaintPump.h"
+#include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
 #include "platform/Ui.h"
 
@@ -153,9 +153,8 @@ bool TInkDry::GetCurrentItemValueFromPrinterI() {
 bool TInkDry::GetItemValueFromUSBPrinterI(std::uint32_t& value) {
     QString portName;
     if (!CheckPrinterReady(m_context, portName)) return false;
-    const std::optional<QByteArray> reply = RequestThroughDriver(m_context, inkdry::ReadRequest(), inkdry::kReadReplyLength);
     // A reply too short to hold the time, or another command's, is a failed read.
-    const std::optional<std::uint32_t> decoded = reply ? inkdry::DecodeReply(*reply, Mechanism()) : std::nullopt;
+    const std::optional<std::uint32_t> decoded = toolstep::ReadDryTime(m_context, Mechanism());
     if (!decoded) return false;
     m_iPrinterItemValue = *decoded;
     value = *decoded;
@@ -179,8 +178,7 @@ void TInkDry::btnSetClick() {
     if (ExchangeInProgress(m_context)) return;
     QString portName;
     if (!CheckPrinterReady(m_context, portName)) return;
-    const QByteArray command = inkdry::SetCommand(trckbrTime->value(), Mechanism());
-    if (SendDriverCommand(m_context, command))
+    if (toolstep::SetDryTime(m_context, trckbrTime->value(), Mechanism()))
         m_context.ui.MessageBox(m_context.messages.InkFinish, m_context.messages.HintTitle, MsgIcon::Information);
     else
         m_context.ui.MessageBox(m_context.messages.SetPrinterFail, m_context.messages.HintTitle, MsgIcon::Error);

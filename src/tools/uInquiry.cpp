@@ -1,10 +1,10 @@
 #include "tools/uInquiry.h"
 
 #include "comm/AppContext.h"
-#include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"
 #include "comm/SchemeExchange.h"
+#include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
 #include "platform/Clock.h"
 #include "platform/Ui.h"
@@ -191,10 +191,8 @@ bool TInquiry::GetItemValueFromUSBPrinterI(counters::Counter counter, std::int32
         m_bPrinterBusy = true;
         return false;
     }
-    const std::optional<QByteArray> reply =
-        RequestThroughDriver(m_context, counters::Query(counter), counters::ReplyLength(counter));
-    // A reply too short to hold the value, or another query's, is a failed query.
-    const std::optional<std::int32_t> decoded = reply ? counters::DecodeReply(*reply, counter) : std::nullopt;
+    // The pause before the read is the handlers' (PauseBeforeRead), before their checks.
+    const std::optional<std::int32_t> decoded = toolstep::ReadCounter(m_context, counter, toolstep::Pause::AtOnce);
     if (!decoded) return false;
     m_iPrinterItemValue = *decoded;
     value = *decoded;

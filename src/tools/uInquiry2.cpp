@@ -2,9 +2,9 @@
 
 #include "comm/AppContext.h"
 #include "protocol/CounterCommands.h"
-#include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"
+#include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
 #include "platform/Ui.h"
 #include "tools/CounterLayout.h"
@@ -98,10 +98,7 @@ void TInquiry2::btnTPageClick() {
     if (ExchangeInProgress(m_context)) return;
     QString portName;
     if (!CheckPrinterOnline(m_context, portName)) return;
-    const std::optional<QByteArray> reply = RequestThroughDriver(m_context, counters::Query(counters::Counter::TotalPages),
-                                                        counters::kFourInkTotalReplyLength);
-    const std::optional<std::int32_t> total =
-        reply ? counters::DecodeReply(*reply, counters::Counter::TotalPages) : std::nullopt;
+    const std::optional<std::int32_t> total = toolstep::ReadFourInkTotalPages(m_context);
     if (total) edtTPage->setText(QString::number(*total));
 }
 

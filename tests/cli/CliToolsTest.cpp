@@ -2,6 +2,7 @@
 // USB printer.
 
 #include "CliRig.h"
+#include "menu/IniFile.h"
 
 #include <QJsonArray>
 
@@ -124,6 +125,27 @@ TEST(CliTools, CountersClockDryTimeAndLock) {
     EXPECT_EQ(lock.Json().value(QStringLiteral("action")).toString(), QStringLiteral("release-paper-box"));
     EXPECT_FALSE(cli.rig.printer->State().paperBoxLocked);
     EXPECT_EQ(cli({QStringLiteral("lock"), QStringLiteral("TX-300"), QStringLiteral("open-sesame")}).exit, 2);
+}
+
+// Each command takes its dialog's step: the two-ink counters pause the menu's SleepBeforeRead
+// before each counter, the clock and the drying time are asked at once.
+TEST(CliTools, PauseBeforeAReadAsTheToolsDialogDoes) {
+    UsbCliRig cli;
+    const std::optional<IniFile> menu = IniFile::Open(EmulatorRigOptions().menuFile);
+    ASSERT_TRUE(menu.has_value());
+    const std::int64_t pause = menu->ReadInteger(QStringLiteral("GlobalSettings"), QStringLiteral("SleepBeforeRead"), 0);
+    ASSERT_GT(pause, 0);
+    const auto elapsed = [&](const QStringList& arguments) {
+        const std::int64_t start = cli.rig.clock.NowMs();
+        EXPECT_EQ(cli(arguments).exit, 0) << arguments.join(QLatin1Char(' ')).toStdString();
+        return cli.rig.clock.NowMs() - start;
+    };
+    const std::int64_t counters = elapsed({QStringLiteral("counters"), QStringLiteral("TX-300")});
+    const std::int64_t clock = elapsed({QStringLiteral("clock"), QStringLiteral("TX-300")});
+    const std::int64_t dry = elapsed({QStringLiteral("dry-time"), QStringLiteral("TX-300")});
+    EXPECT_GE(counters, 3 * pause);  // total, cartridge and ink
+    EXPECT_LT(clock, pause);
+    EXPECT_LT(dry, pause);
 }
 
 }  // namespace
