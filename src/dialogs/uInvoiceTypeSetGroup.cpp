@@ -107,14 +107,13 @@ QPushButton* Button(const QString& name, QWidget* parent) {
 }  // namespace
 
 TfrmInvoiceType_SetGruop::TfrmInvoiceType_SetGruop(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_context(context) {
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedFlags), m_context(context) {
     BuildControls();
     FormCreate();
 }
 
 void TfrmInvoiceType_SetGruop::BuildControls() {
     setObjectName(QStringLiteral("frmInvoiceType_SetGruop"));
-    setFixedSize(kDesignClientWidth, kDesignClientHeight);
 
     pnl1 = new QWidget(this);
     pnl1->setObjectName(QStringLiteral("pnl1"));
@@ -212,10 +211,9 @@ void TfrmInvoiceType_SetGruop::FormCreate() {
 }
 
 void TfrmInvoiceType_SetGruop::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (event->spontaneous()) return;
-    adjustPosition(parentWidget());  // centred for the width the choice gave it
-    FormShow();
+    // Centred for the width the choice gave it, before the frame's FormShow.
+    if (!event->spontaneous()) adjustPosition(parentWidget());
+    ToolDialog::showEvent(event);
 }
 
 void TfrmInvoiceType_SetGruop::FormShow() {

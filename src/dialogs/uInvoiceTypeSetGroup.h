@@ -6,7 +6,7 @@
 // The option dialog lays it out for its choice (card, or passbook with a page length), sets
 // the caption and shows it modally.
 
-#include <QDialog>
+#include "widgets/ToolDialog.h"
 
 #include <optional>
 
@@ -25,7 +25,7 @@ namespace ps {
 struct AppContext;
 class TfrmWaiting;
 
-class TfrmInvoiceType_SetGruop : public QDialog {
+class TfrmInvoiceType_SetGruop : public ToolDialog {
     Q_OBJECT
 
 public:
@@ -78,7 +78,7 @@ public:
 
 public slots:
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void btnReadClick();
     void btnSetClick();
     void btnDetectClick();

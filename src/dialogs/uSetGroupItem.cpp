@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <algorithm>
 #include <optional>
@@ -55,14 +54,13 @@ bool IsFormatForOneText(QStringView format) {
 }  // namespace
 
 TFormSetGroupItem::TFormSetGroupItem(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_context(context) {
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedFlags), m_context(context) {
     BuildControls();
     FormCreate();
 }
 
 void TFormSetGroupItem::BuildControls() {
     setObjectName(QStringLiteral("FormSetGroupItem"));
-    setFixedSize(kDesignClientWidth, kDesignClientHeight);
     for (int slot = 0; slot < kItemSlots; ++slot) BuildItemPanel(slot);
 
     grp1 = new QGroupBox(this);
@@ -130,11 +128,6 @@ void TFormSetGroupItem::resizeEvent(QResizeEvent* event) {
     PlaceBottomControls();
 }
 
-void TFormSetGroupItem::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (event->spontaneous()) return;  // shown again after being minimised: nothing to refresh
-    FormShow();
-}
 
 void TFormSetGroupItem::SetParameters(const QString& strCaption, std::int32_t iSubGroup) {
     setWindowTitle(strCaption);
@@ -168,7 +161,7 @@ void TFormSetGroupItem::FitFormToItems() {
         clientWidth = kPanelLefts[static_cast<size_t>(m_iItems - 1)] + kPanelWidth + kRightMargin;
     else if (m_iItems > 4)
         clientWidth = kPanelLefts[3] + kPanelWidth + kRightMargin;
-    setFixedSize(clientWidth, m_iItems > 4 ? kTwoRowsClientHeight : kOneRowClientHeight);
+    SetDesignedSize({clientWidth, m_iItems > 4 ? kTwoRowsClientHeight : kOneRowClientHeight});
 }
 
 // The first item's note with the caption where it says "%s"; a note that is no format for one

@@ -6,8 +6,8 @@
 // commands, save). Printers on other ports get the lists without a reading, and Set sends nothing.
 
 #include "protocol/GroupItemCommands.h"
+#include "widgets/ToolDialog.h"
 
-#include <QDialog>
 #include <QList>
 #include <QString>
 
@@ -36,7 +36,7 @@ private:
     QString m_message;
 };
 
-class TFormSetGroupItem : public QDialog {
+class TFormSetGroupItem : public ToolDialog {
     Q_OBJECT
 
 public:
@@ -77,14 +77,13 @@ public:
 
 public slots:
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void btnSetClick();
     void btnCancelClick();
     // Escape and the window's close button answer like Cancel.
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
