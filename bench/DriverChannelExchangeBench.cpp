@@ -65,7 +65,7 @@ void BM_DriverChannelItemRead(benchmark::State& state) {
     }
     std::int32_t value = 0;
     for (auto _ : state) {
-        if (!ps::GetItemValueFromPrinter(*printer.rig.context, value)) {
+        if (!ps::GetItemValueFromPrinter(*printer.rig.context, 100, 0, value)) {
             state.SkipWithError("the printer did not answer");
             return;
         }
@@ -81,14 +81,14 @@ void BM_DriverChannelSetAndReadBack(benchmark::State& state) {
     ps::TSettingItem item;
     context.menu->GetItem(100, 0, item);
     std::int32_t value = 0;
-    ps::GetItemValueFromPrinter(context, value);
+    ps::GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex, value);
     QByteArray command;
     if (!ps::PrepareItemSetCommand(context, item, value, command).isEmpty()) {
         state.SkipWithError("the item cannot be set");
         return;
     }
     for (auto _ : state) {
-        const ps::ItemWriteResult result = ps::WriteItemAndReadBack(context, command, ps::kNoValue);
+        const ps::ItemWriteResult result = ps::WriteItemAndReadBack(context, context.currentPageId, context.currentItemIndex, command, ps::kNoValue);
         if (!result.written || !result.read || result.readBack != value) {
             state.SkipWithError("the set was not confirmed");
             return;

@@ -243,12 +243,10 @@ bool ReadValues(PrinterSession& session, QList<ItemValue>& items, QString& error
         return true;
     }
     for (ItemValue& item : items) {
-        context.currentPageId = item.ref.page;
-        context.currentItemIndex = item.ref.index;
         std::int32_t value = kNoValue;
         bool read = false;
         try {
-            read = GetItemValueFromPrinter(context, value);
+            read = GetItemValueFromPrinter(context, item.ref.page, item.ref.index, value);
         } catch (const HexConversionError&) {
             read = true;  // the menu's command text is broken: no value, but the printer is fine
         }
@@ -301,12 +299,10 @@ WriteResult WriteValue(PrinterSession& session, ItemRef ref, std::int32_t value)
         result.message = refusal.simplified();
         return result;
     }
-    context.currentPageId = ref.page;
-    context.currentItemIndex = ref.index;
     ItemWriteResult written;
     {
         const std::unique_lock<std::mutex> lane = session.UsbLane();
-        written = WriteItemAndReadBack(context, command, kNoValue);
+        written = WriteItemAndReadBack(context, ref.page, ref.index, command, kNoValue);
     }
     if (!written.written) {
         result.outcome = WriteOutcome::NotSent;

@@ -23,7 +23,8 @@ QString PrepareItemSetCommand(const AppContext& context, const TSettingItem& ite
     return {};
 }
 
-ItemWriteResult WriteItemAndReadBack(AppContext& context, const QByteArray& command, std::int32_t readBackStart) {
+ItemWriteResult WriteItemAndReadBack(AppContext& context, std::uint8_t page, std::int32_t index, const QByteArray& command,
+                                     std::int32_t readBackStart) {
     ItemWriteResult result;
     result.readBack = readBackStart;
     // The set, the pause and the read-back are one exchange: nothing else starts meanwhile.
@@ -34,7 +35,7 @@ ItemWriteResult WriteItemAndReadBack(AppContext& context, const QByteArray& comm
     if (!result.written) return result;
     context.clock.SleepMs(MenuWaitMs(context.menu->GlobalInfos().SleepBeforeRead));
     try {
-        result.read = GetItemValueFromPrinter(context, result.readBack);
+        result.read = GetItemValueFromPrinter(context, page, index, result.readBack);
     } catch (const HexConversionError& error) {
         result.readError = error.Message();
     }

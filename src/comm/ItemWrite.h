@@ -31,9 +31,10 @@ struct ItemWriteResult {
     QString readError;        // the read command's text is not hexadecimal
 };
 
-// Sends the prepared command to the context's printer and reads back the context's current
-// item (current page id and item index), as one exchange. A reply without a value leaves
-// readBack at readBackStart (the read route's in/out value).
-ItemWriteResult WriteItemAndReadBack(AppContext& context, const QByteArray& command, std::int32_t readBackStart);
+// Sends the prepared command to the context's printer and reads back the item of that page and
+// index, as one exchange. A reply without a value leaves readBack at readBackStart (the read
+// route's in/out value).
+ItemWriteResult WriteItemAndReadBack(AppContext& context, std::uint8_t page, std::int32_t index, const QByteArray& command,
+                                     std::int32_t readBackStart);
 
 }  // namespace ps

@@ -129,9 +129,9 @@ bool GetItemValueFromUSBPrinter(AppContext& context, std::int32_t iUSBPrinter, s
     return true;
 }
 
-bool GetItemValueFromPrinter(AppContext& context, std::int32_t& iPrinterItemValue) {
+bool GetItemValueFromPrinter(AppContext& context, std::uint8_t page, std::int32_t index, std::int32_t& iPrinterItemValue) {
     TSettingItem item;
-    context.menu->GetItem(context.currentPageId, context.currentItemIndex, item);
+    context.menu->GetItem(page, index, item);
     const QString command = BuildItemReadCommand(context.menu->GlobalInfos(), item);
     const QByteArray request = StrideHexToBytes(command);  // a bad pair in the menu's instruction throws
     std::int32_t replyLength = kItemReplyBytes;

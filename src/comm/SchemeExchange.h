@@ -41,7 +41,9 @@ bool WriteAndReadPrinter(AppContext& context, const QByteArray& bytes, QByteArra
 
 // The current item's value through a USB port, or through the driver data channel.
 bool GetItemValueFromUSBPrinter(AppContext& context, std::int32_t iUSBPrinter, std::int32_t& iPrinterItemValue);
-bool GetItemValueFromPrinter(AppContext& context, std::int32_t& iPrinterItemValue);
+// The item of that page and index through the driver data channel (the value left as it was
+// when the reply carries none).
+bool GetItemValueFromPrinter(AppContext& context, std::uint8_t page, std::int32_t index, std::int32_t& iPrinterItemValue);
 
 // Reads every item of the page in one command and stores the values.
 bool GetPrinterValues_ForPage(AppContext& context, std::int32_t iUSBPrinter, std::uint8_t page);

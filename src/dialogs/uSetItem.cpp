@@ -416,7 +416,7 @@ bool TfrmSetItem::ReadCurrentValue() {
     const TSettingItem item = CurrentItem();
     bool read = false;
     try {
-        read = GetItemValueFromPrinter(m_context, m_iPrinterItemValue);
+        read = GetItemValueFromPrinter(m_context, m_context.currentPageId, m_context.currentItemIndex, m_iPrinterItemValue);
     } catch (const HexConversionError& error) {
         ShowError(FormatText(m_context.messages.CommandTextInvalid, {item.Title, error.Message()}));
         return false;
@@ -533,7 +533,8 @@ void TfrmSetItem::SendAndConfirm(const TSettingItem& item, int selected, const Q
         }
     } reenable{this};
 
-    const ItemWriteResult result = WriteItemAndReadBack(m_context, command, m_iPrinterItemValue);
+    const ItemWriteResult result =
+        WriteItemAndReadBack(m_context, m_context.currentPageId, m_context.currentItemIndex, command, m_iPrinterItemValue);
     const bool written = result.written;
     const bool read = result.read;
     const QString& readError = result.readError;

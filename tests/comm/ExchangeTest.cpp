@@ -337,7 +337,7 @@ TEST(DriverChannelRoute, ItemReadThroughTheStandInDriver) {
     context.currentPageId = 100;
     context.currentItemIndex = 1;
     std::int32_t value = 0;
-    ASSERT_TRUE(GetItemValueFromPrinter(context, value));
+    ASSERT_TRUE(GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex, value));
     EXPECT_EQ(value, 72);
 }
 

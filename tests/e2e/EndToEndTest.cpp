@@ -133,7 +133,7 @@ TEST_F(EndToEnd, SocketQueueServesTheDriverChannelRoute) {
     std::int32_t length = 0;
     ASSERT_TRUE(DriverWriteAndRead(context, QStringLiteral("Net"), command, length, command));
     std::int32_t value = -1;
-    ASSERT_TRUE(GetItemValueFromPrinter(context, value));
+    ASSERT_TRUE(GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex, value));
     EXPECT_EQ(value, newValue);
 
     // a RAW job reaches the printer unchanged
