@@ -32,32 +32,21 @@
 
 namespace {
 
-void Print(std::FILE* out, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
-}
-
 const char kHelp[] =
     "Usage: printer-settings-gui [PRINTER [RUN_MODE [ITEM_INDEX]]]\n"
     "       printer-settings-gui --help | --version\n"
     "The windows of printer-settings, which hands its run modes with windows over to this program.\n"
     "Start printer-settings instead; see printer-settings --help and printer-settings-gui(1).\n";
 
-QStringList Arguments(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QStringList arguments = Arguments(argc, argv);
+    const QStringList arguments = ps::ProgramArguments(argc, argv);
     switch (ps::FirstArgumentRequest(arguments)) {
         case ps::ProgramRequest::Help:
-            Print(stdout, QLatin1String(kHelp));
+            ps::Print(stdout, QLatin1String(kHelp));
             return 0;
-        case ps::ProgramRequest::Version: Print(stdout, ps::VersionLine(QLatin1String(ps::kWindowsProgramName))); return 0;
+        case ps::ProgramRequest::Version: ps::Print(stdout, ps::VersionLine(QLatin1String(ps::kWindowsProgramName))); return 0;
         case ps::ProgramRequest::Run: break;
     }
     const std::uint8_t runMode = ps::ParseCommandLine(arguments).runMode;
@@ -75,10 +64,10 @@ int main(int argc, char** argv) {
     const std::unique_ptr<ps::Backends> backends =
         ps::MakeBackends(QCoreApplication::applicationDirPath(), env.TempPath(), &error);
     if (!backends) {
-        Print(stderr, QStringLiteral("printer-settings: %1\n").arg(error));
+        ps::Print(stderr, QStringLiteral("printer-settings: %1\n").arg(error));
         return 2;
     }
-    if (!backends->warning.isEmpty()) Print(stderr, QStringLiteral("printer-settings: %1\n").arg(backends->warning));
+    if (!backends->warning.isEmpty()) ps::Print(stderr, QStringLiteral("printer-settings: %1\n").arg(backends->warning));
     ps::ConsoleUi consoleUi;
     ps::QtUi* qtUi = nullptr;
     std::unique_ptr<ps::QtUi> ownedQtUi;

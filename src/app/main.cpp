@@ -22,30 +22,14 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
-
-void Print(std::FILE* out, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
-}
-
-QStringList Arguments(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    const QStringList arguments = Arguments(argc, argv);
+    const QStringList arguments = ps::ProgramArguments(argc, argv);
     switch (ps::FirstArgumentRequest(arguments)) {
         case ps::ProgramRequest::Help:
-            Print(stdout, ps::ProgramHelp());
+            ps::Print(stdout, ps::ProgramHelp());
             return 0;
         case ps::ProgramRequest::Version:
-            Print(stdout, ps::VersionLine(QStringLiteral("printer-settings")));
+            ps::Print(stdout, ps::VersionLine(QStringLiteral("printer-settings")));
             return 0;
         case ps::ProgramRequest::Run:
             break;
@@ -55,7 +39,7 @@ int main(int argc, char** argv) {
     if (runMode != 101 && runMode != 102) {
         const QString windows = QDir(QCoreApplication::applicationDirPath())
                                     .filePath(QLatin1String(ps::kWindowsProgramName));
-        Print(stderr, QStringLiteral("printer-settings: the windows cannot start: %1\n")
+        ps::Print(stderr, QStringLiteral("printer-settings: the windows cannot start: %1\n")
                           .arg(ps::ExecProgram(windows, argv)));
         return 2;
     }
@@ -67,11 +51,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<ps::Backends> backends =
         ps::MakeBackends(QCoreApplication::applicationDirPath(), env.TempPath(), &error);
     if (!backends) {
-        Print(stderr, QStringLiteral("printer-settings: %1\n").arg(error));
+        ps::Print(stderr, QStringLiteral("printer-settings: %1\n").arg(error));
         return 2;
     }
     if (!backends->warning.isEmpty())
-        Print(stderr, QStringLiteral("printer-settings: %1\n").arg(backends->warning));
+        ps::Print(stderr, QStringLiteral("printer-settings: %1\n").arg(backends->warning));
     ps::ConsoleUi ui;
     ps::AppContext context(ps::TGlobalString::Load(env.SystemLanguageId()), ui, env, clock);
     ps::ConnectBackends(context, *backends);

@@ -4,6 +4,9 @@
 // windows program it hands over to: its help, the windows program's name, its own file.
 
 #include <QString>
+#include <QStringList>
+
+#include <cstdio>
 
 namespace ps {
 
@@ -16,5 +19,9 @@ inline constexpr char kWindowsProgramName[] = "printer-settings-gui";
 // The program as the user and the driver know it: printer-settings, also inside the windows
 // program, so that both find the same options file and folders.
 QString ProgramFile();
+
+// The two programs' mains: the arguments after the program's name, and a text written as UTF-8.
+QStringList ProgramArguments(int argc, char** argv);
+void Print(std::FILE* out, const QString& text);
 
 }  // namespace ps

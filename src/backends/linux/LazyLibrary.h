@@ -21,4 +21,22 @@ inline QString LibraryLoadError(const QLibrary& library) {
     return QStringLiteral("%1 cannot be loaded: %2").arg(library.fileName(), library.errorString());
 }
 
+// A library's calls once loaded, or why it could not be.
+template <class Calls>
+struct LoadedCalls {
+    Calls calls;
+    QString error;  // empty when every call was found
+};
+
+// Loads the library and fills its calls with resolve(library, calls), which says whether it found
+// every one. A loaded QLibrary stays loaded when the object goes.
+template <class Calls, class Resolve>
+LoadedCalls<Calls> LoadCalls(const QString& name, int version, Resolve resolve) {
+    LoadedCalls<Calls> loaded;
+    QLibrary library(name, version);
+    if (!library.load() || !resolve(library, loaded.calls))
+        loaded.error = LibraryLoadError(library);
+    return loaded;
+}
+
 }  // namespace ps

@@ -50,52 +50,40 @@ struct LibusbCalls {
     decltype(&::libusb_unref_device) libusb_unref_device = nullptr;
 };
 
-struct LoadedLibusb {
-    LibusbCalls calls;
-    QString error;  // empty when every call was found
-};
-
-LoadedLibusb LoadLibusb() {
-    LoadedLibusb loaded;
-    QLibrary library(QStringLiteral("usb-1.0"), 0);
-    if (!library.load()) {
-        loaded.error = LibraryLoadError(library);
-        return loaded;
-    }
-    LibusbCalls& c = loaded.calls;
-    const bool complete =
-        ResolveFunction(library, "libusb_attach_kernel_driver", c.libusb_attach_kernel_driver) &&
-        ResolveFunction(library, "libusb_bulk_transfer", c.libusb_bulk_transfer) &&
-        ResolveFunction(library, "libusb_claim_interface", c.libusb_claim_interface) &&
-        ResolveFunction(library, "libusb_close", c.libusb_close) &&
-        ResolveFunction(library, "libusb_control_transfer", c.libusb_control_transfer) &&
-        ResolveFunction(library, "libusb_detach_kernel_driver", c.libusb_detach_kernel_driver) &&
-        ResolveFunction(library, "libusb_exit", c.libusb_exit) &&
-        ResolveFunction(library, "libusb_free_config_descriptor",
-                        c.libusb_free_config_descriptor) &&
-        ResolveFunction(library, "libusb_free_device_list", c.libusb_free_device_list) &&
-        ResolveFunction(library, "libusb_get_bus_number", c.libusb_get_bus_number) &&
-        ResolveFunction(library, "libusb_get_config_descriptor", c.libusb_get_config_descriptor) &&
-        ResolveFunction(library, "libusb_get_device_address", c.libusb_get_device_address) &&
-        ResolveFunction(library, "libusb_get_device_descriptor", c.libusb_get_device_descriptor) &&
-        ResolveFunction(library, "libusb_get_device_list", c.libusb_get_device_list) &&
-        ResolveFunction(library, "libusb_get_string_descriptor_ascii",
-                        c.libusb_get_string_descriptor_ascii) &&
-        ResolveFunction(library, "libusb_init", c.libusb_init) &&
-        ResolveFunction(library, "libusb_kernel_driver_active", c.libusb_kernel_driver_active) &&
-        ResolveFunction(library, "libusb_open", c.libusb_open) &&
-        ResolveFunction(library, "libusb_ref_device", c.libusb_ref_device) &&
-        ResolveFunction(library, "libusb_release_interface", c.libusb_release_interface) &&
-        ResolveFunction(library, "libusb_set_interface_alt_setting",
-                        c.libusb_set_interface_alt_setting) &&
-        ResolveFunction(library, "libusb_unref_device", c.libusb_unref_device);
-    if (!complete)
-        loaded.error = LibraryLoadError(library);
-    return loaded;  // a loaded QLibrary stays loaded when the object goes
+// Whether every libusb call the printer layer makes was found.
+bool ResolveLibusb(QLibrary& library, LibusbCalls& c) {
+    return ResolveFunction(library, "libusb_attach_kernel_driver", c.libusb_attach_kernel_driver) &&
+           ResolveFunction(library, "libusb_bulk_transfer", c.libusb_bulk_transfer) &&
+           ResolveFunction(library, "libusb_claim_interface", c.libusb_claim_interface) &&
+           ResolveFunction(library, "libusb_close", c.libusb_close) &&
+           ResolveFunction(library, "libusb_control_transfer", c.libusb_control_transfer) &&
+           ResolveFunction(library, "libusb_detach_kernel_driver", c.libusb_detach_kernel_driver) &&
+           ResolveFunction(library, "libusb_exit", c.libusb_exit) &&
+           ResolveFunction(library, "libusb_free_config_descriptor",
+                           c.libusb_free_config_descriptor) &&
+           ResolveFunction(library, "libusb_free_device_list", c.libusb_free_device_list) &&
+           ResolveFunction(library, "libusb_get_bus_number", c.libusb_get_bus_number) &&
+           ResolveFunction(library, "libusb_get_config_descriptor",
+                           c.libusb_get_config_descriptor) &&
+           ResolveFunction(library, "libusb_get_device_address", c.libusb_get_device_address) &&
+           ResolveFunction(library, "libusb_get_device_descriptor",
+                           c.libusb_get_device_descriptor) &&
+           ResolveFunction(library, "libusb_get_device_list", c.libusb_get_device_list) &&
+           ResolveFunction(library, "libusb_get_string_descriptor_ascii",
+                           c.libusb_get_string_descriptor_ascii) &&
+           ResolveFunction(library, "libusb_init", c.libusb_init) &&
+           ResolveFunction(library, "libusb_kernel_driver_active", c.libusb_kernel_driver_active) &&
+           ResolveFunction(library, "libusb_open", c.libusb_open) &&
+           ResolveFunction(library, "libusb_ref_device", c.libusb_ref_device) &&
+           ResolveFunction(library, "libusb_release_interface", c.libusb_release_interface) &&
+           ResolveFunction(library, "libusb_set_interface_alt_setting",
+                           c.libusb_set_interface_alt_setting) &&
+           ResolveFunction(library, "libusb_unref_device", c.libusb_unref_device);
 }
 
-const LoadedLibusb& Loaded() {
-    static const LoadedLibusb loaded = LoadLibusb();
+const LoadedCalls<LibusbCalls>& Loaded() {
+    static const LoadedCalls<LibusbCalls> loaded =
+        LoadCalls<LibusbCalls>(QStringLiteral("usb-1.0"), 0, ResolveLibusb);
     return loaded;
 }
 
