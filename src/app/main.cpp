@@ -47,15 +47,9 @@ int main(int argc, char** argv) {
 
     ps::LinuxEnvironment env;
     ps::SystemClock clock;
-    QString error;
-    const std::unique_ptr<ps::Backends> backends =
-        ps::MakeBackends(QCoreApplication::applicationDirPath(), env.TempPath(), &error);
-    if (!backends) {
-        ps::Print(stderr, QStringLiteral("printer-settings: %1\n").arg(error));
-        return 2;
-    }
-    if (!backends->warning.isEmpty())
-        ps::Print(stderr, QStringLiteral("printer-settings: %1\n").arg(backends->warning));
+    const std::unique_ptr<ps::Backends> backends = ps::MakeBackendsSayingWhy(
+        QStringLiteral("printer-settings"), QCoreApplication::applicationDirPath(), env.TempPath());
+    if (!backends) return 2;
     ps::ConsoleUi ui;
     ps::AppContext context(ps::TGlobalString::Load(env.SystemLanguageId()), ui, env, clock);
     ps::ConnectBackends(context, *backends);

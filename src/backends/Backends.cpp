@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 namespace ps {
 
 struct Backends::EmulatorParts {
@@ -174,6 +176,19 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
     // A log that cannot be written is said on standard error; the program works on without it.
     if (const QString log = qEnvironmentVariable("PRINTER_SETTINGS_LOG").trimmed(); !log.isEmpty()) b->exchangeLog->Open(log);
     return b;
+}
+
+std::unique_ptr<Backends> MakeBackendsSayingWhy(const QString& programName, const QString& programFolder,
+                                                const QString& privateFolder) {
+    const auto say = [&programName](const QString& text) {
+        const QByteArray bytes = QStringLiteral("%1: %2\n").arg(programName, text).toUtf8();
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    };
+    QString error;
+    std::unique_ptr<Backends> backends = MakeBackends(programFolder, privateFolder, &error);
+    if (!backends) say(error);
+    else if (!backends->warning.isEmpty()) say(backends->warning);
+    return backends;
 }
 
 void ConnectBackends(AppContext& context, const Backends& backends) {

@@ -73,6 +73,11 @@ struct Backends {
 // cannot load).
 std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QString& privateFolder, QString* error);
 
+// MakeBackends for a program's main: why they cannot start (nullptr), or which route could not,
+// is said on standard error after the program's name.
+std::unique_ptr<Backends> MakeBackendsSayingWhy(const QString& programName, const QString& programFolder,
+                                                const QString& privateFolder);
+
 // Points the context's services at the backends (which outlive it).
 void ConnectBackends(AppContext& context, const Backends& backends);
 

@@ -48,13 +48,9 @@ int main(int argc, char** argv) {
     services.usbLane = &usbLane;
     std::unique_ptr<ps::Backends> backends;
     if (!onlyText) {
-        QString error;
-        backends = ps::MakeBackends(QCoreApplication::applicationDirPath(), env.TempPath(), &error);
-        if (!backends) {
-            Write(stderr, QStringLiteral("printer-settings-cli: %1\n").arg(error));
-            return 2;
-        }
-        if (!backends->warning.isEmpty()) Write(stderr, QStringLiteral("printer-settings-cli: %1\n").arg(backends->warning));
+        backends = ps::MakeBackendsSayingWhy(QStringLiteral("printer-settings-cli"), QCoreApplication::applicationDirPath(),
+                                             env.TempPath());
+        if (!backends) return 2;
         services.spooler = backends->spooler.get();
         services.ports = backends->ports.get();
         services.driver = backends->driver.get();
