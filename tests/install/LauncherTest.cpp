@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,18 @@ TEST(LauncherTest, NeedsNoWindowCupsOrUsbLibraryAtStart) {
     ASSERT_TRUE(needed.contains(QLatin1String("libQt6Core"))) << needed.toStdString();
     for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6Svg", "libcups", "libusb"})
         EXPECT_FALSE(needed.contains(QLatin1String(library))) << library;
+}
+
+TEST(LauncherTest, ABackendThatCannotStartIsSaidAndExitsTwo) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"), QStringLiteral("carrier-pigeon"));
+    program.setProcessEnvironment(environment);
+    program.start(ProgramPath(QStringLiteral("printer-settings")), {QStringLiteral("TX-300"), QStringLiteral("101")});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()),
+              QStringLiteral("printer-settings: PRINTER_SETTINGS_BACKEND must be cups or emulator, not carrier-pigeon.\n"));
 }
 
 // A copy of the program in a folder of its own, beside a stand-in for the windows program.
