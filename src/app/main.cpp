@@ -4,6 +4,7 @@
 // quick. Every other run mode is handed over (same process, same arguments) to the windows
 // program beside it.
 
+#include "backends/Backends.h"
 #include "backends/linux/LinuxEnvironment.h"
 #include "backends/linux/ProgramExec.h"
 #include "base/Version.h"
@@ -12,7 +13,6 @@
 #include "platform/Clock.h"
 #include "platform/ConsoleUi.h"
 #include "platform/InstanceLock.h"
-#include "backends/Backends.h"
 #include "session/Program.h"
 #include "session/Startup.h"
 
