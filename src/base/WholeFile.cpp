@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QRandomGenerator>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +17,17 @@ namespace {
 void (*g_beforeRename)() = nullptr;
 
 constexpr qint64 kStaleAfterSeconds = 60;
+
+// Swaps two existing files' names in one step. ext4 writes a file renamed over another to disk
+// at once (so that the rename does not outlive its data), which costs 0.1 ms per write and is
+// the sync Skip is there to avoid; an exchange of names is left alone. False where the system
+// cannot (no such file, a file system without the exchange): the caller renames instead.
+bool ExchangeNames(const QString& first, const QString& second) {
+    const QByteArray a = QFile::encodeName(QFileInfo(first).absoluteFilePath());
+    const QByteArray b = QFile::encodeName(QFileInfo(second).absoluteFilePath());
+    // Both paths are absolute, so the folder descriptors are not used.
+    return ::renameat2(-1, a.constData(), -1, b.constData(), RENAME_EXCHANGE) == 0;
+}
 
 // The same replacement without the sync, in as few calls to the system as it takes: a new
 // temporary file beside the file (the name the stale-file sweep knows), created only if no
@@ -50,6 +62,10 @@ bool ReplaceWithoutSync(const QString& path, const QByteArray& data, QString* er
     if (g_beforeRename) g_beforeRename();
     file.close();
     if (file.error() != QFileDevice::NoError) return discard(file.errorString());
+    if (ExchangeNames(temporary, path)) {
+        QFile::remove(temporary);  // now the old contents
+        return true;
+    }
     std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()), target, failure);
     if (failure) return discard(QString::fromStdString(failure.message()));
     return true;

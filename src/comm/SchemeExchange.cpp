@@ -13,7 +13,6 @@
 #include "platform/Ui.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFile>
 #include <QLocale>
 
@@ -59,15 +58,9 @@ bool DoWriteAndReadPrinter(AppContext& context, std::int32_t iUSBPrinter, const 
     worker.SetParameters(iUSBPrinter, hex, readReply, timeout, 0, resetFirst,
                          static_cast<std::uint32_t>(MenuWaitMs(globals.SleepBeforeRead)),
                          static_cast<std::uint32_t>(std::max(replyLength, 0)));
-    {
-        // The user interface keeps running while the worker works, and the wait ends the moment
-        // the worker finishes.
-        QEventLoop loop;
-        QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        worker.start();
-        if (!worker.isFinished()) loop.exec();
-        worker.wait();
-    }
+    // The user interface keeps running while the worker works, and the wait ends the moment
+    // the worker finishes.
+    RunWorker(worker);
     const bool result = worker.m_bResult;
     if (result && readReply && replyLength > 0) {
         const std::int32_t bufMax = static_cast<std::int32_t>(std::min<qsizetype>(reply.size(), INT32_MAX)) - 1;

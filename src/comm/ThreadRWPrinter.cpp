@@ -8,9 +8,54 @@
 #include "platform/Clock.h"
 #include "platform/PortLibrary.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <climits>
 #include <cstring>
+#include <mutex>
 
 namespace ps {
+
+namespace {
+
+// Threads for the workers. Every exchange waits for its own worker, so the pool never makes one
+// wait for another: it grows as far as callers run exchanges at once and lets idle threads go.
+// A child forked from a process that had worker threads has none of them, so it starts a pool
+// of its own; the old one stays, as does the pool at exit (idle threads need no ending).
+QThreadPool& WorkerThreads() {
+    static QThreadPool* pool = nullptr;
+    static qint64 owner = 0;
+    static std::mutex guard;
+    const std::lock_guard<std::mutex> lock(guard);
+    const qint64 process = QCoreApplication::applicationPid();
+    if (pool == nullptr || owner != process) {
+        pool = new QThreadPool;
+        pool->setMaxThreadCount(INT_MAX);
+        pool->setExpiryTimeout(30000);
+        owner = process;
+    }
+    return *pool;
+}
+
+}  // namespace
+
+void RunWorker(TRWPrinter& worker) {
+    QSemaphore finished;
+    QEventLoop loop;
+    WorkerThreads().start([&worker, &finished, &loop] {
+        worker.Execute();
+        // Posted before the release, so the caller's loop is still there to receive it (a
+        // quit that arrives after the caller has moved on is dropped with the loop).
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        finished.release();
+    });
+    if (finished.tryAcquire()) return;
+    loop.exec();
+    finished.acquire();
+}
 
 TRWPrinter::TRWPrinter(AppContext& context) : m_context(context) {}
 

@@ -1,13 +1,12 @@
 #pragma once
 
-// TRWPrinter: one write-then-read exchange with a USB printer through the port library, on a
-// thread of its own so that a slow or silent printer cannot freeze the user interface. It keeps
+// TRWPrinter: one write-then-read exchange with a USB printer through the port library, off the
+// caller's thread so that a slow or silent printer cannot freeze the user interface. It keeps
 // the count of reads and the last result in the program INI file (section ReadPrinter) and,
 // after a failed read, may switch the menu's AffirmReadDisable on.
 
 #include <QByteArray>
 #include <QString>
-#include <QThread>
 
 #include <array>
 #include <cstdint>
@@ -16,8 +15,8 @@ namespace ps {
 
 struct AppContext;
 
-class TRWPrinter : public QThread {
-    Q_OBJECT
+// A worker is used for one exchange: SetParameters, RunWorker, then m_bResult and GetData.
+class TRWPrinter {
 public:
     static constexpr int kBufferSize = 32768;
 
@@ -25,7 +24,9 @@ public:
 
     void SetParameters(std::int32_t iUSBPrinter, const QString& strWriteHex, bool bReadData, std::int32_t iTimeOut,
                        std::int32_t iLeastByte, bool bResetFirst, std::uint32_t dwReadWait, std::uint32_t dwReadData);
-    // After the thread has finished: copies the reply (from its first 1B 1D 1E when bFindHead).
+    // The exchange itself, on the calling thread (RunWorker calls it off the caller's thread).
+    void Execute();
+    // After the exchange: copies the reply (from its first 1B 1D 1E when bFindHead).
     bool GetData(char* pBuf, std::int32_t nBufMax, bool bFindHead, std::int32_t& nRead) const;
 
     std::uint32_t m_dwReadData = 0;
@@ -37,11 +38,7 @@ public:
     std::int32_t ReceivedCount() const { return m_nRet; }
     std::int32_t LastReadCount() const { return m_iLastRead; }
 
-protected:
-    void run() override { Execute(); }
-
 private:
-    void Execute();
     // Reads into the receive buffer from offset at most wanted bytes (bounded by the space left).
     struct ReadOutcome {
         std::int32_t count;
@@ -61,5 +58,10 @@ private:
     bool m_bReadData = false;
     bool m_bMultiReadRetry = false;
 };
+
+// Runs the worker's exchange on a thread of the workers' pool while the caller's events keep
+// running, and returns when it has finished. The pool keeps its threads for a while, so that
+// back-to-back exchanges do not each start and end a thread.
+void RunWorker(TRWPrinter& worker);
 
 }  // namespace ps

@@ -28,11 +28,10 @@ struct WorkerRig {
         context.ports = &ports;
         context.programIniFile = dir.filePath(QStringLiteral("p.ini"));
     }
-    // Runs one exchange on the worker's thread and waits for it.
+    // Runs one exchange on a worker thread and waits for it.
     void Run(bool resetFirst, bool readReply = true) {
         worker.SetParameters(0, QString::fromLatin1(kCommand), readReply, 1000, 0, resetFirst, 0, 64);
-        worker.start();
-        ASSERT_TRUE(worker.wait(60000));
+        RunWorker(worker);
     }
     QString IniLast() const {
         const std::optional<IniFile> ini = IniFile::Open(context.programIniFile);
