@@ -175,9 +175,43 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool def) con
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
+namespace {
+
+// The usual shapes (yyyy-MM-dd or yyyy/MM/dd, then " HH:mm", " HH:mm:ss" or, after '-' dates,
+// "THH:mm:ss"), read without QDateTime's format parser, which costs a start of the program
+// a millisecond. Anything else, and dates or times that do not exist, are left to that parser.
+std::optional<double> DaysOfUsualShape(QStringView text) {
+    const auto number = [text](qsizetype at, qsizetype digits) -> int {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            if (i >= text.size() || text[i] < u'0' || text[i] > u'9') return -1;
+            value = value * 10 + (text[i].unicode() - '0');
+        }
+        return value;
+    };
+    if (text.size() < 10) return std::nullopt;
+    const QChar separator = text[4];
+    if ((separator != u'-' && separator != u'/') || text[7] != separator) return std::nullopt;
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    QTime time(0, 0);
+    if (text.size() > 10) {
+        const bool letterT = text[10] == u'T';
+        if ((text[10] != u' ' && !(letterT && separator == u'-')) || text.size() < 16 || text[13] != u':')
+            return std::nullopt;
+        const bool seconds = text.size() == 19 && text[16] == u':';
+        if (!seconds && (text.size() != 16 || letterT)) return std::nullopt;
+        time = QTime(number(11, 2), number(14, 2), seconds ? number(17, 2) : 0);
+    }
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(date)) + time.msecsSinceStartOfDay() / 86400000.0;
+}
+
+}  // namespace
+
 double IniFile::ReadDateTime(const QString& section, const QString& key, double def) const {
     const std::optional<QStringView> v = Find(section, key);
     if (!v) return def;
+    if (const std::optional<double> days = DaysOfUsualShape(*v)) return *days;
     const QString text = v->toString();
     static const char* const kFormats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy/MM/dd HH:mm:ss", "yyyy-MM-dd HH:mm",
                                            "yyyy/MM/dd HH:mm",    "yyyy-MM-dd",          "yyyy/MM/dd",

@@ -1,5 +1,6 @@
 #include "menu/IniFile.h"
 
+#include <QDateTime>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,30 @@ TEST_F(IniFileTest, DateTimeAsDaysSince1899) {
     EXPECT_NEAR(days, DateTimeToDays(expected), 1e-9);
     EXPECT_NEAR(DateTimeToDays(QDateTime(QDate(1899, 12, 31), QTime(12, 0))), 1.5, 1e-9);
     EXPECT_EQ(ini.ReadDateTime(g, QStringLiteral("Bad"), -1), -1);
+}
+
+// The usual shapes are read without QDateTime's parser; every text reads as that parser reads it.
+TEST(IniFile, DateTimesReadAsQtsParserReadsThem) {
+    const auto byQt = [](const QString& text) {
+        for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy/MM/dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy/MM/dd HH:mm",
+                                   "yyyy-MM-dd", "yyyy/MM/dd", "yyyy-MM-ddTHH:mm:ss"}) {
+            const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
+            if (dt.isValid()) return DateTimeToDays(dt);
+        }
+        return -1.0;
+    };
+    const char* const texts[] = {"2024/05/01 10:00:00", "2024-05-06 07:08:09", "2024-05-06T07:08:09", "2024/05/06T07:08:09",
+                                 "2024-05-06 07:08",    "2024/05/06 23:59",    "2024-05-06",          "2024/05/06",
+                                 "2024/5/6",            "2024-02-29",          "2023-02-29",          "2024-05-06 24:00:00",
+                                 "2024-05/06",          "2024-05-06 07:08:09 ", " 2024-05-06",        "2024-05-06 7:08:09",
+                                 "2024-05-06 07:60",    "0000-01-01",          "1899-12-30 12:00:00", "2024-05-06 07:08:9x",
+                                 "2024-05-06T07:08",    "2024-05-06 07-08-09", "abcd-ef-gh"};
+    for (const char* text : texts) {
+        const QString t = QString::fromLatin1(text);
+        const IniFile ini = IniFile::FromText(QStringLiteral("[s]\nk=") + t + QStringLiteral("\n"));
+        const QString value = ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), {});
+        EXPECT_NEAR(ini.ReadDateTime(QStringLiteral("s"), QStringLiteral("k"), -1), byQt(value), 1e-9) << text;
+    }
 }
 
 TEST(IniFile, ValuesAreCutAt2047Characters) {
