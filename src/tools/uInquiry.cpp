@@ -10,9 +10,7 @@
 #include "platform/Ui.h"
 #include "tools/CounterLayout.h"
 
-#include <QFrame>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -22,12 +20,6 @@ namespace ps {
 
 namespace {
 
-constexpr int kMargin = 8;
-constexpr int kBottomPanelHeight = 41;
-constexpr int kPageGroupHeight = 58;
-constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 25;
-
 // Mechanisms whose printers keep no count for the black cartridge.
 bool CountsNoCartridgePages(const QString& mechanism) {
     return mechanism == QLatin1String("A110") || mechanism == QLatin1String("A500") ||
@@ -36,40 +28,17 @@ bool CountsNoCartridgePages(const QString& mechanism) {
 
 }  // namespace
 
-TInquiry::TInquiry(AppContext& context, QWidget* parent)
-    : ToolDialog({kClientWidth, kClientHeight}, parent, kFixedOnTopFlags),
-      m_context(context) {
+TInquiry::TInquiry(AppContext& context, QWidget* parent) : CounterDialog(context, QStringLiteral("Inquiry"), parent) {
     BuildControls();
     FormCreate();
 }
 
 void TInquiry::BuildControls() {
-    setObjectName(QStringLiteral("Inquiry"));
-
-    pnlBottom = new QFrame(this);
-    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
-    pnlBottom->setGeometry(0, kClientHeight - kBottomPanelHeight, kClientWidth, kBottomPanelHeight);
-    const int buttonTop = (kBottomPanelHeight - kButtonHeight) / 2;
-    btnClose = new QPushButton(pnlBottom);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setAutoDefault(false);
-    btnClose->setGeometry(kClientWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
     btnPaperEnd = new QPushButton(pnlBottom);
     btnPaperEnd->setObjectName(QStringLiteral("btnPaperEnd"));
-    btnPaperEnd->setGeometry(kMargin, buttonTop, kButtonWidth, kButtonHeight);
+    btnPaperEnd->setGeometry(kMargin, (kBottomPanelHeight - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
     btnPaperEnd->hide();
 
-    pnlTop = new QFrame(this);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    pnlTop->setGeometry(0, 0, kClientWidth, kClientHeight - kBottomPanelHeight);
-    const int innerWidth = kClientWidth - 2 * kMargin;
-
-    grpPage = new QGroupBox(pnlTop);
-    grpPage->setObjectName(QStringLiteral("grpPage"));
-    grpPage->setGeometry(kMargin, kMargin, innerWidth, kPageGroupHeight);
-    const CounterRow total = AddCounterRow(grpPage, QStringLiteral("btnTPage"), QStringLiteral("edtTPage"), 22, true);
-    btnTPage = total.button;
-    edtTPage = total.field;
     // The per-cartridge rows are asked but not shown.
     const CounterRow black = AddCounterRow(grpPage, QStringLiteral("btnPage"), QStringLiteral("edtBoxPage"), 22, true);
     btnPage = black.button;
@@ -81,7 +50,7 @@ void TInquiry::BuildControls() {
 
     grpInk = new QGroupBox(pnlTop);
     grpInk->setObjectName(QStringLiteral("grpInk"));
-    grpInk->setGeometry(kMargin, kMargin, innerWidth, kPageGroupHeight);
+    grpInk->setGeometry(grpPage->geometry());
     const CounterRow ink = AddCounterRow(grpInk, QStringLiteral("btnInk"), QStringLiteral("edtBInk"), 22, false);
     btnInk = ink.button;
     edtBInk = ink.field;
@@ -90,16 +59,6 @@ void TInquiry::BuildControls() {
     edtRInk = redInk.field;
     grpInk->hide();
 
-    pnlInfo = new QFrame(pnlTop);
-    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
-    const int infoTop = grpPage->geometry().bottom() + 6;
-    pnlInfo->setGeometry(kMargin, infoTop, innerWidth, pnlTop->height() - infoTop - 2);
-    const ExplanationGroup explanation = AddExplanationGroup(pnlInfo);
-    grp1 = explanation.group;
-    lblInfo = explanation.info;
-    lblWeb = explanation.web;
-
-    connect(btnClose, &QPushButton::clicked, this, &TInquiry::btnCloseClick);
     // A click during an exchange (the show's queries) starts no second one; the show itself runs
     // the handlers inside its exchange.
     const auto whenIdle = [this](void (TInquiry::*handler)()) {
@@ -110,20 +69,15 @@ void TInquiry::BuildControls() {
     connect(btnInk, &QPushButton::clicked, this, whenIdle(&TInquiry::btnInkClick));
     connect(btnPage, &QPushButton::clicked, this, whenIdle(&TInquiry::btnPageClick));
     connect(btnTPage, &QPushButton::clicked, this, whenIdle(&TInquiry::btnTPageClick));
-    connect(lblWeb, &QLabel::linkActivated, this, [this] { lblWebClick(); });
 }
 
 void TInquiry::FormCreate() {
+    SetCommonTexts();
     const TGlobalString& text = m_context.messages;
-    setWindowTitle(text.ParametersCaption);
-    grp1->setTitle(text.ParametersNoteTitle);
-    btnClose->setText(text.ParametersBtnCancel);
     grpInk->setTitle(text.InkInfo);
     btnInk->setText(text.InkBlackBtn);
     btnRedInk->setText(text.InkRedBtn);
-    grpPage->setTitle(text.Page);
     btnPage->setText(text.PageBInfo);
-    btnTPage->setText(text.PageTInfo);
     btnRedPage->setText(text.PageRInfo);
 }
 
@@ -131,7 +85,7 @@ void TInquiry::FormCreate() {
 void TInquiry::FormShow() {
     const TTagSections* globals = m_context.menu ? &m_context.menu->GlobalInfos() : nullptr;
     TSettingItem item;
-    if (ShowCounterItem(m_context, *this, {grp1, lblInfo, lblWeb}, item)) {
+    if (ShowItem(item)) {
         btnPage->setToolTip(item.Note);
         btnInk->setToolTip(item.Note);
     }
@@ -154,7 +108,7 @@ void TInquiry::FormShow() {
             btnTPageClick();
         }
     }
-    if (globals) SetWebText(lblWeb, globals->WebAddress);
+    ShowWebAddress();
 }
 
 void TInquiry::btnInkClick() {
@@ -201,17 +155,6 @@ bool TInquiry::GetItemValueFromUSBPrinterI(counters::Counter counter, std::int32
 
 void TInquiry::PauseBeforeRead() {
     if (m_context.menu) m_context.clock.SleepMs(MenuWaitMs(m_context.menu->GlobalInfos().SleepBeforeRead));
-}
-
-void TInquiry::btnCloseClick() {
-    if (ExchangeInProgress(m_context)) return;
-    done(QDialog::Rejected);
-}
-
-void TInquiry::reject() { btnCloseClick(); }
-
-void TInquiry::lblWebClick() {
-    if (m_context.menu) m_context.ui.OpenUrl(m_context.menu->GlobalInfos().WebAddress);
 }
 
 bool TInquiry::AffirmReadDisable() const { return m_context.menu && m_context.menu->GlobalInfos().AffirmReadDisable; }

@@ -7,37 +7,20 @@
 // a busy one is not asked.
 
 #include "protocol/CounterCommands.h"
-#include "widgets/ToolDialog.h"
+#include "tools/CounterDialog.h"
 
 #include <cstdint>
 
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
 namespace ps {
 
-struct AppContext;
-
-class TInquiry : public ToolDialog {
+class TInquiry : public CounterDialog {
     Q_OBJECT
-
 public:
-    static constexpr int kClientWidth = 400;
-    static constexpr int kClientHeight = 250;
     static constexpr int kPauseMs = 500;  // between the queries at show time
 
     explicit TInquiry(AppContext& context, QWidget* parent = nullptr);
 
-    QFrame* pnlBottom = nullptr;
-    QPushButton* btnClose = nullptr;
     QPushButton* btnPaperEnd = nullptr;
-    QFrame* pnlTop = nullptr;
-    QGroupBox* grpPage = nullptr;
-    QPushButton* btnTPage = nullptr;
-    QLineEdit* edtTPage = nullptr;
     QPushButton* btnPage = nullptr;
     QLineEdit* edtBoxPage = nullptr;
     QPushButton* btnRedPage = nullptr;
@@ -47,10 +30,6 @@ public:
     QLineEdit* edtBInk = nullptr;
     QPushButton* btnRedInk = nullptr;
     QLineEdit* edtRInk = nullptr;
-    QFrame* pnlInfo = nullptr;
-    QGroupBox* grp1 = nullptr;
-    QLabel* lblInfo = nullptr;
-    QLabel* lblWeb = nullptr;
 
     std::int32_t m_iPrinterItemValue = 0;  // the last value read
 
@@ -60,10 +39,6 @@ public slots:
     void btnInkClick();
     void btnPageClick();
     void btnTPageClick();
-    void btnCloseClick();
-    void lblWebClick();
-    // Escape and the window's close button answer like Close.
-    void reject() override;
 
 public:
     // Printer check, busy check and the counter's query; the value into value.
@@ -77,7 +52,6 @@ private:
     void PauseBeforeRead();
     bool AffirmReadDisable() const;
 
-    AppContext& m_context;
     // Set when a query found the printer busy: the queries of the show stop there, so that the
     // user hears it once.
     bool m_bPrinterBusy = false;
