@@ -2,6 +2,7 @@
 
 #include "menu/GlobalString.h"
 #include "menu/HexText.h"
+#include "menu/IniFile.h"
 #include "menu/Scheme.h"
 #include "platform/Ui.h"
 
@@ -57,9 +58,12 @@ bool MenuProfile::Load(const QString& path, PrinterProfile& profile, MenuFacts* 
     const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);
     CollectingUi ui;
     TSchemeOptions2 scheme(messages, ui);
+    // Parsed once, from the bytes kept for the menu download; the global settings only when
+    // someone asks for the facts they give.
+    const IniFile ini = IniFile::FromBytes(bytes);
     try {
-        scheme.LoadFromFile(path);
-        scheme.LoadPrinterMenu(path);
+        if (facts) scheme.LoadDriverSettings(&ini);
+        scheme.LoadSettings(&ini);
     } catch (const MenuRuleError& e) {
         return fail(QStringLiteral("the menu file %1 has a rule that cannot be used: %2").arg(path, e.Message()));
     }
