@@ -3,10 +3,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QHash>
 #include <QSaveFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -98,20 +99,40 @@ bool ReplaceFileWhole(const QString& path, const QByteArray& data, QString* erro
     return true;
 }
 
-int RemoveStaleTemporaries(const QString& path) {
-    const QFileInfo target(path);
-    const QDir folder = target.absoluteDir();
-    if (!folder.exists()) return 0;
-    // QSaveFile names its temporary file after the file with a dot and six letters or digits.
-    static const QRegularExpression suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
-    const QString prefix = target.fileName();
+namespace {
+
+// QSaveFile and the unsynced replacement name a temporary file after the file, a dot and six
+// letters or digits.
+bool IsTemporaryOf(QStringView name, QStringView file) {
+    if (name.size() != file.size() + 7 || !name.startsWith(file) || name[file.size()] != u'.') return false;
+    for (const QChar c : name.sliced(file.size() + 1))
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))) return false;
+    return true;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(const QString& path) { return RemoveStaleTemporaries(QStringList{path}); }
+
+int RemoveStaleTemporaries(const QStringList& paths) {
+    // Each folder is listed once, by name; only the temporary files' times are asked for.
+    QHash<QString, QStringList> filesOfFolder;
+    for (const QString& path : paths) {
+        const QFileInfo target(path);
+        filesOfFolder[target.absolutePath()] << target.fileName();
+    }
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-kStaleAfterSeconds);
     int removed = 0;
-    for (const QFileInfo& candidate : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString name = candidate.fileName();
-        if (!name.startsWith(prefix) || !suffix.match(QStringView(name).sliced(prefix.size())).hasMatch()) continue;
-        if (candidate.lastModified().toUTC() > staleBefore) continue;
-        if (QFile::remove(candidate.absoluteFilePath())) ++removed;
+    for (auto folder = filesOfFolder.cbegin(); folder != filesOfFolder.cend(); ++folder) {
+        const QDir dir(folder.key());
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const bool temporary = std::any_of(folder->cbegin(), folder->cend(),
+                                               [&name](const QString& file) { return IsTemporaryOf(name, file); });
+            if (!temporary) continue;
+            const QString candidate = dir.filePath(name);
+            if (QFileInfo(candidate).lastModified().toUTC() > staleBefore) continue;
+            if (QFile::remove(candidate)) ++removed;
+        }
     }
     return removed;
 }

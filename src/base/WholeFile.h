@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace ps {
 
@@ -28,6 +29,8 @@ bool ReplaceFileWhole(const QString& path, const QByteArray& data, QString* erro
 // those older than a minute go: a younger one may belong to a write still in progress in
 // another instance. Returns how many were removed.
 int RemoveStaleTemporaries(const QString& path);
+// The same for several files, listing each folder once.
+int RemoveStaleTemporaries(const QStringList& paths);
 
 namespace whole_file_testing {
 // Called after the bytes are written and flushed, before the temporary file takes the file's

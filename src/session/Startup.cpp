@@ -93,9 +93,7 @@ bool ApplyCommandLine(AppContext& context, const QStringList& arguments, QString
     context.programIniFile = context.printerFileStem + QStringLiteral(".ini");
     // Writes that a crash or a power cut interrupted leave temporary files; the files they
     // were replacing are intact.
-    for (const QString& file : {context.printerFileStem, context.programIniFile,
-                                PrinterMenuFile(context)})
-        RemoveStaleTemporaries(file);
+    RemoveStaleTemporaries({context.printerFileStem, context.programIniFile, PrinterMenuFile(context)});
     return true;
 }
 

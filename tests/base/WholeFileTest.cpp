@@ -127,6 +127,29 @@ TEST(WholeFile, TheNextWriteRemovesAStaleTemporaryFile) {
     EXPECT_EQ(Contents(path), "new values");
 }
 
+// Start-up sweeps the files of a printer at once: each folder is listed once, and only names
+// that are a file's name, a dot and six letters or digits are temporaries.
+TEST(WholeFile, OneSweepRemovesTheStaleTemporariesOfSeveralFiles) {
+    test::TempFiles dir;
+    ASSERT_TRUE(QDir().mkpath(dir.Path(QStringLiteral("other"))));
+    const auto aged = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) &&
+               file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    };
+    const QStringList stale = {dir.Write(QStringLiteral("TX-300.aB3xYz"), "x"), dir.Write(QStringLiteral("TX-300.ini.Q1w2E3"), "x"),
+                               dir.Write(QStringLiteral("other/TX-300.DAT.000000"), "x")};
+    const QStringList kept = {dir.Write(QStringLiteral("TX-300.aB3xY"), "x"),  dir.Write(QStringLiteral("TX-300.aB3xYzQ"), "x"),
+                              dir.Write(QStringLiteral("TX-300.aB3-Yz"), "x"), dir.Write(QStringLiteral("TX-310.aB3xYz"), "x"),
+                              dir.Write(QStringLiteral("TX-300.DAT.000000"), "x"), dir.Write(QStringLiteral("TX-300.ini"), "x")};
+    for (const QString& path : stale + kept) ASSERT_TRUE(aged(path)) << path.toStdString();
+    EXPECT_EQ(RemoveStaleTemporaries({dir.Path(QStringLiteral("TX-300")), dir.Path(QStringLiteral("TX-300.ini")),
+                                      dir.Path(QStringLiteral("other/TX-300.DAT"))}),
+              3);
+    for (const QString& path : stale) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString& path : kept) EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+}
+
 TEST_P(WholeFileBothWays, AFullDiskLeavesTheOldFileAndReportsTheFailure) {
     test::TempFiles dir;
     const QString path = dir.Path(QStringLiteral("TX-300.ini"));
