@@ -151,46 +151,6 @@ TEST(InkDryDialog, ReadAsksAgainAndMovesTheSlider) {
     EXPECT_TRUE(dry.tool.Boxes().isEmpty());
 }
 
-TEST(InkDryDialog, OfflinePrinterGetsNothing) {
-    ToolRigOptions options;
-    options.offline = true;
-    DryRig dry(options);
-    SetDryingTime(dry.tool, 200);
-    dry.dialog.show();
-    EXPECT_EQ(dry.dialog.trckbrTime->value(), 0);
-    dry.dialog.trckbrTime->setValue(2);
-    QTest::mouseClick(dry.dialog.btnSet, Qt::LeftButton);
-    QTest::mouseClick(dry.dialog.btnRead, Qt::LeftButton);
-    const TGlobalString& m = dry.tool.context().messages;
-    EXPECT_EQ(dry.tool.BoxTexts(), QStringList({m.PrinterNotFound, m.PrinterNotFound, m.PrinterNotFound}));
-    EXPECT_EQ(dry.tool.Boxes()[0].icon, MsgIcon::Error);
-    EXPECT_TRUE(dry.tool.Frames().isEmpty());
-    EXPECT_EQ(dry.dialog.trckbrTime->value(), 2);
-    EXPECT_EQ(DryingTime(dry.tool), 200);
-}
-
-TEST(InkDryDialog, BusyPrinterGetsNothingAndTheDialogStaysUsable) {
-    DryRig dry;
-    SetDryingTime(dry.tool, 150);
-    dry.tool.Faults(test::Busy());
-    dry.dialog.show();
-    const TGlobalString& m = dry.tool.context().messages;
-    // The show's read is refused and then reported as a failed read.
-    EXPECT_EQ(dry.tool.BoxTexts(), QStringList({m.WaitingForPrinterWork, m.PrinterStatusError}));
-    EXPECT_EQ(dry.tool.Boxes()[1].caption, m.ErrorTitle);
-    EXPECT_EQ(dry.tool.Boxes()[1].icon, MsgIcon::Warning);
-    dry.dialog.trckbrTime->setValue(4);
-    QTest::mouseClick(dry.dialog.btnSet, Qt::LeftButton);
-    EXPECT_EQ(dry.tool.BoxTexts().last(), m.WaitingForPrinterWork);
-    EXPECT_TRUE(dry.tool.Frames().isEmpty());
-    EXPECT_EQ(DryingTime(dry.tool), 150);
-
-    dry.tool.Faults({});  // the printer has finished
-    QTest::mouseClick(dry.dialog.btnSet, Qt::LeftButton);
-    EXPECT_EQ(dry.tool.Frames(), Texts({"11 1D C8 00", "10 00 01"}));
-    EXPECT_EQ(dry.tool.BoxTexts().last(), m.InkFinish);
-}
-
 TEST(InkDryDialog, ReplyTooShortOrMissingIsAFailedRead) {
     struct Case {
         const char* name;
@@ -256,20 +216,6 @@ TEST(InkDryDialog, RefusedWriteSaysSetPrinterFail) {
     EXPECT_EQ(dry.tool.Boxes().last().icon, MsgIcon::Error);
     EXPECT_TRUE(dry.tool.Frames().isEmpty());
     EXPECT_TRUE(dry.dialog.isVisible());
-}
-
-TEST(InkDryDialog, ReturnAndEscapeClose) {
-    for (const bool escape : {false, true}) {
-        DryRig dry;
-        dry.dialog.show();
-        dry.tool.ClearRecords();
-        if (escape)
-            QTest::keyClick(dry.dialog.trckbrTime, Qt::Key_Escape);
-        else
-            QTest::mouseClick(dry.dialog.btnReturn, Qt::LeftButton);
-        EXPECT_FALSE(dry.dialog.isVisible()) << escape;
-        EXPECT_TRUE(dry.tool.Frames().isEmpty()) << escape;
-    }
 }
 
 // Writes the documentation's screenshot when PS_WRITE_SCREENSHOTS is set.

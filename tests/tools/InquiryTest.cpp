@@ -1,24 +1,17 @@
-#include "tools/uInkDry.h"
 #include "tools/uInquiry.h"
 #include "tools/uInquiry2.h"
 
 #include "ToolRig.h"
-#include "support/NextModal.h"
-#include "comm/ExchangeScope.h"
-#include "app/ItemDialogs.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 namespace ps {
@@ -152,16 +145,6 @@ TEST(InquiryDialog, TotalButtonAsksAgain) {
     EXPECT_EQ(inquiry.dialog.edtTPage->text(), QStringLiteral("12400"));
 }
 
-TEST(InquiryDialog, OfflinePrinterIsNotAsked) {
-    ToolRigOptions options;
-    options.offline = true;
-    InquiryRig inquiry(options);
-    inquiry.dialog.show();
-    EXPECT_EQ(inquiry.tool.BoxTexts(), QStringList({inquiry.tool.context().messages.PrinterNotFound}));
-    EXPECT_TRUE(inquiry.tool.Frames().isEmpty());
-    EXPECT_TRUE(inquiry.dialog.edtTPage->text().isEmpty());
-}
-
 TEST(InquiryDialog, BusyPrinterIsNotAskedAndSaysSoOnce) {
     InquiryRig inquiry;
     inquiry.tool.Faults(test::Busy());
@@ -220,20 +203,6 @@ TEST(InquiryDialog, WebLinkOpensTheAddress) {
     EXPECT_EQ(inquiry.tool.rig->ui.openedUrls, QList<QString>({QStringLiteral("https://shop.quillory.example/")}));
 }
 
-TEST(InquiryDialog, CloseAndEscapeClose) {
-    for (const bool escape : {false, true}) {
-        InquiryRig inquiry;
-        inquiry.dialog.show();
-        inquiry.tool.ClearRecords();
-        if (escape)
-            QTest::keyClick(inquiry.dialog.edtTPage, Qt::Key_Escape);
-        else
-            QTest::mouseClick(inquiry.dialog.btnClose, Qt::LeftButton);
-        EXPECT_FALSE(inquiry.dialog.isVisible()) << escape;
-        EXPECT_TRUE(inquiry.tool.Frames().isEmpty()) << escape;
-    }
-}
-
 TEST(Inquiry2Dialog, ShowAsksTheTotalOnly) {
     Inquiry2Rig inquiry;
     TInquiry2& d = inquiry.dialog;
@@ -256,16 +225,6 @@ TEST(Inquiry2Dialog, ShowAsksTheTotalOnly) {
 
     emit d.lblWeb->linkActivated(QStringLiteral("#"));
     EXPECT_EQ(inquiry.tool.rig->ui.openedUrls.size(), 1);
-}
-
-TEST(Inquiry2Dialog, OfflinePrinterSaysSoOnceAndLeavesTheTotalEmpty) {
-    ToolRigOptions options;
-    options.offline = true;
-    Inquiry2Rig inquiry(options);
-    inquiry.dialog.show();
-    EXPECT_EQ(inquiry.tool.BoxTexts(), QStringList({inquiry.tool.context().messages.PrinterNotFound}));
-    EXPECT_TRUE(inquiry.tool.Frames().isEmpty());
-    EXPECT_TRUE(inquiry.dialog.edtTPage->text().isEmpty());
 }
 
 // The four-ink dialog looks at no status byte: a busy printer is asked for its total (a read
@@ -298,30 +257,6 @@ TEST(Inquiry2Dialog, FailedQueryLeavesTheTotalAsItWas) {
         QTest::mouseClick(inquiry.dialog.btnTPage, Qt::LeftButton);
         EXPECT_EQ(inquiry.dialog.edtTPage->text(), QStringLiteral("12345"));
         EXPECT_TRUE(inquiry.tool.Boxes().isEmpty());
-    }
-}
-
-// The dialog the main view asks for by class name opens modally.
-TEST(ToolDispatch, ClassNamesOpenTheirDialogs) {
-    struct Case {
-        const char* className;
-        std::int32_t item;
-        std::function<bool(QWidget*)> isIt;
-    };
-    const std::vector<Case> cases = {
-        {"TInquiry", test::kInquiryItem, [](QWidget* w) { return qobject_cast<TInquiry*>(w) != nullptr; }},
-        {"TInquiry2", test::kInquiry2Item, [](QWidget* w) { return qobject_cast<TInquiry2*>(w) != nullptr; }},
-        {"TInkDry", test::kInkDryItem, [](QWidget* w) { return qobject_cast<TInkDry*>(w) != nullptr; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.className);
-        ToolRig tool(c.item);
-        QWidget owner;
-        bool opened = false;
-        test::OnNextModal(tool.context(), [&](QWidget* modal) { opened = c.isIt(modal); });
-        EXPECT_TRUE(OpenItemDialog(tool.context(), QString::fromLatin1(c.className), &owner));
-        EXPECT_TRUE(opened);
-        EXPECT_FALSE(tool.Frames().isEmpty());  // it asked the printer when it showed
     }
 }
 

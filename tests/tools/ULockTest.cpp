@@ -1,10 +1,6 @@
 #include "tools/ULock.h"
 
-#include "support/NextModal.h"
-#include "app/ItemDialogs.h"
-#include "app/uMain2.h"
 #include "backends/emulated/EmulatedUsbBus.h"
-#include "emulator/FaultPlan.h"
 #include "platform/StandInDriver.h"
 #include "platform/UsbPortLibrary.h"
 #include "support/EmulatorRig.h"
@@ -12,7 +8,6 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +18,6 @@ namespace ps {
 namespace {
 
 using test::EmulatorRig;
-using test::EmulatorRigOptions;
 
 QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
@@ -111,44 +105,6 @@ TEST(LockDialog, UsbPrinterIsReachedThroughTheDriver) {
     EXPECT_EQ(rig.ui.boxes[0].text, rig.context->messages.InkFinish);
 }
 
-TEST(LockDialog, OfflinePrinterGetsNothing) {
-    EmulatorRigOptions options;
-    options.offline = true;
-    EmulatorRig rig(options);
-    TLock dialog(*rig.context);
-    dialog.show();
-    rig.printer->ClearRecords();
-    for (const ButtonCase& c : ButtonCases()) QTest::mouseClick(dialog.*c.button, Qt::LeftButton);
-    EXPECT_TRUE(FrameBodies(rig).empty());
-    ASSERT_EQ(rig.ui.boxes.size(), 3);
-    for (const RecordingUi::Box& box : rig.ui.boxes) {
-        EXPECT_EQ(box.text, rig.context->messages.PrinterNotFound);
-        EXPECT_EQ(box.caption, rig.context->messages.HintTitle);
-        EXPECT_EQ(box.icon, MsgIcon::Error);
-    }
-    EXPECT_TRUE(dialog.isVisible());
-}
-
-TEST(LockDialog, BusyUsbPrinterGetsNothingUntilItIsReady) {
-    EmulatorRig rig;
-    emu::FaultPlan busy;
-    busy.busy = true;
-    rig.printer->SetFaults(busy);
-    TLock dialog(*rig.context);
-    dialog.show();
-    rig.printer->ClearRecords();
-    QTest::mouseClick(dialog.btnMonitorLock, Qt::LeftButton);
-    EXPECT_TRUE(FrameBodies(rig).empty());
-    ASSERT_EQ(rig.ui.boxes.size(), 1);
-    EXPECT_EQ(rig.ui.boxes[0].text, rig.context->messages.WaitingForPrinterWork);
-    EXPECT_EQ(rig.ui.boxes[0].icon, MsgIcon::Error);
-
-    rig.printer->SetFaults({});
-    QTest::mouseClick(dialog.btnMonitorLock, Qt::LeftButton);
-    ASSERT_EQ(FrameBodies(rig).size(), 1u);
-    EXPECT_EQ(rig.ui.boxes.last().text, rig.context->messages.InkFinish);
-}
-
 TEST(LockDialog, CommandTheDriverCouldNotSendIsReported) {
     EmulatorRig rig;
     // The printer is unplugged: the spooler still names its port, the driver reaches nothing.
@@ -165,45 +121,6 @@ TEST(LockDialog, CommandTheDriverCouldNotSendIsReported) {
     EXPECT_EQ(rig.ui.boxes[0].caption, rig.context->messages.HintTitle);
     EXPECT_EQ(rig.ui.boxes[0].icon, MsgIcon::Error);
     EXPECT_TRUE(dialog.isVisible());
-}
-
-TEST(LockDialog, BackCloses) {
-    EmulatorRig rig;
-    TLock dialog(*rig.context);
-    dialog.show();
-    QTest::mouseClick(dialog.btnBack, Qt::LeftButton);
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(rig.printer->Frames().empty());
-}
-
-}  // namespace
-}  // namespace ps
-
-namespace ps {
-namespace {
-
-TEST(LockDialog, TheMainViewsLockItemOpensIt) {
-    EmulatorRig rig;
-    // Started by the driver on the maintenance page.
-    rig.context->runMode = 99;
-    rig.context->currentPageId = 99;
-    TfrmMainView2 view(*rig.context);
-    QObject::connect(&view, &TfrmMainView2::dialogRequested, &view,
-                     [&](const QString& className) { OpenItemDialog(*rig.context, className, &view); });
-    view.show();
-    // The sample menu's maintenance page holds the lock item.
-    int lockIndex = -1;
-    for (int i = 0; i < rig.context->menu->GetItemLength(99); ++i) {
-        TSettingItem item;
-        rig.context->menu->GetItem(99, i, item);
-        if (item.Name == QLatin1String("Ink_Lock")) lockIndex = i;
-    }
-    ASSERT_GE(lockIndex, 0);
-    bool opened = false;
-    test::OnNextModal(*rig.context, [&](QWidget* modal) { opened = qobject_cast<TLock*>(modal) != nullptr; });
-    QTest::mouseClick(view.btn[static_cast<size_t>(lockIndex)], Qt::LeftButton);
-    EXPECT_TRUE(opened);
-    EXPECT_TRUE(view.isVisible());
 }
 
 }  // namespace

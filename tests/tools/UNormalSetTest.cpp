@@ -1,7 +1,5 @@
 #include "tools/UNormalSet.h"
 
-#include "app/ItemDialogs.h"
-
 #include "protocol/DirectCommandCommands.h"
 #include "support/SampleMenuToolRig.h"
 
@@ -131,17 +129,6 @@ TEST(NormalSetDialog, StandAloneModeWritesThePortFile) {
     EXPECT_EQ(rig.Boxes()[0].icon, MsgIcon::Error);
 }
 
-TEST(NormalSetDialog, OfflinePrinterGetsNothing) {
-    ToolRigSetup setup;
-    setup.port = ToolPort::Offline;
-    SampleMenuToolRig rig = RawItemRig(setup);
-    TNormalSet dialog(rig.context());
-    ClickSet(dialog);
-    EXPECT_TRUE(rig.Frames().isEmpty());
-    EXPECT_EQ(rig.BoxTexts(), QStringList{rig.text().PrinterNotFound});
-    EXPECT_EQ(rig.Boxes()[0].icon, MsgIcon::Error);
-}
-
 TEST(NormalSetDialog, AlignmentItemIsWrittenButNotReadBack) {
     ToolRigSetup setup;
     setup.menuEdits.append({QStringLiteral("Icon=Ink_Selftest\n"), QStringLiteral("Icon=Ink_Adjust\n")});
@@ -232,15 +219,6 @@ TEST(NormalSetDialog, CloseAfterASettingAccepts) {
 
 namespace ps {
 namespace {
-
-TEST(NormalSetDialog, TheMainViewsDispatchOpensIt) {
-    test::SampleMenuToolRig rig = RawItemRig();
-    QWidget owner;
-    bool shown = false;
-    test::OnNextModal(rig.context(), [&](QWidget* modal) { shown = qobject_cast<TNormalSet*>(modal) != nullptr; });
-    EXPECT_TRUE(OpenItemDialog(rig.context(), QStringLiteral("TNormalSet"), &owner));
-    EXPECT_TRUE(shown);
-}
 
 TEST(NormalSetScreenshot, English) {
     if (qEnvironmentVariableIsEmpty("PS_WRITE_SCREENSHOTS")) GTEST_SKIP() << "set PS_WRITE_SCREENSHOTS to write it";

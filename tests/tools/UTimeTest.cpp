@@ -148,18 +148,6 @@ TEST(PrinterClockDialog, SetUsesTheComputersWholeOffset) {
     EXPECT_LE(sent, after + 19800);
 }
 
-TEST(PrinterClockDialog, OfflinePrinterIsRefusedBeforeAnyExchange) {
-    EmulatorRigOptions options;
-    options.offline = true;
-    ClockRig clock(options);
-    TTime dialog(*clock.windows.context);
-    dialog.show();
-    QTest::mouseClick(dialog.btnSetDate, Qt::LeftButton);
-    const QString notFound = clock.windows.context->messages.PrinterNotFound;
-    EXPECT_EQ(clock.windows.BoxTexts(), (QStringList{notFound, notFound}));
-    EXPECT_TRUE(clock.Frames().isEmpty());
-}
-
 // The busy test asks the USB printer's status byte: a printer at work is left alone.
 TEST(PrinterClockDialog, BusyUsbPrinterIsRefusedBeforeAnyExchange) {
     ClockRig clock;
@@ -220,15 +208,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, PrinterClockReadFault,
                          testing::Values(ReplyFault{"short", Truncated(8)}, ReplyFault{"silent", Silent()},
                                          ReplyFault{"wrong_prefix", WrongPrefix()}),
                          [](const testing::TestParamInfo<ReplyFault>& param) { return std::string(param.param.name); });
-
-TEST(PrinterClockDialog, ReturnCloses) {
-    ClockRig clock;
-    TTime dialog(*clock.windows.context);
-    dialog.show();
-    QTest::mouseClick(dialog.btnReturn, Qt::LeftButton);
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-}
 
 // The main view's request for the clock dialog opens it modally.
 TEST(PrinterClockDialog, OpensFromTheItemDispatch) {

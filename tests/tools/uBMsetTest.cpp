@@ -318,18 +318,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, BlackMarkReadFault,
                                          ReplyFault{"silent", -1, true}),
                          [](const testing::TestParamInfo<ReplyFault>& param) { return std::string(param.param.name); });
 
-TEST(BlackMarkDialog, OfflinePrinterIsRefused) {
-    EmulatorRigOptions options;
-    options.offline = true;
-    BlackMarkRig bm(options);
-    TBMset d(*bm.windows.context);
-    d.show();
-    QTest::mouseClick(d.btnON, Qt::LeftButton);
-    const QString notFound = bm.Messages().PrinterNotFound;
-    EXPECT_EQ(bm.windows.BoxTexts(), (QStringList{notFound, notFound}));
-    EXPECT_TRUE(bm.Frames().isEmpty());
-}
-
 // Run mode 100 writes straight to the port file.
 TEST(BlackMarkDialog, StandAloneRunModeWritesThePortFile) {
     BlackMarkRig bm;

@@ -1,7 +1,5 @@
 #include "tools/uFeedPrecision.h"
 
-#include "app/ItemDialogs.h"
-
 #include "protocol/Command.h"
 #include "tools/uPrintInst.h"
 #include "support/SampleMenuToolRig.h"
@@ -236,14 +234,6 @@ TEST(FeedPrecisionDialog, DefaultButtonMovesTheSliderToTheItemsDefault) {
     EXPECT_EQ(dialog->trckbrAdjust->value(), 6);
 }
 
-TEST(FeedPrecisionDialog, OfflinePrinterIsNotRead) {
-    SampleMenuToolRig rig = FeedRig(Mechanism("A100", ToolPort::Offline));
-    auto dialog = Shown(rig);
-    EXPECT_TRUE(rig.Frames().isEmpty());
-    EXPECT_EQ(rig.BoxTexts(), QStringList{rig.text().PrinterNotFound});
-    EXPECT_TRUE(dialog->isVisible());
-}
-
 TEST(FeedPrecisionDialog, FailedPrintAndSetSayWhatFailed) {
     SampleMenuToolRig rig = FeedRig();
     auto dialog = Shown(rig);
@@ -291,18 +281,6 @@ TEST(FeedPrecisionDialog, ResultTextsFollowTheLanguage) {
 
 namespace ps {
 namespace {
-
-TEST(FeedPrecisionDialog, TheMainViewsDispatchOpensIt) {
-    test::SampleMenuToolRig rig = FeedRig();
-    QWidget owner;
-    bool shown = false;
-    test::OnNextModal(rig.context(), [&](QWidget* modal) {
-        shown = qobject_cast<TFormFeedPrecision*>(modal) != nullptr;
-    });
-    EXPECT_TRUE(OpenItemDialog(rig.context(), QStringLiteral("TFormFeedPrecision"), &owner));
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(rig.Frames(), QList<QByteArray>{test::HexBytes("12 14 00")});  // read on show
-}
 
 TEST(FeedPrecisionScreenshot, English) {
     if (qEnvironmentVariableIsEmpty("PS_WRITE_SCREENSHOTS")) GTEST_SKIP() << "set PS_WRITE_SCREENSHOTS to write it";

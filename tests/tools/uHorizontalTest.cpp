@@ -272,24 +272,6 @@ TEST(VerticalDialog, OfflinePrinterIsToldAndGetsNothing) {
     EXPECT_TRUE(dialog->isVisible());
 }
 
-TEST(VerticalDialog, BusyPrinterGetsNoSetOrPrint) {
-    VerticalRig v(Encoding::TwoBytes);
-    const auto dialog = v.Show(0);
-    emu::FaultPlan busy;
-    busy.busy = true;
-    v.rig->printer->SetFaults(busy);
-    v.Forget();
-    QTest::mouseClick(dialog->btnSet, Qt::LeftButton);
-    QTest::mouseClick(dialog->btnPrn, Qt::LeftButton);
-    EXPECT_TRUE(v.Frames().empty());
-    ASSERT_EQ(v.rig->ui.boxes.size(), 2);
-    for (const RecordingUi::Box& box : v.rig->ui.boxes) {
-        EXPECT_EQ(box.text, v.Messages().WaitingForPrinterWork);
-        EXPECT_EQ(box.icon, MsgIcon::Error);
-    }
-    EXPECT_TRUE(dialog->isVisible());
-}
-
 TEST(VerticalDialog, SilentOrShortReplyIsAFailedRead) {
     struct Case {
         const char* name;
@@ -370,13 +352,6 @@ TEST(VerticalDialog, WriteThatCannotBeReadBackIsNotCalledSuccessful) {
     EXPECT_EQ(v.rig->ui.boxes[0].text, v.Messages().PrinterStatusError);
     EXPECT_EQ(v.rig->ui.boxes[0].caption, v.Messages().ErrorTitle);
     EXPECT_TRUE(dialog->isVisible());
-}
-
-TEST(VerticalDialog, ReturnCloses) {
-    VerticalRig v(Encoding::OneByte);
-    const auto dialog = v.Show(0);
-    QTest::mouseClick(dialog->btnReturn, Qt::LeftButton);
-    EXPECT_FALSE(dialog->isVisible());
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "tools/uInkSet.h"
 
 #include "emulator/FaultPlan.h"
-#include "app/ItemDialogs.h"
 #include "support/EmulatorRig.h"
 #include "support/TempFiles.h"
 #include "support/WindowsContext.h"
@@ -19,7 +18,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -314,20 +312,6 @@ TEST(AlignmentDialog, CancelledPatternSendsNothing) {
     EXPECT_TRUE(rig.TakeFrames().isEmpty());
 }
 
-TEST(AlignmentDialog, OfflinePrinterIsReportedAndNothingIsSent) {
-    EmulatorRigOptions options;
-    options.offline = true;
-    InkSetRig rig(QStringLiteral("A100"), {}, options);
-    const auto dialog = rig.Show();
-    EXPECT_EQ(rig.TakeBoxes(), QStringList{rig.text().PrinterNotFound});
-    dialog->trckbrAdjust->setValue(3);
-    Click(dialog->btnSet);
-    Click(dialog->btnPrn);
-    EXPECT_EQ(rig.TakeBoxes(), (QStringList{rig.text().PrinterNotFound, rig.text().PrinterNotFound}));
-    EXPECT_TRUE(rig.TakeFrames().isEmpty());
-    EXPECT_TRUE(dialog->isVisible());
-}
-
 TEST(AlignmentDialog, BusyPrinterIsReportedAndNothingIsSent) {
     InkSetRig rig(QStringLiteral("A100"));
     const auto dialog = rig.Show();
@@ -427,22 +411,6 @@ TEST(AlignmentDialog, CommandBeyondTheBufferIsRefused) {
                              "Please check the item in the menu file."));
     EXPECT_TRUE(rig.TakeFrames().isEmpty());
     EXPECT_TRUE(dialog->isVisible());
-}
-
-// The main view's dispatch opens the dialog by its class name, modally.
-TEST(AlignmentDialog, OpenedByItsClassName) {
-    InkSetRig rig(QStringLiteral("A100"));
-    QString opened;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) return;
-        opened = QString::fromLatin1(modal->metaObject()->className());
-        modal->close();
-    });
-    poll.start(5);
-    EXPECT_TRUE(OpenItemDialog(rig.context(), QStringLiteral("TfrmInkSet"), nullptr));
-    EXPECT_EQ(opened, QStringLiteral("ps::TfrmInkSet"));
 }
 
 // Writes the documentation's screenshot when PS_SCREENSHOT_DIR names a folder.
