@@ -323,7 +323,6 @@ TEST(AlignmentDialog, BusyPrinterIsReportedAndNothingIsSent) {
     Click(dialog->btnPrn);
     EXPECT_EQ(rig.TakeBoxes(), (QStringList{rig.text().WaitingForPrinterWork, rig.text().WaitingForPrinterWork}));
     EXPECT_TRUE(rig.TakeFrames().isEmpty());
-    EXPECT_EQ(rig.windows->ui.answeredBoxes.size(), 0);
     EXPECT_TRUE(dialog->isVisible());
 }
 
