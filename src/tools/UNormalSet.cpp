@@ -4,15 +4,11 @@
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
 #include "protocol/DirectCommandCommands.h"
-#include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"
-#include "comm/SchemeExchange.h"
-#include "comm/USBPrinterPort.h"
+#include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
-#include "platform/Clock.h"
 #include "platform/PortFile.h"
-#include "platform/PortKind.h"
 #include "platform/Ui.h"
 
 #include <QGroupBox>
@@ -20,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <algorithm>
 #include <optional>
 
 namespace ps {
@@ -30,7 +25,6 @@ namespace {
 constexpr int kMargin = 12;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
-const QString kRawJobName = QStringLiteral("Printer setting job");
 const QString kNoReadBackIcon = QStringLiteral("Ink_Adjust");
 
 }  // namespace
@@ -119,33 +113,27 @@ void TNormalSet::btnSetClick() {
 
     QString portName;
     if (!CheckPrinterOnline(m_context, portName)) return;
-    std::int32_t device = -1;
-    if (IsUsbPortName(portName) && m_context.ports != nullptr) {
-        const ExchangeScope scope(m_context);
-        device = FindUSBPrinterIndex(*m_context.ports, portName);
-    }
+    const std::int32_t device = toolstep::DirectCommandDevice(m_context, portName);
     if (device < 0) {
-        bool sent = false;
-        {
-            const ExchangeScope scope(m_context);
-            sent = SendRawJob(m_context, m_context.printerName, bytes, kRawJobName);
-        }
+        const bool sent = toolstep::SendDirectCommandJob(m_context, command);
         // A job through the spooler brings no answer: the setting went out but is not confirmed.
         m_context.ui.MessageBox(sent ? text.SetPrinterCantAffirm : text.SetPrinterFailRetry, text.HintTitle,
                                 sent ? MsgIcon::Information : MsgIcon::Error);
         return;
     }
-    SetThroughUsb(device, command, bytes);
+    SetThroughUsb(device, command);
 }
 
-void TNormalSet::SetThroughUsb(std::int32_t device, const QString& command, const QByteArray& bytes) {
+void TNormalSet::SetThroughUsb(std::int32_t device, const QString& command) {
     TSettingItem item;
     m_context.menu->GetItem(m_context.currentPageId, m_context.currentItemIndex, item);
     const TGlobalString& text = m_context.messages;
     const bool readBack = item.Icon != kNoReadBackIcon;
 
     // The answer bytes to show come from the menu file: they are checked before anything is sent.
-    if (readBack && !directcommand::AnswerSpanFromTitles(item.RuleValues.RuleTitle)) {
+    const std::optional<directcommand::AnswerSpan> span =
+        readBack ? directcommand::AnswerSpanFromTitles(item.RuleValues.RuleTitle) : std::nullopt;
+    if (readBack && !span) {
         const QStringList& titles = item.RuleValues.RuleTitle;
         m_context.ui.MessageBox(FormatText(text.AnswerSpanInvalid,
                                            {item.Title, titles.value(0), titles.value(1),
@@ -155,12 +143,7 @@ void TNormalSet::SetThroughUsb(std::int32_t device, const QString& command, cons
     }
 
     DiagFormatTagged(QStringLiteral("準備設置選項（%s）指令：%s"), {item.Title, command}, QStringLiteral("參數設置"));
-    bool written = false;
-    {
-        const ExchangeScope scope(m_context);
-        written = WriteUSBPrinter(*m_context.ports, bytes, device);
-    }
-    if (!written) {
+    if (!toolstep::WriteDirectCommand(m_context, device, command)) {
         m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Error);
         return;
     }
@@ -170,46 +153,15 @@ void TNormalSet::SetThroughUsb(std::int32_t device, const QString& command, cons
     }
 
     m_bHasSetPrinter = true;
-    const TTagSections& globals = m_context.menu->GlobalInfos();
-    bool answered = false;
-    {
-        const ExchangeScope scope(m_context);
-        m_context.clock.SleepMs(MenuWaitMs(globals.SleepBeforeRead));
-        answered = ReadAnswer(device, command);
-    }
-    if (answered || globals.AffirmReadDisable) {
+    // The answer bytes the value titles point at are appended to those shown.
+    const std::optional<QString> answer = toolstep::ReadDirectAnswer(m_context, device, command, *span);
+    if (answer) m_iPrinterItemValue = directcommand::AppendAnswerText(m_iPrinterItemValue, *answer);
+    if (answer || m_context.menu->GlobalInfos().AffirmReadDisable) {
         btnCancel->setText(text.ParametersBtnReturn);
         lblReturn->setText(m_iPrinterItemValue);
         return;
     }
     m_context.ui.MessageBox(text.SetPrinterTimeout, text.HintTitle, MsgIcon::Error);
-}
-
-// Sends the command again and appends the answer bytes the value titles point at.
-bool TNormalSet::ReadAnswer(std::int32_t device, const QString& command) {
-    TSettingItem item;
-    m_context.menu->GetItem(m_context.currentPageId, m_context.currentItemIndex, item);
-    const TTagSections& globals = m_context.menu->GlobalInfos();
-    QByteArray answer(directcommand::kAnswerBufferBytes, '\0');
-    auto answerLength = static_cast<std::int32_t>(directcommand::kAnswerBufferBytes);
-    // The printer has queued its answer to the write already: the reply queue is emptied first,
-    // so that the answer shown is the one to this command and not one a click before left there.
-    if (!DoWriteAndReadPrinter(m_context, device, command, answer, answerLength, true, true,
-                               MenuWaitMs(globals.WriteReadDelay), true)) {
-        DiagError(QStringLiteral("從打印機的返回數據頭部找不到正確的指令，返回不正確！"));
-        return false;
-    }
-    const std::optional<directcommand::AnswerSpan> span =
-        directcommand::AnswerSpanFromTitles(item.RuleValues.RuleTitle);
-    const std::optional<QString> shown =
-        span ? directcommand::AnswerBytesText(QByteArrayView(answer).first(std::clamp<qsizetype>(answerLength, 0, answer.size())), *span)
-             : std::nullopt;
-    if (!shown) {
-        DiagError(QStringLiteral("打印機的返回數據比菜單項要顯示的字節短。"));
-        return false;
-    }
-    m_iPrinterItemValue = directcommand::AppendAnswerText(m_iPrinterItemValue, *shown);
-    return true;
 }
 
 void TNormalSet::btnCancelClick() {

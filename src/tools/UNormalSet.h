@@ -45,8 +45,7 @@ public slots:
 
 private:
     void BuildControls();
-    void SetThroughUsb(std::int32_t device, const QString& command, const QByteArray& bytes);
-    bool ReadAnswer(std::int32_t device, const QString& command);
+    void SetThroughUsb(std::int32_t device, const QString& command);
 
     AppContext& m_context;
 };

@@ -3,16 +3,12 @@
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
 #include "protocol/BlackMarkCommands.h"
-#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"
 #include "comm/RepaintPump.h"
-#include "comm/SchemeExchange.h"
-#include "comm/USBPrinterPort.h"
+#include "comm/ToolSteps.h"
 #include "platform/PortFile.h"
-#include "platform/PortKind.h"
-#include "platform/PortLibrary.h"
 #include "platform/Ui.h"
 
 #include <QApplication>
@@ -29,8 +25,6 @@ namespace ps {
 namespace {
 
 constexpr std::uint8_t kRunModeStandAlone = 100;
-constexpr int kReplyBufferSize = 1024;
-constexpr int kUsbWriteTimeoutMs = 2000;
 constexpr int kButtonWidth = 80;
 constexpr int kStateWidth = 70;
 constexpr int kFieldWidth = 70;
@@ -63,10 +57,6 @@ QLineEdit* Field(const char* name, QWidget* parent) {
     field->setFixedWidth(kFieldWidth);
     field->setAlignment(Qt::AlignRight);
     return field;
-}
-
-QByteArrayView Delivered(const QByteArray& reply, std::int32_t length) {
-    return QByteArrayView(reply).first(std::clamp<qsizetype>(length, 0, reply.size()));
 }
 
 }  // namespace
@@ -179,47 +169,18 @@ bool TBMset::GetCurrentItemValueFromPrinterI() {
         m_context.ui.MessageBox(m.PrinterNotFound, m_context.printerName, MsgIcon::Warning);
         return false;
     }
-    std::int32_t state = 0;
-    bool read = false;
-    if (IsUsbPortName(port)) {
-        const std::int32_t n = m_context.ports ? FindUSBPrinterIndex(*m_context.ports, port) : -1;
-        if (n < 0) {
-            m_context.ui.MessageBox(FormatText(m.PrinterNotFoundOnPort, {port}), m.ErrorTitle, MsgIcon::Error);
-            return false;
-        }
-        read = GetItemValueFromUSBPrinterI(n, state);
-    } else {
-        // Printers on other ports answer through their driver, as for every other tool.
-        QByteArray reply(kReplyBufferSize, '\0');
-        std::int32_t replyLength = kReplyBufferSize - 1;
-        const bool exchanged =
-            DriverWriteAndRead(m_context, m_context.printerName, blackmark::StateRequest(), replyLength, reply);
-        const std::optional<std::int32_t> decoded =
-            exchanged ? blackmark::DecodeStateReply(Delivered(reply, replyLength)) : std::nullopt;
-        if (decoded) state = *decoded;
-        read = decoded.has_value();
+    const toolstep::BlackMarkRead read = toolstep::ReadBlackMarkState(m_context, port);
+    if (read.noUsbDevice) {
+        m_context.ui.MessageBox(FormatText(m.PrinterNotFoundOnPort, {port}), m.ErrorTitle, MsgIcon::Error);
+        return false;
     }
-    if (!read) {
+    if (!read.state) {
         const bool readDisabled = m_context.menu && m_context.menu->GlobalInfos().AffirmReadDisable;
         if (!readDisabled) m_context.ui.MessageBox(m.PrinterStatusError, m.ErrorTitle, MsgIcon::Warning);
         return false;
     }
-    m_iPrinterItemValue = state;
-    ShowState(state);
-    return true;
-}
-
-bool TBMset::GetItemValueFromUSBPrinterI(std::int32_t iUSBPrinter, std::int32_t& iPrinterItemValue) {
-    QByteArray reply(kReplyBufferSize, '\0');
-    std::int32_t replyLength = kReplyBufferSize;
-    const std::int32_t extraMs = m_context.menu ? MenuWaitMs(m_context.menu->GlobalInfos().WriteReadDelay) : 0;
-    if (!DoWriteAndReadPrinter(m_context, iUSBPrinter, BytesToText(blackmark::StateRequest()), reply, replyLength, true,
-                               false, extraMs, true))
-        return false;
-    // A reply too short for the three values is a failed read, not zeros.
-    const std::optional<std::int32_t> state = blackmark::DecodeStateReply(Delivered(reply, replyLength));
-    if (!state) return false;
-    iPrinterItemValue = *state;
+    m_iPrinterItemValue = *read.state;
+    ShowState(*read.state);
     return true;
 }
 
@@ -234,15 +195,6 @@ void TBMset::EnableDependentButtons(bool enable) {
     for (QPushButton* button : {btnMode0, btnMode1, btnON2, btnOFF2, btnBMhead, btnLock}) button->setEnabled(enable);
 }
 
-bool TBMset::DoWriteUSBPrinter(const QByteArray& strWriteA, std::int32_t iUSBPrinter) {
-    if (m_context.ports == nullptr || iUSBPrinter < 0) return false;
-    const int handle = m_context.ports->OpenPrinterUSBPort(iUSBPrinter + 1);
-    if (handle == -1) return false;
-    const int written = m_context.ports->WritePort(handle, strWriteA, kUsbWriteTimeoutMs);
-    m_context.ports->CloseUSBPort(handle);
-    return written == strWriteA.size();
-}
-
 bool TBMset::SendSetting(const QByteArray& bytes) {
     const TGlobalString& m = m_context.messages;
     if (m_context.runMode == kRunModeStandAlone) {
@@ -255,19 +207,7 @@ bool TBMset::SendSetting(const QByteArray& bytes) {
     }
     QString port;
     if (!CheckPrinterOnline(m_context, port)) return false;
-    bool sent = false;
-    {
-        const ExchangeScope scope(m_context);
-        if (IsUsbPortName(port)) {
-            sent = DoWriteUSBPrinter(bytes, m_context.ports ? FindUSBPrinterIndex(*m_context.ports, port) : -1);
-        } else {
-            // Any other port: through the printer's driver, never to some USB printer.
-            std::int32_t replyLength = 0;
-            QByteArray reply;
-            sent = DriverWriteAndRead(m_context, m_context.printerName, bytes, replyLength, reply);
-        }
-    }
-    if (!sent) {
+    if (!toolstep::SendBlackMarkSetting(m_context, port, bytes)) {
         m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Error);
         return false;
     }

@@ -62,11 +62,6 @@ public:
 
     std::int32_t m_iPrinterItemValue = 0;
 
-    // Writes the bytes to the USB printer of that zero-based number; whether all were written.
-    bool DoWriteUSBPrinter(const QByteArray& strWriteA, std::int32_t iUSBPrinter);
-    // The combined state of the USB printer of that number; false when the read fails or its
-    // reply is too short.
-    bool GetItemValueFromUSBPrinterI(std::int32_t iUSBPrinter, std::int32_t& iPrinterItemValue);
     // Reads the three switches (USB printers directly, others through the driver data channel)
     // and shows them; says why when it cannot.
     bool GetCurrentItemValueFromPrinterI();

@@ -1,14 +1,13 @@
 #include "tools/uFeedPrecision.h"
 
 #include "comm/AppContext.h"
-#include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "protocol/FeedPrecisionCommands.h"
 #include "comm/PrinterChecks.h"
 #include "comm/RepaintPump.h"
+#include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
 #include "platform/Ui.h"
-#include "tools/uPrintInst.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -198,31 +197,15 @@ bool TFormFeedPrecision::ReadFeedValues() {
 }
 
 bool TFormFeedPrecision::ReadDistance(int distance) {
-    const bool a120 = IsA120();
-    QBuffer& stream = PrintDataStream();
-    TPrintInstInk::QYManagerInst(stream, feedprecision::ReadInstruction(a120, distance), true);
-    QByteArray reply(feedprecision::kReplyBytesWanted, '\0');
-    std::int32_t replyLength = feedprecision::kReplyBytesWanted;
-    if (!DriverWriteAndRead(m_context, m_context.printerName, stream.data(), replyLength, reply)) return false;
-    const std::optional<int> value =
-        feedprecision::DecodeReply(a120, QByteArrayView(reply).first(std::clamp<qsizetype>(replyLength, 0, reply.size())));
+    const std::optional<int> value = toolstep::ReadFeedPrecision(m_context, IsA120(), distance);
     if (!value) return false;
     m_SubItemValue[distance] = *value;
     return true;
 }
 
-bool TFormFeedPrecision::Send(const QByteArray& command) {
-    const ExchangeScope scope(m_context);
-    QByteArray noReply;
-    std::int32_t replyLength = 0;
-    return DriverWriteAndRead(m_context, m_context.printerName, command, replyLength, noReply);
-}
-
 void TFormFeedPrecision::btnPrnClick() {
     if (ExchangeInProgress(m_context)) return;
-    QBuffer& stream = PrintDataStream();
-    TPrintInstInk::QYManagerInst(stream, feedprecision::PrintInstruction(IsA120(), SelectedDistance()), true);
-    const bool sent = Send(stream.data());
+    const bool sent = toolstep::PrintFeedPattern(m_context, IsA120(), SelectedDistance());
     const TGlobalString& text = m_context.messages;
     m_context.ui.MessageBox(sent ? text.FeedPrintSent : text.FeedPrintFailed, text.FeedNoticeTitle,
                             sent ? MsgIcon::Information : MsgIcon::Error);
@@ -232,7 +215,7 @@ void TFormFeedPrecision::btnSetClick() {
     if (ExchangeInProgress(m_context)) return;
     const int d = SelectedDistance();
     const int position = trckbrAdjust->value();
-    const bool set = Send(feedprecision::WriteCommand(IsA120(), d, position));
+    const bool set = toolstep::SetFeedPrecision(m_context, IsA120(), d, position);
     // Switching distances back and forth shows what the printer now holds.
     if (set && d < m_SubItemValue.size()) m_SubItemValue[d] = position;
     const TGlobalString& text = m_context.messages;

@@ -2,7 +2,7 @@
 
 // The feed precision dialog: reads the printer's paper feed correction (one value, or one per
 // feed distance on A120 mechanisms), lets the user choose a new one on a slider, prints the
-// check pattern and writes the value, all through the driver data channel.
+// check pattern and writes the value, all through toolstep's exchanges on the driver data channel.
 
 #include "widgets/ToolDialog.h"
 
@@ -60,7 +60,6 @@ private:
     void BuildControls();
     bool ReadFeedValues();
     bool ReadDistance(int distance);
-    bool Send(const QByteArray& command);
     bool IsA120() const;
     int SelectedDistance() const;
     std::int32_t DefaultValue() const;

@@ -3,10 +3,10 @@
 #include "base/Diag.h"
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
-#include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
 #include "comm/PrinterChecks.h"
 #include "comm/RepaintPump.h"
+#include "comm/ToolSteps.h"
 #include "platform/Ui.h"
 
 #include <QFont>
@@ -177,10 +177,7 @@ bool THorizontal::GetCurrentItemValueFromPrinterI() {
 bool THorizontal::GetItemValueFromUSBPrinterI(std::int32_t& iPrinterItemValue) {
     QString portName;
     if (!CheckPrinterOnline(m_context, portName)) return false;
-    const std::optional<QByteArray> reply = RequestThroughDriver(
-        m_context, vertical::ReadRequest(m_encoding), vertical::ReplyLength(m_encoding));
-    // A reply that ends before the value is a failed read.
-    const std::optional<std::int32_t> value = reply ? vertical::DecodeReply(m_encoding, *reply) : std::nullopt;
+    const std::optional<std::int32_t> value = toolstep::ReadVerticalAdjustment(m_context, m_encoding);
     if (!value) return false;
     iPrinterItemValue = *value;
     return true;
@@ -200,7 +197,7 @@ void THorizontal::btnPrnClick() {
     if (m_context.ui.MessageBox(m_context.messages.Adjust, m_context.messages.HintTitle, MsgIcon::Question,
                                 MsgButtons::OkCancel) != MsgResult::Ok)
         return;
-    if (!SendDriverCommand(m_context, vertical::PrintPatternCommand()))
+    if (!toolstep::PrintVerticalPattern(m_context))
         m_context.ui.MessageBox(m_context.messages.SetPrinterFail, m_context.messages.HintTitle, MsgIcon::Warning);
 }
 
@@ -208,7 +205,7 @@ void THorizontal::btnSetClick() {
     if (ExchangeInProgress(m_context)) return;
     QString portName;
     if (!CheckPrinterReady(m_context, portName)) return;
-    if (!SendDriverCommand(m_context, vertical::SetCommand(m_encoding, VisibleSlider()->value()))) {
+    if (!toolstep::SetVerticalAdjustment(m_context, m_encoding, VisibleSlider()->value())) {
         m_context.ui.MessageBox(m_context.messages.SetPrinterFail, m_context.messages.HintTitle, MsgIcon::Warning);
         done(QDialog::Rejected);
         return;

@@ -3,8 +3,8 @@
 // The vertical adjustment dialog: reads the printer's vertical print position adjustment, lets
 // the user choose another on a slider, prints a check pattern and writes the value, reading it
 // back. The item's name chooses the encoding: "Ink_Horizontal2" holds -5 .. 4 in one byte, any
-// other name -150 .. 180 in steps of 30 in two. Every command goes through the driver data
-// channel; a printer on a USB port is read when the dialog opens, others only on Read.
+// other name -150 .. 180 in steps of 30 in two. The exchanges are toolstep's, through the driver
+// data channel, which serves every port: the value is read when the dialog opens and on Read.
 
 #include "protocol/VerticalCommands.h"
 #include "menu/Scheme.h"

@@ -271,17 +271,7 @@ bool TfrmInkSet::GetCurrentItemValueFromPrinterI() {
 bool TfrmInkSet::GetItemValueFromUSBPrinterI(std::int32_t& value) {
     QString portName;
     if (!CheckPrinterOnline(m_context, portName)) return false;
-    const QString mechanism = Mechanism();
-    QByteArray reply(alignment::kReplyWanted, '\0');
-    std::int32_t replyLength = alignment::kReplyWanted;
-    bool exchanged = false;
-    {
-        const ExchangeScope scope(m_context);
-        exchanged = DriverWriteAndRead(m_context, m_context.printerName,
-                                       alignment::ReadCommand(mechanism, m_iAdjustType), replyLength, reply);
-    }
-    if (!exchanged) return false;
-    const std::optional<std::int32_t> decoded = alignment::DecodeReply(mechanism, reply.left(replyLength));
+    const std::optional<std::int32_t> decoded = toolstep::ReadAlignment(m_context, Mechanism(), m_iAdjustType);
     if (!decoded) return false;
     value = *decoded;
     return true;
@@ -320,20 +310,14 @@ void TfrmInkSet::btnSetClick() {
     QString portName;
     if (!CheckPrinterReady(m_context, portName)) return;
     const TGlobalString& m = m_context.messages;
-    const alignment::SetCommand command = alignment::BuildSetCommand(m, m_context.menu->GlobalInfos(), Item(),
-                                                                     m_iAdjustType, trckbrAdjust->value());
-    if (!command.refusal.isEmpty()) {
-        m_context.ui.MessageBox(command.refusal, m.HintTitle, MsgIcon::Error);
+    const toolstep::AlignmentSet set = toolstep::SetAlignment(m_context, m_context.currentPageId,
+                                                              m_context.currentItemIndex, m_iAdjustType,
+                                                              trckbrAdjust->value());
+    if (set.outcome == toolstep::SetOutcome::Refused) {
+        m_context.ui.MessageBox(set.refusal, m.HintTitle, MsgIcon::Error);
         return;
     }
-    bool written = false;
-    {
-        const ExchangeScope scope(m_context);
-        QByteArray noReply;
-        std::int32_t replyLength = 0;
-        written = DriverWriteAndRead(m_context, m_context.printerName, command.bytes, replyLength, noReply);
-    }
-    if (!written) {
+    if (set.outcome == toolstep::SetOutcome::Failed) {
         m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Warning);
         done(QDialog::Rejected);
         return;
@@ -345,26 +329,20 @@ void TfrmInkSet::btnSetClick() {
     }
 }
 
-void TfrmInkSet::PrintPattern(const QByteArray& command) {
+void TfrmInkSet::PrintPattern(toolstep::AlignmentPattern pattern) {
     if (ExchangeInProgress(m_context)) return;
     QString portName;
     if (!CheckPrinterReady(m_context, portName)) return;
     const TGlobalString& m = m_context.messages;
     if (m_context.ui.MessageBox(m.Adjust, m.HintTitle, MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok)
         return;
-    bool sent = false;
-    {
-        const ExchangeScope scope(m_context);
-        QByteArray noReply;
-        std::int32_t replyLength = 0;
-        sent = DriverWriteAndRead(m_context, m_context.printerName, command, replyLength, noReply);
-    }
-    if (!sent) m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Warning);
+    if (!toolstep::PrintAlignmentPattern(m_context, Mechanism(), m_iAdjustType, pattern))
+        m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Warning);
 }
 
-void TfrmInkSet::btnPrnClick() { PrintPattern(alignment::PrintCommand(Mechanism(), m_iAdjustType)); }
+void TfrmInkSet::btnPrnClick() { PrintPattern(toolstep::AlignmentPattern::Check); }
 
-void TfrmInkSet::btnResultClick() { PrintPattern(alignment::ResultCommand(m_iAdjustType)); }
+void TfrmInkSet::btnResultClick() { PrintPattern(toolstep::AlignmentPattern::Result); }
 
 void TfrmInkSet::btnCloseClick() {
     if (ExchangeInProgress(m_context)) return;

@@ -2,9 +2,10 @@
 
 // The print alignment dialog of ink-jet printers: reads the head's alignment value for a print
 // mode, lets the user move it on a slider, prints a check pattern (and on A120 a result
-// pattern), and writes the new value. Every command goes through the driver data channel; the
-// mode codes, the value's scaling and the set command come from comm/AlignmentCommands.
+// pattern), and writes the new value. The exchanges are toolstep's (through the driver data
+// channel); the mode codes, the value's scaling and the set command come from AlignmentCommands.
 
+#include "comm/ToolSteps.h"
 #include "protocol/AlignmentCommands.h"
 #include "widgets/ToolDialog.h"
 
@@ -75,7 +76,7 @@ private:
     void ShowScale(int maximum);
     void ChooseCheckBox(QCheckBox* chosen, int adjustType);
     void ReadWithWaiting();
-    void PrintPattern(const QByteArray& command);
+    void PrintPattern(toolstep::AlignmentPattern pattern);
     QString Mechanism() const;
     TSettingItem Item() const;
 

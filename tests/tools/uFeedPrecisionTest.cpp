@@ -1,7 +1,6 @@
 #include "tools/uFeedPrecision.h"
 
 #include "protocol/Command.h"
-#include "tools/uPrintInst.h"
 #include "support/SampleMenuToolRig.h"
 
 #include <QComboBox>
@@ -55,21 +54,6 @@ void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 void ChooseDistance(TFormFeedPrecision& dialog, int distance) {
     dialog.cbbDistance->setCurrentIndex(distance);
     emit dialog.cbbDistance->activated(distance);
-}
-
-TEST(PrintInst, CommandsAreFramedInTheStream) {
-    QBuffer stream;
-    stream.open(QIODevice::ReadWrite);
-    TPrintInstInk::QYManagerInst(stream, u"12 16 00 02", true);
-    EXPECT_EQ(stream.data(), HexBytes("1B 1D 1E 12 16 00 02 1B 1D 1F"));
-    // Without CleanBuf the next command is appended at the stream's position.
-    TPrintInstInk::QYManagerInst(stream, u"12 14 00", false);
-    EXPECT_EQ(stream.data(), HexBytes("1B 1D 1E 12 16 00 02 1B 1D 1F 1B 1D 1E 12 14 00 1B 1D 1F"));
-    TPrintInstInk::QYManagerInst(stream, u"1", true);
-    EXPECT_EQ(stream.data(), HexBytes("1B 1D 1E 1B 1D 1F"));
-    EXPECT_THROW(TPrintInstInk::QYManagerInst(stream, u"1X", true), HexConversionError);
-    EXPECT_EQ(&PrintDataStream(), &PrintDataStream());
-    EXPECT_TRUE(PrintDataStream().isOpen());
 }
 
 TEST(FeedPrecisionDialog, ControlsAndCaptions) {
