@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace ps {
@@ -43,18 +44,20 @@ QThreadPool& WorkerThreads() {
 }  // namespace
 
 void RunWorker(TRWPrinter& worker) {
-    QSemaphore finished;
+    // The semaphore is shared with the pool's thread, which may still be inside release() when
+    // this thread has acquired it and returned.
+    const auto finished = std::make_shared<QSemaphore>();
     QEventLoop loop;
-    WorkerThreads().start([&worker, &finished, &loop] {
+    WorkerThreads().start([&worker, finished, &loop] {
         worker.Execute();
         // Posted before the release, so the caller's loop is still there to receive it (a
         // quit that arrives after the caller has moved on is dropped with the loop).
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        finished.release();
+        finished->release();
     });
-    if (finished.tryAcquire()) return;
+    if (finished->tryAcquire()) return;
     loop.exec();
-    finished.acquire();
+    finished->acquire();
 }
 
 TRWPrinter::TRWPrinter(AppContext& context) : m_context(context) {}
