@@ -63,7 +63,9 @@ bool ReplaceWithoutSync(const QString& path, const QByteArray& data, QString* er
     if (g_beforeRename) g_beforeRename();
     file.close();
     if (file.error() != QFileDevice::NoError) return discard(file.errorString());
-    if (ExchangeNames(temporary, path)) {
+    // Only a regular file swaps names: anything else in the file's place (a folder) makes the
+    // rename below fail, as it should.
+    if (std::filesystem::is_regular_file(old) && ExchangeNames(temporary, path)) {
         QFile::remove(temporary);  // now the old contents
         return true;
     }

@@ -67,6 +67,17 @@ TEST_P(WholeFileBothWays, ReplacesTheFileKeepsItsPermissionsAndLeavesNothingBesi
     EXPECT_TRUE(Leftovers(path).isEmpty()) << Leftovers(path).join(u' ').toStdString();
 }
 
+TEST_P(WholeFileBothWays, AFolderInTheFilesPlaceStaysAndIsReported) {
+    test::TempFiles dir;
+    const QString path = dir.Path(QStringLiteral("TX-300.ini"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    QString error;
+    EXPECT_FALSE(ReplaceFileWhole(path, "values", &error, GetParam()));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(Leftovers(path).isEmpty()) << Leftovers(path).join(u' ').toStdString();
+}
+
 TEST_P(WholeFileBothWays, AFolderThatCannotBeWrittenIsReported) {
     test::TempFiles dir;
     QString error;
