@@ -32,7 +32,7 @@ bool ExchangeNames(const QString& first, const QString& second) {
 
 // The same replacement without the sync, in as few calls to the system as it takes: a new
 // temporary file beside the file (the name the stale-file sweep knows), created only if no
-// file has its name, renamed over the file in one step. It takes the old file's permissions,
+// file has its name, put in the file's place in one step. It takes the old file's permissions,
 // as QSaveFile does.
 bool ReplaceWithoutSync(const QString& path, const QByteArray& data, QString* error) {
     const auto fail = [error](const QString& reason) {
