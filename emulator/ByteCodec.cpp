@@ -1,5 +1,7 @@
 #include "emulator/ByteCodec.h"
 
+#include "base/ExchangeLog.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -77,18 +79,9 @@ std::uint32_t ReadLe32(QByteArrayView bytes, qsizetype offset) {
     return ReadLe16(bytes, offset) | (ReadLe16(bytes, offset + 2) << 16);
 }
 
-QString ToHexText(QByteArrayView bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    QString out;
-    out.reserve(bytes.size() * 3);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (i > 0) out.append(u' ');
-        const auto b = static_cast<std::uint8_t>(bytes[i]);
-        out.append(QLatin1Char(digits[b >> 4]));
-        out.append(QLatin1Char(digits[b & 0x0F]));
-    }
-    return out;
-}
+// The program's exchange log spells bytes the same way, so that its lines and the emulator's
+// log compare as text.
+QString ToHexText(QByteArrayView bytes) { return LoggedHex(bytes); }
 
 std::optional<QByteArray> ParseHexText(QStringView text) {
     QByteArray out;

@@ -53,7 +53,7 @@ struct ExchangeRecord {
     QString note;
 };
 
-// "1B 1D 1E": the emulator's spelling of bytes.
+// "1B 1D 1E": two upper-case digits per byte, blank-separated (the emulator's log spells them so).
 QString LoggedHex(QByteArrayView bytes);
 // The JSON line (with its newline) for a record that ended at epochMs.
 QByteArray ExchangeLogLine(const ExchangeRecord& record, std::int64_t epochMs);
