@@ -232,7 +232,7 @@ bool ReadValues(PrinterSession& session, QList<ItemValue>& items, QString& error
         for (const ItemValue& item : items)
             if (!pages.contains(item.ref.page)) pages.append(item.ref.page);
         const std::unique_lock<std::mutex> lane = session.UsbLane();
-        const std::int32_t device = context.ports ? FindUSBPrinterIndex(*context.ports, session.Port()) : -1;
+        const std::int32_t device = UsbDeviceOf(context, session.Port());
         for (const std::uint8_t page : pages) {
             if (device < 0 || !GetPrinterValues_ForPage(context, device, page)) {
                 error = QStringLiteral("printer \"%1\" did not answer the read of page %2").arg(session.Name()).arg(page);

@@ -62,7 +62,7 @@ std::optional<QString> QueryModel(AppContext& context, const QByteArray& challen
         DiagError(QStringLiteral("<0>不能從打印機獲取型號，直接退出函數！"));
         return std::nullopt;
     }
-    const QByteArrayView received(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
+    const QByteArrayView received = DeliveredBytes(reply, replyLength);
     const std::optional<QString> model = ModelNameFromReply(received, challenge);
     if (!model) {
         DiagError(QStringLiteral("<0.2>從打印機返回的數據中找不到有效的CRC32值！"));

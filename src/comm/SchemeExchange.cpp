@@ -112,7 +112,7 @@ bool GetItemValueFromUSBPrinter(AppContext& context, std::int32_t iUSBPrinter, s
     if (!DoWriteAndReadPrinter(context, iUSBPrinter, BuildItemReadCommand(globals, item), reply, replyLength, true,
                                false, MenuWaitMs(globals.WriteReadDelay), true))
         return false;
-    const QByteArrayView delivered(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size()));
+    const QByteArrayView delivered = DeliveredBytes(reply, replyLength);
     const SingleReply outcome =
         DecodeSingleItemReply(delivered, globals.ReturnPrefix, item.nParameterByte, iPrinterItemValue);
     if (outcome == SingleReply::Invalid) {
@@ -131,7 +131,7 @@ bool GetItemValueFromPrinter(AppContext& context, std::uint8_t page, std::int32_
     QByteArray buffer(kItemReplyBytes, '\0');  // room for the whole reply, whatever the request's length
     if (!DriverWriteAndRead(context, context.printerName, request, replyLength, buffer)) return false;
     // This route takes the reply as starting at its first byte.
-    const QByteArrayView reply(buffer.constData(), std::clamp<qsizetype>(replyLength, 0, buffer.size()));
+    const QByteArrayView reply = DeliveredBytes(buffer, replyLength);
     if (reply.size() > 7) {
         const auto length = static_cast<unsigned char>(reply[7]);
         if (length >= 1 && length <= 3 && 8 + length <= reply.size()) {
@@ -154,7 +154,7 @@ bool GetPrinterValues_ForPage(AppContext& context, std::int32_t iUSBPrinter, std
     if (!DoWriteAndReadPrinter(context, iUSBPrinter, *command, reply, replyLength, true, false,
                                MenuWaitMs(globals.WriteReadDelay), true))
         return false;
-    return StorePageReply(context, QByteArrayView(reply.constData(), std::clamp<qsizetype>(replyLength, 0, reply.size())),
+    return StorePageReply(context, DeliveredBytes(reply, replyLength),
                           page);
 }
 

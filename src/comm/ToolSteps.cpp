@@ -26,15 +26,6 @@ namespace {
 constexpr std::int32_t kBlackMarkReplyBytes = 1024;
 const QString kDirectCommandJobName = QStringLiteral("Printer setting job");
 
-QByteArrayView Delivered(const QByteArray& reply, std::int32_t length) {
-    return QByteArrayView(reply).first(std::clamp<qsizetype>(length, 0, reply.size()));
-}
-
-// The printer's own USB device for a USB port name; -1 when there is none.
-std::int32_t UsbDeviceOf(AppContext& context, const QString& portName) {
-    return context.ports ? FindUSBPrinterIndex(*context.ports, portName) : -1;
-}
-
 }  // namespace
 
 std::optional<std::int32_t> ReadCounter(AppContext& context, counters::Counter counter,
@@ -151,7 +142,7 @@ BlackMarkRead ReadBlackMarkState(AppContext& context, const QString& portName) {
                                false, extraMs, true))
         return {};
     // A reply too short for the three values is a failed read, not zeros.
-    return {blackmark::DecodeStateReply(Delivered(reply, replyLength)), false};
+    return {blackmark::DecodeStateReply(DeliveredBytes(reply, replyLength)), false};
 }
 
 bool SendBlackMarkSetting(AppContext& context, const QString& portName, const QByteArray& setting) {
@@ -192,7 +183,7 @@ std::optional<QString> ReadDirectAnswer(AppContext& context, std::int32_t device
         DiagError(QStringLiteral("從打印機的返回數據頭部找不到正確的指令，返回不正確！"));
         return std::nullopt;
     }
-    const std::optional<QString> shown = directcommand::AnswerBytesText(Delivered(answer, answerLength), span);
+    const std::optional<QString> shown = directcommand::AnswerBytesText(DeliveredBytes(answer, answerLength), span);
     if (!shown) DiagError(QStringLiteral("打印機的返回數據比菜單項要顯示的字節短。"));
     return shown;
 }

@@ -1,5 +1,7 @@
 #include "comm/USBPrinterPort.h"
 
+#include "comm/AppContext.h"
+
 #include "platform/Clock.h"
 #include "platform/PortLibrary.h"
 #include "platform/PortKind.h"
@@ -280,6 +282,10 @@ QStringList SplitLocalPortTokens(const QString& portsText) {
         if (!token.isEmpty()) tokens.append(token);
     }
     return tokens;
+}
+
+std::int32_t UsbDeviceOf(const AppContext& context, const QString& portName) {
+    return context.ports ? FindUSBPrinterIndex(*context.ports, portName) : -1;
 }
 
 std::int32_t FindUSBPrinterIndex(PortLibrary& ports, const QString& PortName) {

@@ -15,6 +15,7 @@
 
 namespace ps {
 
+struct AppContext;
 class Clock;
 class PortLibrary;
 class UsbPortStatus;
@@ -123,6 +124,8 @@ QStringList SplitLocalPortTokens(const QString& portsText);
 // over every enumerated device (the number the library opens, less one); -1 when none matches.
 // Enumerates afresh.
 std::int32_t FindUSBPrinterIndex(PortLibrary& ports, const QString& PortName);
+// The same through the context's port library; -1 without one.
+std::int32_t UsbDeviceOf(const AppContext& context, const QString& portName);
 // Enumerates and appends make + model + Separator + port name to Names and the device path to
 // Files for every device whose id has "MDL:"; the number of lines in Names (-1 without a list).
 std::int32_t ListUSBPrinters(PortLibrary& ports, QStringList* Names, QStringList* Files, const QString& Separator);

@@ -255,7 +255,7 @@ void TFormSetGroupItem::btnSetClick() {
         const ExchangeScope scope(m_context);
         DiagFormat(QStringLiteral("準備寫入命令：%s"), {text});
         if (IsUsbPortName(portName)) {
-            const std::int32_t device = m_context.ports ? FindUSBPrinterIndex(*m_context.ports, portName) : -1;
+            const std::int32_t device = UsbDeviceOf(m_context, portName);
             written = m_context.ports != nullptr && WriteUSBPrinter(*m_context.ports, bytes, device);
         } else {
             // The same combined command through the driver data channel.

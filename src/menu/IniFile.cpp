@@ -203,7 +203,7 @@ std::optional<double> DaysOfUsualShape(QStringView text) {
         time = QTime(number(11, 2), number(14, 2), seconds ? number(17, 2) : 0);
     }
     if (!date.isValid() || !time.isValid()) return std::nullopt;
-    return static_cast<double>(QDate(1899, 12, 30).daysTo(date)) + time.msecsSinceStartOfDay() / 86400000.0;
+    return DateTimeToDays(QDateTime(date, time, Qt::UTC));  // no time zone to consult
 }
 
 }  // namespace

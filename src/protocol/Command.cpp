@@ -2,6 +2,8 @@
 
 #include "base/TextFormat.h"
 
+#include <algorithm>
+
 namespace ps {
 
 QByteArray WorkerHexToBytes(QStringView text) {
@@ -39,6 +41,10 @@ QByteArray StrideHexToBytes(QStringView text) {
 
 QString BytesToText(QByteArrayView bytes) {
     return QString::fromLatin1(QByteArray(bytes.data(), bytes.size()).toHex().toUpper());
+}
+
+QByteArrayView DeliveredBytes(const QByteArray& buffer, std::int32_t length) {
+    return QByteArrayView(buffer).first(std::clamp<qsizetype>(length, 0, buffer.size()));
 }
 
 QString BuildItemReadCommand(const TTagSections& globals, const TSettingItem& item) {

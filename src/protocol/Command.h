@@ -43,6 +43,10 @@ QByteArray StrideHexToBytes(QStringView text);
 // Two upper-case digits per byte, no separators: 1B 1D 1E gives "1B1D1E".
 QString BytesToText(QByteArrayView bytes);
 
+// What a read delivered into its reply buffer: the first length bytes, length held to 0 .. the
+// buffer's size (a count a port reports is not trusted to fit).
+QByteArrayView DeliveredBytes(const QByteArray& buffer, std::int32_t length);
+
 // Item read: GetValueClass + " 01 " + GetInstruction + " " + Tail.
 QString BuildItemReadCommand(const TTagSections& globals, const TSettingItem& item);
 
