@@ -48,6 +48,7 @@ std::int32_t MenuWaitMs(std::int64_t ms) { return static_cast<std::int32_t>(std:
 bool DoWriteAndReadPrinter(AppContext& context, std::int32_t iUSBPrinter, const QString& hex, QByteArray& reply,
                            std::int32_t& replyLength, bool readReply, bool resetFirst, std::int32_t extraTimeoutMs,
                            bool findHead) {
+    if (!context.menu) return false;  // the exchange's waits come from the menu
     DiagEnter(QStringLiteral("DoWriteAndReadPrinter"));
     const TTagSections& globals = context.menu->GlobalInfos();
     const std::int32_t timeout = globals.AffirmReadDisable

@@ -22,7 +22,8 @@ std::int32_t MenuWaitMs(std::int64_t ms);
 
 // One exchange with the USB printer of that zero-based number. reply: the reply buffer (its
 // size is the buffer size); replyLength: bytes wanted in, bytes delivered out. The wait keeps
-// the user interface alive and ends as soon as the worker finishes.
+// the user interface alive and ends as soon as the worker finishes. False without a loaded menu,
+// whose settings time the exchange.
 bool DoWriteAndReadPrinter(AppContext& context, std::int32_t iUSBPrinter, const QString& hex, QByteArray& reply,
                            std::int32_t& replyLength, bool readReply, bool resetFirst, std::int32_t extraTimeoutMs,
                            bool findHead);

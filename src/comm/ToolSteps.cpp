@@ -134,10 +134,9 @@ BlackMarkRead ReadBlackMarkState(AppContext& context, const QString& portName) {
     }
     const std::int32_t device = UsbDeviceOf(context, portName);
     if (device < 0) return {std::nullopt, true};
-    if (!context.menu) return {};  // the worker's waits come from the menu
     QByteArray reply(kBlackMarkReplyBytes, '\0');
     std::int32_t replyLength = kBlackMarkReplyBytes;
-    const std::int32_t extraMs = MenuWaitMs(context.menu->GlobalInfos().WriteReadDelay);
+    const std::int32_t extraMs = context.menu ? MenuWaitMs(context.menu->GlobalInfos().WriteReadDelay) : 0;
     if (!DoWriteAndReadPrinter(context, device, BytesToText(blackmark::StateRequest()), reply, replyLength, true,
                                false, extraMs, true))
         return {};
