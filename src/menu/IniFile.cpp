@@ -23,9 +23,11 @@ IniFile IniFile::FromText(const QString& text) {
     return ini;
 }
 
-size_t qHash(const IniFile::Name& name, size_t seed) noexcept {
+namespace {
+
+size_t FoldedHash(QStringView text, size_t seed) noexcept {
     size_t h = seed ^ 0x9E3779B97F4A7C15ull;
-    for (QChar c : name.text) {
+    for (QChar c : text) {
         char16_t u = c.unicode();
         if (u < 128) {
             if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u + 32);
@@ -35,6 +37,15 @@ size_t qHash(const IniFile::Name& name, size_t seed) noexcept {
         h = (h ^ u) * 0x100000001B3ull;
     }
     return h;
+}
+
+}  // namespace
+
+IniFile::Name::Name(QStringView name) : text(name), hash(FoldedHash(name, QHashSeed::globalSeed())) {}
+
+// Tables are seeded with the program's seed, for which the name holds its hash already.
+size_t qHash(const IniFile::Name& name, size_t seed) noexcept {
+    return seed == QHashSeed::globalSeed() ? name.hash : FoldedHash(name.text, seed);
 }
 
 QString IniFile::DecodeText(const QByteArray& bytes) {
@@ -80,6 +91,8 @@ QStringView Trimmed(QStringView text) {
 }
 
 constexpr qsizetype kEntriesOfASection = 24;
+// Sections longer than this are looked up through an index rather than searched in order.
+constexpr qsizetype kIndexedSectionLength = 64;
 
 // The next line of text from pos (without its line break), trimmed; pos moves past it. Lines
 // end with LF or CR LF; the search for the LF is Qt's vectorised one.
@@ -119,6 +132,12 @@ void IniFile::Parse() {
         }
         current->entries.append({Trimmed(line.first(eq)), value.left(kMaxIniValueLength)});
     }
+    for (Section& section : m_sections) {
+        if (section.entries.size() <= kIndexedSectionLength) continue;
+        section.index.reserve(section.entries.size());
+        // From the end, so that a key's first entry is the one left in the index.
+        for (qsizetype i = section.entries.size() - 1; i >= 0; --i) section.index.insert(Name{section.entries[i].key}, i);
+    }
 }
 
 // Names are nearly always ASCII; those are compared here without a call into Qt.
@@ -148,6 +167,11 @@ std::optional<QStringView> IniFile::Find(const QString& section, const QString& 
         s = &*found;
         m_last.section = s;
         m_last.name = section;
+    }
+    if (!s->index.isEmpty()) {
+        const auto at = s->index.constFind(Name{key});
+        if (at == s->index.cend()) return std::nullopt;
+        return s->entries[*at].value;
     }
     for (const Entry& e : s->entries)
         if (e.key.size() == key.size() && SameName(e.key, key)) return e.value;

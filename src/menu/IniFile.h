@@ -46,23 +46,29 @@ public:
     double ReadDateTime(const QString& section, const QString& key, double def) const;
 
 private:
-    // A name that hashes and compares without regard to case.
+    // A name that hashes and compares without regard to case. Its hash is worked out once, with
+    // the program's hash seed: tables grow by hashing every name again, and probing compares
+    // hashes before names.
     struct Name {
+        explicit Name(QStringView name);
         QStringView text;
-        friend bool operator==(const Name& a, const Name& b) { return SameName(a.text, b.text); }
+        size_t hash;
+        friend bool operator==(const Name& a, const Name& b) { return a.hash == b.hash && SameName(a.text, b.text); }
     };
     friend size_t qHash(const Name& name, size_t seed) noexcept;
 
     // One pass over the text splits every section's lines into keys and values, which point
-    // into the text; a section named twice gets the entries of both, in file order. A section
-    // has a few dozen keys, so searching its entries in order (the first occurrence of a key
-    // wins) is cheaper than a hash table per section.
+    // into the text; a section named twice gets the entries of both, in file order. A menu
+    // item's section has a few dozen keys, so searching its entries in order (the first
+    // occurrence of a key wins) is cheaper than a hash table per section; only a long section
+    // (the message table's hundreds of texts) gets an index of each key's first entry.
     struct Entry {
         QStringView key;
         QStringView value;
     };
     struct Section {
         QList<Entry> entries;
+        QHash<Name, qsizetype> index;  // empty unless the section is long
     };
 
     std::optional<QStringView> Find(const QString& section, const QString& key) const;

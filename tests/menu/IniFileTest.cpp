@@ -70,6 +70,26 @@ TEST_F(IniFileTest, StringsAreTrimmedUnquotedAndFirstOccurrenceWins) {
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("nowhere")));
 }
 
+// A long section (read through its index) follows the same rules as a short one.
+TEST(IniFile, LongSectionsReadAsShortOnes) {
+    for (const int length : {10, 300}) {
+        QString text = QStringLiteral("[Infos]\nDup=first\n");
+        for (int i = 0; i < length; ++i) text += QStringLiteral("Key%1=value %1\n").arg(i);
+        text += QStringLiteral("DUP=second\n[Other]\nx=1\n[INFOS]\nLate=late\nkey0=again\n");
+        const IniFile ini = IniFile::FromText(text);
+        const QString s = QStringLiteral("infos");
+        EXPECT_EQ(ini.ReadString(s, QStringLiteral("dup"), {}), QStringLiteral("first")) << length;
+        EXPECT_EQ(ini.ReadString(s, QStringLiteral("KEY%1").arg(length - 1), {}), QStringLiteral("value %1").arg(length - 1));
+        EXPECT_EQ(ini.ReadString(s, QStringLiteral("key0"), {}), QStringLiteral("value 0")) << length;
+        EXPECT_EQ(ini.ReadString(s, QStringLiteral("late"), {}), QStringLiteral("late")) << length;
+        EXPECT_FALSE(ini.ValueExists(s, QStringLiteral("x"))) << length;
+        EXPECT_FALSE(ini.ValueExists(s, QStringLiteral("Key%1").arg(length))) << length;
+        // A copy reads the same.
+        const IniFile copy = ini;
+        EXPECT_EQ(copy.ReadString(s, QStringLiteral("Key7"), {}), QStringLiteral("value 7")) << length;
+    }
+}
+
 TEST_F(IniFileTest, IntegersAndYesNo) {
     struct Case {
         const char* key;
