@@ -58,6 +58,7 @@ bool MenuProfile::Load(const QString& path, PrinterProfile& profile, MenuFacts* 
     const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);
     CollectingUi ui;
     TSchemeOptions2 scheme(messages, ui);
+    scheme.SetValueTitlesWanted(false);  // the printer keeps values, never their titles
     // Parsed once, from the bytes kept for the menu download; the global settings only when
     // someone asks for the facts they give.
     const IniFile ini = IniFile::FromBytes(bytes);

@@ -143,6 +143,10 @@ public:
     const TTagSections& GlobalInfos() const { return m_Sections; }
 
     void ParseItemRule(TSettingItem& item);
+    // Value titles are composed unless a reader that never shows them (the emulated printer)
+    // says so: in long series they are most of the work of loading. Values and rule errors
+    // stay the same; each title is then empty.
+    void SetValueTitlesWanted(bool wanted) { m_valueTitlesWanted = wanted; }
     void GetTitleFromValue(std::uint8_t page, std::int32_t index, QString& title, std::int32_t value) const;
 
     QByteArray HexString2AnsiString(const QString& strHexString, bool bVisibleConv) const;
@@ -170,11 +174,13 @@ private:
     Ui& m_ui;
     std::int64_t m_ruleValuesLeft = kMaxMenuRuleValues;
     bool m_ruleBudgetReported = false;
+    bool m_valueTitlesWanted = true;
 
     struct CachedFile {
         QString path;
         QDateTime modified;
         qint64 size = -1;
+        QByteArray bytes;
         std::shared_ptr<const IniFile> ini;
     };
     CachedFile m_lastFile;

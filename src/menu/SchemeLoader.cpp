@@ -2,6 +2,7 @@
 // descriptor BaseItemME) and the menu items of every page.
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include "base/TextFormat.h"
@@ -29,9 +30,15 @@ std::shared_ptr<const IniFile> TSchemeOptions2::OpenMenuFile(const QString& file
     if (m_lastFile.ini && m_lastFile.path == info.absoluteFilePath() && m_lastFile.modified == info.lastModified() &&
         m_lastFile.size == info.size())
         return m_lastFile.ini;
-    std::optional<IniFile> ini = IniFile::Open(fileName);
-    if (!ini) return nullptr;
-    m_lastFile = {info.absoluteFilePath(), info.lastModified(), info.size(), std::make_shared<const IniFile>(std::move(*ini))};
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    const QByteArray bytes = file.readAll();
+    // A version-1 driver file and the menu fetched from the printer often hold the same bytes:
+    // those are parsed once.
+    std::shared_ptr<const IniFile> ini = m_lastFile.ini && m_lastFile.bytes == bytes
+                                             ? m_lastFile.ini
+                                             : std::make_shared<const IniFile>(IniFile::FromBytes(bytes));
+    m_lastFile = {info.absoluteFilePath(), info.lastModified(), info.size(), bytes, std::move(ini)};
     return m_lastFile.ini;
 }
 

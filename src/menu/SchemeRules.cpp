@@ -42,15 +42,33 @@ struct RuleEntries {
     }
 };
 
+// The two characters '\' 'r' written in a rule stand for a line break (CR LF). They are read
+// as one where they stand, rather than replaced in a copy of the rule first.
+bool IsWrittenBreak(const QChar* p, const QChar* end) {
+    return p + 1 < end && p[0] == QLatin1Char('\\') && p[1] == QLatin1Char('r');
+}
+
 // Splits a rule into entries, each with '^' and '`' turned into a space and a tab and then
-// trimmed: commas and runs of separator blanks separate; an entry that starts with a double
-// quote runs to the closing quote ("" inside stands for one quote); two commas in a row give an
-// empty entry, a comma at the very end a last empty entry. A NUL character ends the text.
+// trimmed: commas and runs of separator blanks (a written line break among them) separate; an
+// entry that starts with a double quote runs to the closing quote ("" inside stands for one
+// quote, a written line break for CR LF); two commas in a row give an empty entry, a comma at
+// the very end a last empty entry. A NUL character ends the text.
 RuleEntries SplitRuleEntries(QStringView text) {
     RuleEntries entries;
     const QChar* p = text.data();
     const QChar* const end = p + text.size();
     const auto atEnd = [&](const QChar* q) { return q >= end || q->isNull(); };
+    // Steps over one separator blank, written or not; false when there is none at p.
+    const auto skipSeparator = [&](bool anyBlank) {
+        if (atEnd(p)) return false;
+        if (IsWrittenBreak(p, end)) {
+            p += 2;
+            return true;
+        }
+        if (anyBlank ? !IsBlank(*p) : !IsSeparatorBlank(*p)) return false;
+        ++p;
+        return true;
+    };
     qsizetype start = 0;
     const auto take = [&entries, &start] {
         const QStringView entry(entries.chars.constData() + start, entries.chars.size() - start);
@@ -59,7 +77,8 @@ RuleEntries SplitRuleEntries(QStringView text) {
         start = entries.chars.size();
     };
 
-    while (!atEnd(p) && IsBlank(*p)) ++p;
+    while (skipSeparator(true)) {
+    }
     while (!atEnd(p)) {
         if (*p == QLatin1Char('"')) {
             ++p;
@@ -73,18 +92,26 @@ RuleEntries SplitRuleEntries(QStringView text) {
                     ++p;
                     break;
                 }
+                if (IsWrittenBreak(p, end)) {
+                    entries.chars.append(QLatin1Char('\r'));
+                    entries.chars.append(QLatin1Char('\n'));
+                    p += 2;
+                    continue;
+                }
                 entries.chars.append(RestoredSpace(*p++));
             }
         } else {
-            while (!atEnd(p) && !IsSeparatorBlank(*p) && *p != QLatin1Char(',')) entries.chars.append(RestoredSpace(*p++));
+            while (!atEnd(p) && !IsSeparatorBlank(*p) && *p != QLatin1Char(',') && !IsWrittenBreak(p, end))
+                entries.chars.append(RestoredSpace(*p++));
         }
         take();
-        while (!atEnd(p) && IsSeparatorBlank(*p)) ++p;
+        while (skipSeparator(false)) {
+        }
         if (!atEnd(p) && *p == QLatin1Char(',')) {
             if (atEnd(p + 1)) take();  // an empty last entry
-            do {
-                ++p;
-            } while (!atEnd(p) && IsSeparatorBlank(*p));
+            ++p;
+            while (skipSeparator(false)) {
+            }
         }
     }
     return entries;
@@ -146,9 +173,7 @@ std::int64_t TSchemeOptions2::TakeRuleValues(const TSettingItem& item, std::int6
 }
 
 void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
-    QString text = item.RuleString;
-    text.replace(QLatin1String("\\r"), QLatin1String("\r\n"));
-    const RuleEntries entries = SplitRuleEntries(text);
+    const RuleEntries entries = SplitRuleEntries(item.RuleString);
 
     if (item.RuleType.compare(QLatin1String("ENUM"), Qt::CaseInsensitive) == 0) {
         const qsizetype n = TakeRuleValues(item, entries.size());
@@ -166,7 +191,7 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
                 m_ui.MessageBox(QStringLiteral("while parseing Enum rule\"%1\"(%2)Exception !").arg(item.Title).arg(i),
                                 kRuleErrorCaption, MsgIcon::Error);
             }
-            if (eq >= 0) item.RuleValues.RuleTitle[i] = entry.sliced(eq + 1).trimmed().toString();
+            if (eq >= 0 && m_valueTitlesWanted) item.RuleValues.RuleTitle[i] = entry.sliced(eq + 1).trimmed().toString();
         }
         return;
     }
@@ -216,6 +241,11 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
     item.nRuleValueCount = static_cast<std::uint32_t>(n);
     item.RuleValues.RuleValue = QList<std::int32_t>(n, 0);
     item.RuleValues.RuleTitle = QList<QString>(n);
+    if (!m_valueTitlesWanted) {
+        std::int64_t v = min;
+        for (qsizetype j = 0; j < n; ++j, v += step) item.RuleValues.RuleValue[j] = static_cast<std::int32_t>(v);
+        return;
+    }
     // Titles are "(v + DisplayAdd)Title", then "\t ( x.xxmm )" with v * mmMultiply. Long series
     // make this the hot loop of menu loading, so each title is composed in a local buffer and
     // becomes a string with one allocation.

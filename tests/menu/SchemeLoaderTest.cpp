@@ -106,6 +106,26 @@ TEST(GlobalSettingsLoader, MissingFileLeavesTheModelEmpty) {
     EXPECT_TRUE(f.menu->GlobalInfos().SettingCommand.isEmpty());
 }
 
+// A version-1 driver file and the printer's menu with the same bytes load as one file would;
+// a different file after them gives its own items.
+TEST(MenuLoader, FilesOfTheSameBytesAndThenAnotherFile) {
+    test::TempFiles files;
+    const QByteArray menu = "[GlobalSettings]\nMenuVersion=1\n[BaseSection]\nItemCount=1\n[BaseItem01]\nName=One\n";
+    const QString driver = files.Write(QStringLiteral("driver.Dat"), menu);
+    const QString fetched = files.Write(QStringLiteral("fetched.Dat"), menu);
+    const QString other = files.Write(QStringLiteral("other.Dat"), QByteArray(menu).replace("One", "Two"));
+    test::MenuFixture f;
+    f.menu->LoadFromFile(driver);
+    f.menu->LoadPrinterMenu(fetched);
+    EXPECT_EQ(f.menu->GlobalInfos().MenuVersion, 1);
+    ASSERT_EQ(f.menu->GetItemLength(100), 1);
+    EXPECT_EQ(f.Item(100, 0).Name, QStringLiteral("One"));
+    f.menu->LoadFromFile(driver);
+    f.menu->LoadPrinterMenu(other);
+    ASSERT_EQ(f.menu->GetItemLength(100), 1);
+    EXPECT_EQ(f.Item(100, 0).Name, QStringLiteral("Two"));
+}
+
 TEST(MenuLoader, CountsGapsAndNumbering) {
     test::MenuFixture f;
     QString text = QStringLiteral(

@@ -13,8 +13,10 @@ struct Parsed {
     QList<RecordingUi::Box> boxes;
 };
 
-Parsed Parse(const QString& type, const QString& rule, const QString& title = QStringLiteral("Item")) {
+Parsed Parse(const QString& type, const QString& rule, const QString& title = QStringLiteral("Item"),
+             bool withTitles = true) {
     test::MenuFixture f;
+    f.menu->SetValueTitlesWanted(withTitles);
     TSettingItem item;
     item.RuleType = type;
     item.RuleString = rule;
@@ -47,6 +49,11 @@ TEST(EnumRule, Cases) {
         {u"0=a\u00011=b", {0, 1}, {QStringLiteral("a"), QStringLiteral("b")}},
         {u"7", {7}, {QString()}},
         {u"", {}, {}},
+        // a written line break ('\' 'r') separates like a real one, and stays inside quotes
+        {u"\\r\\r0=a,\\r1=b", {0, 1}, {QStringLiteral("a"), QStringLiteral("b")}},
+        {u"\"0=a\\rb\",1=c", {0, 1}, {QStringLiteral("a\r\nb"), QStringLiteral("c")}},
+        {u"0=a\\\\r1=b", {0, 1}, {QStringLiteral("a\\"), QStringLiteral("b")}},
+        {u"0=a\\", {0}, {QStringLiteral("a\\")}},
     };
     for (const auto& c : cases) {
         const Parsed p = Parse(QStringLiteral("ENUM"), QString::fromUtf16(c.rule));
@@ -110,6 +117,43 @@ TEST(SerialRule, Cases) {
         EXPECT_EQ(p.values, c.values) << QString::fromUtf16(c.rule).toStdString();
         EXPECT_EQ(p.titles, c.titles) << QString::fromUtf16(c.rule).toStdString();
         EXPECT_TRUE(p.boxes.isEmpty()) << QString::fromUtf16(c.rule).toStdString();
+    }
+}
+
+// A reader that wants no titles gets the same values and reports, and empty titles.
+TEST(ValueRules, WithoutTitlesTheValuesAndReportsStay) {
+    const struct {
+        const char* type;
+        const char16_t* rule;
+    } cases[] = {
+        {"ENUM", u"0=Off\\r1=On\\r$10=Sixteen"},
+        {"ENUM", u"x=Bad\\r1=One"},
+        {"SERIAL", u"Min=10\\rMax=0\\rStep=5\\rDisplayAdd=3\\rmmMultiply=0.1\\rTitle= dots"},
+        {"SERIAL", u"Min=0\\rMax=3"},
+        {"SERIAL", u"Min=-2147483648\\rMax=2147483647\\rStep=1\\rDisplayAdd=0"},
+    };
+    for (const auto& c : cases) {
+        const QString rule = QString::fromUtf16(c.rule);
+        bool fatalWith = false;
+        bool fatalWithout = false;
+        Parsed with;
+        Parsed without;
+        try {
+            with = Parse(QLatin1String(c.type), rule);
+        } catch (const MenuRuleError&) {
+            fatalWith = true;
+        }
+        try {
+            without = Parse(QLatin1String(c.type), rule, QStringLiteral("Item"), false);
+        } catch (const MenuRuleError&) {
+            fatalWithout = true;
+        }
+        EXPECT_EQ(fatalWith, fatalWithout) << rule.toStdString();
+        EXPECT_EQ(with.values, without.values) << rule.toStdString();
+        EXPECT_EQ(without.titles, QStringList(without.values.size())) << rule.toStdString();
+        if (!fatalWith) {
+            EXPECT_FALSE(with.titles.isEmpty()) << rule.toStdString();
+        }
     }
 }
 
