@@ -41,11 +41,12 @@ size_t FoldedHash(QStringView text, size_t seed) noexcept {
 
 }  // namespace
 
-IniFile::Name::Name(QStringView name) : text(name), hash(FoldedHash(name, QHashSeed::globalSeed())) {}
+IniFile::Name::Name(QStringView name)
+    : text(name), seed(QHashSeed::globalSeed()), hash(FoldedHash(name, seed)) {}
 
 // Tables are seeded with the program's seed, for which the name holds its hash already.
 size_t qHash(const IniFile::Name& name, size_t seed) noexcept {
-    return seed == QHashSeed::globalSeed() ? name.hash : FoldedHash(name.text, seed);
+    return seed == name.seed ? name.hash : FoldedHash(name.text, seed);
 }
 
 QString IniFile::DecodeText(const QByteArray& bytes) {

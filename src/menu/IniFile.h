@@ -52,8 +52,11 @@ private:
     struct Name {
         explicit Name(QStringView name);
         QStringView text;
+        size_t seed;  // the program's seed when the name was made
         size_t hash;
-        friend bool operator==(const Name& a, const Name& b) { return a.hash == b.hash && SameName(a.text, b.text); }
+        friend bool operator==(const Name& a, const Name& b) {
+            return (a.seed != b.seed || a.hash == b.hash) && SameName(a.text, b.text);
+        }
     };
     friend size_t qHash(const Name& name, size_t seed) noexcept;
 

@@ -1,6 +1,7 @@
 #include "menu/IniFile.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,20 @@ TEST(IniFile, LongSectionsReadAsShortOnes) {
         const IniFile copy = ini;
         EXPECT_EQ(copy.ReadString(s, QStringLiteral("Key7"), {}), QStringLiteral("value 7")) << length;
     }
+}
+
+// Names keep the hash of the seed they were made with; a reader made before the program's hash
+// seed changes still finds its sections and keys.
+TEST(IniFile, ReadsAfterTheHashSeedChanges) {
+    QString text = QStringLiteral("[Short]\nKey=short\n[Long]\n");
+    for (int i = 0; i < 100; ++i) text += QStringLiteral("Key%1=%1\n").arg(i);
+    const IniFile ini = IniFile::FromText(text);
+    QHashSeed::setDeterministicGlobalSeed();
+    EXPECT_EQ(ini.ReadString(QStringLiteral("SHORT"), QStringLiteral("key"), {}), QStringLiteral("short"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("long"), QStringLiteral("KEY42"), -1), 42);
+    EXPECT_TRUE(IniFile::FromText(text).SectionExists(QStringLiteral("Long")));
+    QHashSeed::resetRandomGlobalSeed();
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Long"), QStringLiteral("key99"), -1), 99);
 }
 
 TEST_F(IniFileTest, IntegersAndYesNo) {
