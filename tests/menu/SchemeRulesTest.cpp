@@ -150,6 +150,8 @@ TEST(ValueRules, WithoutTitlesTheValuesAndReportsStay) {
         }
         EXPECT_EQ(fatalWith, fatalWithout) << rule.toStdString();
         EXPECT_EQ(with.values, without.values) << rule.toStdString();
+        ASSERT_EQ(with.boxes.size(), without.boxes.size()) << rule.toStdString();
+        for (qsizetype i = 0; i < with.boxes.size(); ++i) EXPECT_EQ(with.boxes[i].text, without.boxes[i].text);
         EXPECT_EQ(without.titles, QStringList(without.values.size())) << rule.toStdString();
         if (!fatalWith) {
             EXPECT_FALSE(with.titles.isEmpty()) << rule.toStdString();
