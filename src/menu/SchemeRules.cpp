@@ -241,11 +241,6 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
     item.nRuleValueCount = static_cast<std::uint32_t>(n);
     item.RuleValues.RuleValue = QList<std::int32_t>(n, 0);
     item.RuleValues.RuleTitle = QList<QString>(n);
-    if (!m_valueTitlesWanted) {
-        std::int64_t v = min;
-        for (qsizetype j = 0; j < n; ++j, v += step) item.RuleValues.RuleValue[j] = static_cast<std::int32_t>(v);
-        return;
-    }
     // Titles are "(v + DisplayAdd)Title", then "\t ( x.xxmm )" with v * mmMultiply. Long series
     // make this the hot loop of menu loading, so each title is composed in a local buffer and
     // becomes a string with one allocation.
@@ -257,6 +252,7 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
     std::int64_t v = min;
     for (qsizetype j = 0; j < n; ++j, v += step) {
         item.RuleValues.RuleValue[j] = static_cast<std::int32_t>(v);
+        if (!m_valueTitlesWanted) continue;
         buffer.clear();
         appendAscii(digits, std::to_chars(digits, digits + sizeof digits, v + displayAdd).ptr);
         buffer.append(reinterpret_cast<const char16_t*>(title.constData()), title.size());
