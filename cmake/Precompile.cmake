@@ -7,9 +7,10 @@
 # ps_precompile_all() looks at every target once the whole tree is configured.
 #
 # Precompiling costs as much as compiling five or six files, so there is one copy per kind
-# rather than one per target.
-# Qt Test's headers stay out: they test macros that differ between test folders, and GCC takes
-# a precompiled header only where every macro it tested is defined as it was.
+# rather than one per target. GCC takes a precompiled header only where the options that shape
+# code and every macro the headers tested are as they were; otherwise -Winvalid-pch (an error
+# with our warnings) names the difference. So Qt Test's headers stay out: they test macros that
+# differ between test folders.
 
 set(PS_PCH_CORE <QByteArray> <QString> <QStringList> <QList> <QHash> <QFile> <QFileInfo> <QDir>
                 <QDateTime> <QObject> <algorithm> <cstdint> <functional> <memory> <optional> <vector>)
