@@ -73,36 +73,28 @@ function(ps_in_closure closure lib out)
   endif()
 endfunction()
 
-# The targets that hold each kind's precompiled headers: an empty source, the kind's flags.
-function(ps_add_pch_holders)
+# ps_add_pch_holder(name defaults LIBS ... HEADERS ...): a target that holds one kind's
+# precompiled headers: an empty source, the kind's flags (defaults names ps_target_defaults or
+# ps_test_defaults) and libraries.
+function(ps_add_pch_holder name defaults)
+  cmake_parse_arguments(H "" "" "LIBS;HEADERS" ${ARGN})
   set(source ${CMAKE_BINARY_DIR}/pch/empty.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Only the precompiled headers of this target are used.\n")
-  add_library(ps_pch_core STATIC ${source})
-  target_link_libraries(ps_pch_core PRIVATE Qt6::Core)
-  ps_target_defaults(ps_pch_core)
-  target_precompile_headers(ps_pch_core PRIVATE ${PS_PCH_CORE})
+  add_library(${name} STATIC ${source})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)  # nothing to moc
+  target_link_libraries(${name} PRIVATE ${H_LIBS})
+  cmake_language(CALL ${defaults} ${name})
+  target_precompile_headers(${name} PRIVATE ${H_HEADERS})
+endfunction()
 
-  add_library(ps_pch_widgets STATIC ${source})
-  target_link_libraries(ps_pch_widgets PRIVATE Qt6::Widgets)
-  ps_target_defaults(ps_pch_widgets)
-  target_precompile_headers(ps_pch_widgets PRIVATE ${PS_PCH_CORE} ${PS_PCH_WIDGETS})
-
+function(ps_add_pch_holders)
+  ps_add_pch_holder(ps_pch_core ps_target_defaults LIBS Qt6::Core HEADERS ${PS_PCH_CORE})
+  ps_add_pch_holder(ps_pch_widgets ps_target_defaults LIBS Qt6::Widgets HEADERS ${PS_PCH_CORE} ${PS_PCH_WIDGETS})
   if(TARGET GTest::gtest)
-    add_library(ps_pch_test STATIC ${source})
-    target_link_libraries(ps_pch_test PRIVATE Qt6::Core GTest::gtest)
-    ps_test_defaults(ps_pch_test)
-    target_precompile_headers(ps_pch_test PRIVATE ${PS_PCH_CORE} ${PS_PCH_GTEST})
-
-    add_library(ps_pch_gui_test STATIC ${source})
-    target_link_libraries(ps_pch_gui_test PRIVATE Qt6::Widgets GTest::gtest)
-    ps_test_defaults(ps_pch_gui_test)
-    target_precompile_headers(ps_pch_gui_test PRIVATE ${PS_PCH_CORE} ${PS_PCH_WIDGETS} ${PS_PCH_GTEST})
+    ps_add_pch_holder(ps_pch_test ps_test_defaults LIBS Qt6::Core GTest::gtest HEADERS ${PS_PCH_CORE} ${PS_PCH_GTEST})
+    ps_add_pch_holder(ps_pch_gui_test ps_test_defaults LIBS Qt6::Widgets GTest::gtest
+                      HEADERS ${PS_PCH_CORE} ${PS_PCH_WIDGETS} ${PS_PCH_GTEST})
   endif()
-  foreach(holder ps_pch_core ps_pch_widgets ps_pch_test ps_pch_gui_test)
-    if(TARGET ${holder})
-      set_target_properties(${holder} PROPERTIES AUTOMOC OFF)  # nothing to moc
-    endif()
-  endforeach()
 endfunction()
 
 # ps_precompile(target): the target reuses the precompiled headers of its kind.
