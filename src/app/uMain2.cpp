@@ -348,10 +348,10 @@ bool TfrmMainView2::ReadPageValues(const QString& portName, bool online) {
     // Clicks that arrive while the worker and the repaint pump keep the window alive are ignored.
     return ReadWithWaitingWindow(m_context, [&] {
         // USB printers through their own device, every other port through the driver data channel.
-        if (!IsUsbPortName(portName)) return GetPrinterValuesThroughDriver(m_context, m_context.currentPageId);
+        if (!IsUsbPortName(portName)) return GetPrinterValuesThroughDriver(m_context, m_context.currentPageId).has_value();
         if (m_context.ports == nullptr) return false;
         const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
-        return GetPrinterValues_ForPage(m_context, device, m_context.currentPageId);
+        return GetPrinterValues_ForPage(m_context, device, m_context.currentPageId).has_value();
     });
 }
 

@@ -12,7 +12,7 @@
 //   hex, length  the bytes sent (hex of at most kMaxHexBytes of them) and their count
 //   replyHex, replyLength  the same for the bytes received
 //   ms           how long the exchange took
-//   outcome      reply, no reply, refused or time-out
+//   outcome      reply, no reply, refused, time-out, wrong reply or short reply
 //   note         why, for some outcomes
 // Logging never changes the work: a file that cannot be opened or written is reported once (on
 // standard error unless the owner says otherwise) and the exchanges go on without it.
@@ -30,7 +30,9 @@
 
 namespace ps {
 
-enum class ExchangeOutcome { Reply, NoReply, Refused, TimeOut };
+// WrongReply and ShortReply: bytes came, but not the answer the request asked for (the
+// exchange's reader says so in a line of its own after the exchange's line).
+enum class ExchangeOutcome { Reply, NoReply, Refused, TimeOut, WrongReply, ShortReply };
 
 QString ExchangeOutcomeName(ExchangeOutcome outcome);
 

@@ -49,6 +49,7 @@ std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, c
     context.ports = services.ports;
     context.driver = services.driver;
     context.sharedMemory = services.sharedMemory;
+    context.exchangeLog = services.exchangeLog;
     context.usbStatus = services.usbStatus;
     if (!ApplyCommandLine(context, {printerName}, error)) {
         exit = Exit::Communication;

@@ -146,35 +146,14 @@ RestoreReport Restore(const Services& services, const QString& printerName, cons
     report.fallback = writes.fallback;
     for (qsizetype i = 0; i < differing.size(); ++i) {
         const Planned& p = differing.at(i);
-        const WriteResult& written = writes.results.at(i);
-        QString status;
-        switch (written.outcome) {
-            case WriteOutcome::Confirmed:
-                ++report.written;
-                ++report.verified;
-                status = QStringLiteral("confirmed");
-                break;
-            case WriteOutcome::Mismatch:
-                ++report.written;
-                status = QStringLiteral("mismatch");
-                report.exit = Worse(report.exit, Exit::NotConfirmed);
-                break;
-            case WriteOutcome::NoReadBack:
-                ++report.written;
-                status = QStringLiteral("unconfirmed");
-                report.exit = Worse(report.exit, Exit::NotConfirmed);
-                break;
-            case WriteOutcome::NotSent:
-                status = QStringLiteral("not-sent");
-                report.exit = Worse(report.exit, Exit::Communication);
-                break;
-            case WriteOutcome::Refused:
-                status = QStringLiteral("refused");
-                report.skipped.append(written.message);
-                report.exit = Worse(report.exit, Exit::Usage);
-                break;
-        }
-        entry(p, status, written.readBack);
+        const WriteCheck& written = writes.results.at(i);
+        const QString status = WriteStatus(written);
+        if (written.Written()) ++report.written;
+        if (written.Confirmed()) ++report.verified;
+        if (written.verdict == WriteVerdict::Failed && written.why == NoAnswer::BadCommand)
+            report.skipped.append(written.detail.simplified());
+        report.exit = Worse(report.exit, WriteExit(written));
+        entry(p, status, HeldValue(written));
     }
     return report;
 }

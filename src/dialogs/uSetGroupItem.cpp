@@ -259,7 +259,7 @@ void TFormSetGroupItem::btnSetClick() {
             written = m_context.ports != nullptr && WriteUSBPrinter(*m_context.ports, bytes, device);
         } else {
             // The same combined command through the driver data channel.
-            written = SendDriverCommand(m_context, bytes);
+            written = SendDriverCommand(m_context, bytes).has_value();
         }
     }
     if (written) {

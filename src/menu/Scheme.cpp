@@ -56,6 +56,13 @@ void TSchemeOptions2::SetItem_ValueCurrent(std::uint8_t page, std::int32_t index
 
 void TSchemeOptions2::SetAffirmReadDisableStatus(bool bStatus) { m_Sections.AffirmReadDisable = bStatus; }
 
+QString TSchemeOptions2::ShownValue(std::uint8_t page, std::int32_t index, std::int32_t value) const {
+    QString title;
+    GetTitleFromValue(page, index, title, value);
+    title = title.simplified();
+    return title.isEmpty() ? QString::number(value) : title;
+}
+
 void TSchemeOptions2::GetTitleFromValue(std::uint8_t page, std::int32_t index, QString& title,
                                         std::int32_t value) const {
     title.clear();

@@ -148,6 +148,8 @@ public:
     // stay the same; each title is then empty.
     void SetValueTitlesWanted(bool wanted) { m_valueTitlesWanted = wanted; }
     void GetTitleFromValue(std::uint8_t page, std::int32_t index, QString& title, std::int32_t value) const;
+    // The value as a message names it: its title on one line, or the number when it has none.
+    QString ShownValue(std::uint8_t page, std::int32_t index, std::int32_t value) const;
 
     QByteArray HexString2AnsiString(const QString& strHexString, bool bVisibleConv) const;
     static std::int32_t FindMem(const char* pSub, const char* pMem, std::int32_t size1, std::int32_t size2);
