@@ -8,7 +8,7 @@
 #include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/DriverCommand.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ExchangeScope.h"
 #include "protocol/GroupItemCommands.h"
 #include "comm/SchemeExchange.h"

@@ -6,7 +6,7 @@
 #include "protocol/Command.h"
 #include "comm/ItemWrite.h"
 #include "comm/DriverChannel.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ExchangeScope.h"
 #include "comm/RepaintPump.h"
 #include "comm/SchemeExchange.h"

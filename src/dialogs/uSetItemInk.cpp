@@ -9,7 +9,7 @@
 #include "comm/AppContext.h"
 #include "protocol/ChangeWizard.h"
 #include "comm/DriverChannel.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ExchangeScope.h"
 #include "protocol/MaintenanceCommands.h"
 #include "comm/StatusWait.h"

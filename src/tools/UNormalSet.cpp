@@ -5,7 +5,7 @@
 #include "comm/AppContext.h"
 #include "protocol/DirectCommandCommands.h"
 #include "comm/ExchangeScope.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
 #include "platform/PortFile.h"

@@ -6,7 +6,7 @@
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "comm/ItemWrite.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/RepaintPump.h"
 #include "menu/Scheme.h"
 #include "platform/Ui.h"
