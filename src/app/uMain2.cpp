@@ -18,6 +18,7 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/ItemPicture.h"
 #include "session/Program.h"
+#include "session/Startup.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -302,8 +303,11 @@ void TfrmMainView2::LoadStandAloneScheme() {
         menu.LoadFromFile(m_context.driverMenuFile);
         menu.LoadPrinterMenu(m_context.driverMenuFile);
     } catch (const MenuRuleError& error) {
+        SayMenuNotices(m_context);
         m_context.ui.MessageBox(error.Message(), m_context.messages.HintTitle, MsgIcon::Error);
+        return;
     }
+    SayMenuNotices(m_context);
 }
 
 void TfrmMainView2::FormShow() { RepairTimeData(); }

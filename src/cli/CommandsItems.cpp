@@ -99,7 +99,7 @@ Result CmdList(const Request& request) {
         QString menuFile;
         std::optional<int> menuVersion;
         if (GetDriverMenuFileName(quiet.context, name, menuFile)) {
-            TSchemeOptions2 menu(quiet.context.messages, quiet.ui);
+            TSchemeOptions2 menu(quiet.context.messages);
             menu.LoadFromFile(menuFile);
             if (QFileInfo::exists(menuFile)) menuVersion = menu.GlobalInfos().MenuVersion;
         }

@@ -73,7 +73,7 @@ struct AppContext {
 
     // Makes a new, empty menu model (it replaces the one there was).
     TSchemeOptions2& NewMenu() {
-        menu = std::make_unique<TSchemeOptions2>(messages, ui);
+        menu = std::make_unique<TSchemeOptions2>(messages);
         return *menu;
     }
 };

@@ -5,7 +5,7 @@
 
 namespace ps {
 
-TSchemeOptions2::TSchemeOptions2(const TGlobalString& messages, Ui& ui) : m_messages(messages), m_ui(ui) {}
+TSchemeOptions2::TSchemeOptions2(const TGlobalString& messages) : m_messages(messages) {}
 
 ArrSettingItems* TSchemeOptions2::ItemsOfPage(std::uint8_t page) {
     return const_cast<ArrSettingItems*>(std::as_const(*this).ItemsOfPage(page));
