@@ -45,8 +45,21 @@ Delivery StorePageReply(AppContext& context, QByteArrayView delivered, std::uint
         LogUnanswered(context, NoAnswer::WrongReply, note);
         return {NoAnswer::WrongReply, note};
     }
+    // What can be read is kept (and nothing older); a reply cut short or unreadable part way is
+    // still no answer to the read.
     SetAllCurrentValues_ForPage(*context.menu, reply, page);
-    return Delivered{};
+    switch (ShapeOfPageReply(reply)) {
+        case PageReplyShape::Whole:
+            return Delivered{};
+        case PageReplyShape::Short:
+            LogUnanswered(context, NoAnswer::ShortReply, QStringLiteral("the page read's reply ends inside its entries"));
+            return NoAnswer::ShortReply;
+        case PageReplyShape::Unreadable:
+            break;
+    }
+    const QString note = QStringLiteral("an entry of the page read's reply has a length that cannot be");
+    LogUnanswered(context, NoAnswer::WrongReply, note);
+    return {NoAnswer::WrongReply, note};
 }
 
 // The USB device of an online printer on a USB port, by the printer's own port name.
@@ -178,6 +191,11 @@ PrinterAnswer<std::int32_t> GetItemValueFromPrinter(AppContext& context, std::ui
     // This route takes the reply as starting at its first byte.
     const QByteArrayView reply = DeliveredBytes(buffer, replyLength);
     if (reply.isEmpty()) return NoAnswer::TimedOut;
+    const QByteArray& prefix = context.menu->GlobalInfos().ReturnPrefix;
+    if (!prefix.isEmpty() && !reply.startsWith(prefix)) {
+        LogUnanswered(context, NoAnswer::WrongReply, QStringLiteral("the item read's reply does not begin with its prefix"));
+        return NoAnswer::WrongReply;
+    }
     return DecodedItemReply(context, reply, item, reply.first(1));
 }
 

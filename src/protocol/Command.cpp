@@ -178,6 +178,20 @@ SingleReply DecodeSingleItemReply(QByteArrayView reply, QByteArrayView returnPre
     return SingleReply::Value;
 }
 
+PageReplyShape ShapeOfPageReply(QByteArrayView reply) {
+    if (reply.size() <= 5) return PageReplyShape::Short;
+    const int count = static_cast<unsigned char>(reply[5]);
+    qsizetype p = 6;
+    for (int i = 0; i < count; ++i) {
+        if (p + 1 >= reply.size()) return PageReplyShape::Short;
+        const auto length = static_cast<unsigned char>(reply[p + 1]);
+        if (length < 1 || length > 3) return PageReplyShape::Unreadable;
+        if (p + 2 + length > reply.size()) return PageReplyShape::Short;
+        p += 2 + length;
+    }
+    return PageReplyShape::Whole;
+}
+
 bool PageReplyAnswers(QByteArrayView reply, const QList<TSettingItem>& items) {
     if (reply.size() <= 6) return true;  // no entries: nothing to match
     const int count = static_cast<unsigned char>(reply[5]);

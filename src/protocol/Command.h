@@ -100,6 +100,12 @@ enum class SingleReply { Invalid, Short, OtherItem, NoValue, Value };
 SingleReply DecodeSingleItemReply(QByteArrayView reply, QByteArrayView returnPrefix, std::uint32_t nParameterByte,
                                   std::int32_t& value, std::optional<std::uint8_t> expectedId = std::nullopt);
 
+// Whether a page reply (from its origin) holds every entry its count announces: Short when it
+// ends inside them, Unreadable when an entry's length is not 1, 2 or 3 (the rest cannot be
+// stepped over).
+enum class PageReplyShape { Whole, Short, Unreadable };
+PageReplyShape ShapeOfPageReply(QByteArrayView reply);
+
 // Whether a page reply (from its origin) answers the read of these items: its entries' ids
 // appear among the items' ids in the order the read asked for them (the printer leaves out ids
 // it does not know). A reply to another page or to an item read of another page does not.

@@ -253,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, CliBatchFallback,
     testing::Values(FallbackCase{"silent", [](emu::FaultPlan& p) { p.silent = true; }, "did not answer in time"},
                     FallbackCase{"wrongPrefix", [](emu::FaultPlan& p) { p.wrongPrefix = true; }, "did not answer properly"},
-                    FallbackCase{"noValues", [](emu::FaultPlan& p) { p.invalidEntryLength = true; }, "brought no values"},
+                    FallbackCase{"noValues", [](emu::FaultPlan& p) { p.invalidEntryLength = true; }, "did not answer properly"},
                     // Prefix and count only: no entry can be read, and no value of an earlier read is taken for one.
-                    FallbackCase{"shortReply", [](emu::FaultPlan& p) { p.truncateTo = 6; }, "brought no values"}),
+                    FallbackCase{"shortReply", [](emu::FaultPlan& p) { p.truncateTo = 6; }, "the reply is cut short"}),
     [](const testing::TestParamInfo<FallbackCase>& c) { return std::string(c.param.name); });
 
 TEST(CliBatch, RestoreSaysTheFallbackOnStandardErrorAndInItsReport) {
