@@ -103,7 +103,8 @@ Result CmdCheckMenu(const Request& request) {
     result.json.insert(QStringLiteral("file"), file);
     for (const QString& message : check.ruleErrors) request.out.Err(message + QLatin1Char('\n'));
     result.json.insert(QStringLiteral("ruleErrors"), QJsonArray::fromStringList(check.ruleErrors));
-    for (const QString& warning : check.warnings) request.out.Err(QStringLiteral("warning: %1: %2\n").arg(file, warning));
+    for (const QString& warning : check.warnings)
+        request.out.Err(QStringLiteral("warning: %1: %2\n").arg(file, warning));
     result.json.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(check.warnings));
     result.json.insert(QStringLiteral("menuVersion"), check.menuVersion);
     result.json.insert(QStringLiteral("settings"), check.settings);
@@ -197,7 +198,8 @@ Result CmdDoctor(const Request& request) {
         if (found)
             for (const QString& warning : GlobalSettingsWarnings(services, menuFile))
                 checks.append({QStringLiteral("mechanism %1").arg(name), true, warning,
-                               QStringLiteral("check SettingCommand in %1").arg(menuFile), Exit::Done, true});
+                               QStringLiteral("check SettingCommand in %1").arg(menuFile), Exit::Done,
+                               true});
         if (!printer->online || !found) {
             reportMenu(name, found ? menuFile : QString());
             continue;
@@ -231,7 +233,9 @@ Result CmdDoctor(const Request& request) {
         if (!check.ok || check.warning) o.insert(QStringLiteral("fix"), check.fix);
         json.append(o);
         text += QStringLiteral("%1 %2: %3%4\n")
-                    .arg(!check.ok ? QStringLiteral("FAIL") : check.warning ? QStringLiteral("warn") : QStringLiteral("ok  "),
+                    .arg(!check.ok       ? QStringLiteral("FAIL")
+                         : check.warning ? QStringLiteral("warn")
+                                         : QStringLiteral("ok  "),
                          check.name, check.detail,
                          check.ok && !check.warning ? QString() : QStringLiteral(" -- fix: ") + check.fix);
     }
