@@ -65,6 +65,7 @@ struct MenuCheck {
     bool usable = false;
     QString error;  // why it is not
     QStringList ruleErrors;
+    QStringList warnings;
     int menuVersion = 0;
     int settings = 0;
     QString report;
@@ -85,6 +86,7 @@ MenuCheck CheckMenuFile(const Services& services, const QString& file) {
     // As the windows would show them: caption, then text.
     for (const MenuNotice& notice : menu.Notices())
         check.ruleErrors.append(notice.caption.isEmpty() ? notice.text : notice.caption + QStringLiteral(": ") + notice.text);
+    check.warnings = MenuWarnings(menu);
     check.menuVersion = menu.GlobalInfos().MenuVersion;
     check.settings = static_cast<int>(Settings(menu).size());
     check.report = MenuReport(menu);
@@ -103,6 +105,9 @@ Result CmdCheckMenu(const Request& request) {
     result.json.insert(QStringLiteral("file"), file);
     for (const QString& message : check.ruleErrors) request.out.Err(message + QLatin1Char('\n'));
     result.json.insert(QStringLiteral("ruleErrors"), QJsonArray::fromStringList(check.ruleErrors));
+    for (const QString& warning : check.warnings)
+        request.out.Err(QStringLiteral("warning: %1: %2\n").arg(file, warning));
+    result.json.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(check.warnings));
     result.json.insert(QStringLiteral("menuVersion"), check.menuVersion);
     result.json.insert(QStringLiteral("settings"), check.settings);
     result.json.insert(QStringLiteral("report"), check.report);
@@ -122,7 +127,17 @@ struct Check {
     QString detail;
     QString fix;
     Exit failure = Exit::Communication;
+    bool warning = false;  // ok, but worth a look: shown with its fix, the exit unchanged
 };
+
+// The warnings about the global settings of a menu file (a mechanism code the program does not
+// know), for a doctor check each.
+QStringList GlobalSettingsWarnings(const Services& services, const QString& file) {
+    SpoolerContext quiet(services);
+    TSchemeOptions2 menu(quiet.context.messages);
+    menu.LoadFromFile(file);
+    return MenuWarnings(menu);
+}
 
 }  // namespace
 
@@ -182,6 +197,11 @@ Result CmdDoctor(const Request& request) {
         const bool found = QFileInfo(menuFile).isFile();
         checks.append({QStringLiteral("menu %1").arg(name), found, found ? menuFile : QStringLiteral("%1 is missing").arg(menuFile),
                        QStringLiteral("install the printer driver, whose menu file goes to %1").arg(menuFile), Exit::Usage});
+        if (found)
+            for (const QString& warning : GlobalSettingsWarnings(services, menuFile))
+                checks.append({QStringLiteral("mechanism %1").arg(name), true, warning,
+                               QStringLiteral("check SettingCommand in %1").arg(menuFile), Exit::Done,
+                               true});
         if (!printer->online || !found) {
             reportMenu(name, found ? menuFile : QString());
             continue;
@@ -211,11 +231,15 @@ Result CmdDoctor(const Request& request) {
     for (const Check& check : checks) {
         if (!check.ok) result.exit = Worse(result.exit, check.failure);
         QJsonObject o{{QStringLiteral("check"), check.name}, {QStringLiteral("ok"), check.ok}, {QStringLiteral("detail"), check.detail}};
-        if (!check.ok) o.insert(QStringLiteral("fix"), check.fix);
+        if (check.warning) o.insert(QStringLiteral("warning"), true);
+        if (!check.ok || check.warning) o.insert(QStringLiteral("fix"), check.fix);
         json.append(o);
         text += QStringLiteral("%1 %2: %3%4\n")
-                    .arg(check.ok ? QStringLiteral("ok  ") : QStringLiteral("FAIL"), check.name, check.detail,
-                         check.ok ? QString() : QStringLiteral(" -- fix: ") + check.fix);
+                    .arg(!check.ok       ? QStringLiteral("FAIL")
+                         : check.warning ? QStringLiteral("warn")
+                                         : QStringLiteral("ok  "),
+                         check.name, check.detail,
+                         check.ok && !check.warning ? QString() : QStringLiteral(" -- fix: ") + check.fix);
     }
     result.json.insert(QStringLiteral("checks"), json);
     result.text = text;
