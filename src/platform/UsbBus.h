@@ -30,6 +30,8 @@ struct UsbDeviceInfo {
     // The device's manufacturer, product and serial number strings: read from the device, or,
     // where this user may not open it, as the system lists them; empty when unknown.
     UsbDeviceStrings strings = {};
+    // Enumeration found that the system refuses this user the device (no permission).
+    bool noAccess = false;
 };
 
 enum class UsbStatus { Ok, TimedOut, Failed };

@@ -157,11 +157,10 @@ MenuLoad LoadFoundMenu(AppContext& context, const QString& found, MenuAsk ask, Q
     return MenuLoad::Loaded;
 }
 
-}  // namespace
-
-MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask) {
+// The lookup and the load; search: the search that decided.
+MenuLoad LoadMenu(AppContext& context, QString& error, MenuAsk ask, MenuSearch& search) {
     context.NewMenu();
-    MenuSearch search = FindMenuOfPrinter(context, ask);
+    search = FindMenuOfPrinter(context, ask);
     MenuLoad load = MenuLoad::NoMenuFile;
     if (search.outcome == MenuSearch::Outcome::Found) {
         load = LoadFoundMenu(context, search.menuFile, ask, error);
@@ -193,6 +192,15 @@ MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask) {
     if (load != MenuLoad::Loaded) return load;
     ReadProgramIni(context);
     return MenuLoad::Loaded;
+}
+
+}  // namespace
+
+MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask, MenuSearch* lookup) {
+    MenuSearch search;
+    const MenuLoad load = LoadMenu(context, error, ask, search);
+    if (lookup) *lookup = search;
+    return load;
 }
 
 StartupOutcome RunStartup(AppContext& context, const QStringList& arguments, const MainViewLock& lock) {

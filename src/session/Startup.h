@@ -54,7 +54,8 @@ enum class MenuLoad { Loaded, UnknownVersion, NoMenuFile, RuleError, UnknownPrin
 // and that no longer loads is forgotten and looked for afresh. error: the text for the user when
 // it is not Loaded. MenuAsk::KnownOnly sends nothing to the printer (no model query, no fetch)
 // and forgets nothing: only the menu already here is loaded, and the printer may be offline.
-MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask = MenuAsk::Printer);
+// lookup, when given, receives the search that decided (which step served, the model reported).
+MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask = MenuAsk::Printer, MenuSearch* lookup = nullptr);
 
 class MainViewLock;
 

@@ -215,6 +215,7 @@ TEST(LibusbBusWithoutAccess, NamesThePrinterFromTheSystemsDeviceList) {
     EXPECT_EQ(devices[0].strings.product, QByteArray("TX-300"));
     EXPECT_EQ(devices[0].strings.serialNumber, QByteArray("QY20240001"));
     EXPECT_TRUE(devices[0].deviceId.isEmpty());
+    EXPECT_TRUE(devices[0].noAccess);
     QString error;
     EXPECT_EQ(bus.Open(0, &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("/usr/lib/udev/rules.d/70-printer-settings.rules"))) << error.toStdString();
@@ -223,6 +224,7 @@ TEST(LibusbBusWithoutAccess, NamesThePrinterFromTheSystemsDeviceList) {
     // Once it opens, the device itself names it, and the list is no longer asked.
     usb->devices.back().openCode = libusb_code::kSuccess;
     EXPECT_EQ(bus.Refresh()[0].deviceId, kQuilloryId);
+    EXPECT_FALSE(bus.Refresh()[0].noAccess);
 }
 
 TEST(LibusbBusWithoutAccess, ADeviceTheSystemDoesNotListStaysUnnamed) {

@@ -73,9 +73,11 @@ LibusbBus::Identity LibusbBus::IdentityOf(const LibusbPrinterInterface& printer)
 
     // Without access to the device its id stays unknown (the next Refresh tries again); the
     // system's list of USB devices still names it.
-    const std::shared_ptr<LibusbPrinterSession> session = SessionFor(printer, nullptr);
+    int code = libusb_code::kSuccess;
+    const std::shared_ptr<LibusbPrinterSession> session = SessionFor(printer, nullptr, &code);
     if (!session) {
         Identity listed;
+        listed.noAccess = code == libusb_code::kAccess;
         const auto location = printer.location;
         listed.strings = UsbSysfsStrings(m_sysfsDevices, location.busNumber, location.deviceAddress).value_or(UsbDeviceStrings{});
         return listed;
@@ -87,12 +89,12 @@ LibusbBus::Identity LibusbBus::IdentityOf(const LibusbPrinterInterface& printer)
     return identity;
 }
 
-std::shared_ptr<LibusbPrinterSession> LibusbBus::SessionFor(const LibusbPrinterInterface& printer, QString* error) {
+std::shared_ptr<LibusbPrinterSession> LibusbBus::SessionFor(const LibusbPrinterInterface& printer, QString* error, int* code) {
     const auto live = m_sessions.find(printer.Key());
     if (live != m_sessions.end()) {
         if (std::shared_ptr<LibusbPrinterSession> session = live->second.lock()) return session;
     }
-    std::shared_ptr<LibusbPrinterSession> session = LibusbPrinterSession::Open(printer, error);
+    std::shared_ptr<LibusbPrinterSession> session = LibusbPrinterSession::Open(printer, error, code);
     if (session) m_sessions[printer.Key()] = session;
     return session;
 }
@@ -112,7 +114,7 @@ std::vector<UsbDeviceInfo> LibusbBus::Refresh() {
             if (m_identities.count(printer.Key())) stillPlugged[printer.Key()] = identity;
             printer.portName = UsbPrinterPortName(identity.deviceId, identity.strings, printer.location.interfaceNumber);
             infos.push_back({printer.portName, UsbDevicePath(printer.location, identity.strings.serialNumber), identity.deviceId,
-                             identity.strings});
+                             identity.strings, identity.noAccess});
             m_printers.push_back(std::move(printer));
         }
     }

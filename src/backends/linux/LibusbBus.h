@@ -44,12 +44,13 @@ private:
     struct Identity {
         QByteArray deviceId;  // the id text, without the length prefix
         UsbDeviceStrings strings;  // make, model and serial number as the device's strings say
+        bool noAccess = false;     // the system refused this user the device
     };
 
     std::vector<LibusbPrinterInterface> PrinterInterfaces(const std::shared_ptr<LibusbDevice>& device) const;
     Identity IdentityOf(const LibusbPrinterInterface& printer);
     // The live session of the interface, or a new one (registered for sharing).
-    std::shared_ptr<LibusbPrinterSession> SessionFor(const LibusbPrinterInterface& printer, QString* error);
+    std::shared_ptr<LibusbPrinterSession> SessionFor(const LibusbPrinterInterface& printer, QString* error, int* code = nullptr);
 
     std::unique_ptr<LibusbApi> m_api;
     QString m_startError;

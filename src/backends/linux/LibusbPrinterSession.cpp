@@ -54,11 +54,12 @@ QString LibusbOpenFailureMessage(const LibusbPrinterInterface& printer, int code
     }
 }
 
-std::shared_ptr<LibusbPrinterSession> LibusbPrinterSession::Open(const LibusbPrinterInterface& printer, QString* error) {
-    auto fail = [&](int code) -> std::shared_ptr<LibusbPrinterSession> {
-        const QString message = LibusbOpenFailureMessage(printer, code);
+std::shared_ptr<LibusbPrinterSession> LibusbPrinterSession::Open(const LibusbPrinterInterface& printer, QString* error, int* code) {
+    auto fail = [&](int failure) -> std::shared_ptr<LibusbPrinterSession> {
+        const QString message = LibusbOpenFailureMessage(printer, failure);
         DiagError(message);
         if (error) *error = message;
+        if (code) *code = failure;
         return nullptr;
     };
     if (!printer.device) return fail(libusb_code::kNoDevice);
