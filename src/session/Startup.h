@@ -35,6 +35,12 @@ ProgramRequest FirstArgumentRequest(const QStringList& arguments);
 // hash of the full name, so that different names stay different files).
 QString PrinterFileName(const QString& printerName);
 
+class Environment;
+
+// The program INI file of a printer (TEMP/Quillory Printer/PRINTER.ini); empty without a private
+// temporary folder. No per-printer file or folder is made.
+QString ProgramIniFileOf(const Environment& env, const QString& printerName);
+
 // Defaults, command line and per-printer files: sets printer name, run mode, current page id,
 // current item index and, when there are arguments, creates the per-printer folder and sets
 // printerFileStem and programIniFile. Returns false with a message in error when the folder
