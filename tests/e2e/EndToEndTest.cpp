@@ -386,6 +386,24 @@ TEST_F(EndToEnd, DoctorPassesOnARawQueueWhosePrinterServesItsOwnMenu) {
     EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("model")).toString(), QStringLiteral("TX-390"));
 }
 
+// Where the program itself cannot go on, doctor fails the menu check with the fix for its cause.
+TEST_F(EndToEnd, DoctorFailsTheMenuOfAPrinterThatDoesNotAnswerTheModelQuery) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({QStringLiteral("--fault-silent")}));
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Q"), QStringLiteral("socket://") + emulator.Address(), &error))
+        << error.toStdString();
+    QString output;
+    EXPECT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q")}, kMenuV0, &output, QStringLiteral("printer-settings-cli")), 5)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("FAIL menu Q: printer \"Q\": No menu was found for printer \"Q\" (it did not answer the "
+                                               "model query)")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("-- fix: check the network address in the queue's URI"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("skip answer Q: not tried"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("install the printer driver"))) << output.toStdString();
+}
+
 // Nothing was exchanged: the message says what is missing, never "communication error".
 TEST_F(EndToEnd, UnknownPrinterAndUnreachableServerAreNamed) {
     QString output;
