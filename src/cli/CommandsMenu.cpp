@@ -154,8 +154,8 @@ QString UsbAccessFix() {
     const QString rule = PackagedUdevRule();
     const QString group = QStringLiteral("add yourself to the group lp (sudo usermod -aG lp $USER), log in again and plug the printer in again");
     return QFileInfo::exists(rule) ? QStringLiteral("the udev rule %1 gives the group lp access: %2").arg(rule, group)
-                                   : QStringLiteral("install the package's udev rule %1 (packaging/70-printer-settings.rules), "
-                                                    "which gives the group lp access, then %2")
+                                   : QStringLiteral("install the udev rule %1, which gives the group lp access (the package "
+                                                    "installs it; the source has it as packaging/70-printer-settings.rules), then %2")
                                          .arg(rule, group);
 }
 
