@@ -9,6 +9,8 @@
 #include "platform/PortKind.h"
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
+#include "session/MenuLookup.h"
+#include "session/Startup.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -93,8 +95,11 @@ Result CmdList(const Request& request) {
     for (const QString& name : *names) {
         const std::optional<SpoolerPrinter> printer = request.services.spooler->GetPrinter(name);
         if (!printer) continue;
+        // The model the printer reported to the menu lookup, while its queue stays the same (a raw
+        // queue says only "Raw Printer"); else the queue's make and model after its first blank.
         const qsizetype blank = printer->driverName.indexOf(QLatin1Char(' '));
-        const QString model = blank < 0 ? printer->driverName : printer->driverName.mid(blank + 1);
+        const std::optional<QString> reported = RememberedModel(ProgramIniFileOf(*request.services.env, name), printer->driverName);
+        const QString model = reported ? *reported : blank < 0 ? printer->driverName : printer->driverName.mid(blank + 1);
         // The menu version is in the driver's menu file; the printer is not asked.
         QString menuFile;
         std::optional<int> menuVersion;
@@ -109,6 +114,7 @@ Result CmdList(const Request& request) {
         json.insert(QStringLiteral("port"), printer->portName);
         json.insert(QStringLiteral("online"), printer->online);
         json.insert(QStringLiteral("model"), model);
+        json.insert(QStringLiteral("modelSource"), reported ? QStringLiteral("printer") : QStringLiteral("queue"));
         json.insert(QStringLiteral("menuVersion"), menuVersion ? QJsonValue(*menuVersion) : QJsonValue());
         json.insert(QStringLiteral("route"), route);
         printers.append(json);

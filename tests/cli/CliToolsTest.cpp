@@ -154,16 +154,20 @@ TEST(CliDoctor, EveryCheckPassesOnAWorkingPrinter) {
     EXPECT_TRUE(names.contains(QStringLiteral("usb ") + cli.rig.portName));
 }
 
-TEST(CliDoctor, OfflineQueueAndMissingMenuFailWithTheirFix) {
+// An offline queue is not asked: what only the printer could tell is not tried, and the queue's
+// check alone fails.
+TEST(CliDoctor, AnOfflineQueueFailsWithItsFixAndIsNotAsked) {
     EmulatorRigOptions options;
     options.offline = true;
+    options.menuFile = kMenuV1;  // the printer's own menu, never fetched yet
     UsbCliRig cli(options);
-    QFile::remove(cli.rig.dir.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat")));
     const CliRun run = cli({QStringLiteral("doctor"), QStringLiteral("TX-300")});
     EXPECT_EQ(run.exit, 3);
     EXPECT_TRUE(run.out.contains(QStringLiteral("FAIL queue TX-300"))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("cupsenable TX-300")));
-    EXPECT_TRUE(run.out.contains(QStringLiteral("FAIL menu TX-300")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("skip menu TX-300: not tried:"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("skip answer TX-300: not tried: the queue is offline"))) << run.out.toStdString();
+    EXPECT_TRUE(cli.rig.printer->Frames().empty());
 }
 
 TEST(CliTools, CountersClockDryTimeAndLock) {
