@@ -162,10 +162,10 @@ Result CmdItems(const Request& request) {
     for (const ItemRef ref : refs) {
         const TSettingItem item = ItemAt(session->Menu(), ref);
         QJsonObject json = ItemJson(session->Menu(), ref);
-        json.insert(QStringLiteral("flags"), item.nParameterByte == 3);
+        json.insert(QStringLiteral("flags"), IsFlagItem(item));
         QJsonArray values;
         for (qsizetype i = 0; i < item.RuleValues.RuleValue.size(); ++i) {
-            const std::int32_t v = item.nParameterByte == 3 ? (i < 24 ? 1 << (23 - i) : 0) : item.RuleValues.RuleValue.at(i);
+            const std::int32_t v = IsFlagItem(item) ? FlagOfEntry(i) : item.RuleValues.RuleValue.at(i);
             const QString title = item.RuleValues.RuleTitle.value(i).simplified();
             values.append(QJsonObject{{QStringLiteral("value"), v}, {QStringLiteral("title"), title}});
             if (positional.size() > 1) names.append(title.isEmpty() ? QString::number(v) : title);
