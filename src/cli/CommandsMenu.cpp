@@ -38,9 +38,13 @@ Result CmdMenu(const Request& request) {
                                                           "to fetch from the printer").arg(session->Name()));
         if (!fetched) {
             const std::unique_lock<std::mutex> lane = session->UsbLane();
-            if (!GetPrinterMenuResources(context) || !QFileInfo::exists(context.menuFile))
+            const Delivery download = GetPrinterMenuResources(context);
+            if (!download)
                 return Failure(request.out, Exit::Communication,
-                               QStringLiteral("the menu could not be fetched from %1 (it must be online on a USB port)").arg(session->Name()));
+                               QStringLiteral("the menu could not be fetched from %1: %2")
+                                   .arg(session->Name(), download.detail().isEmpty()
+                                                             ? QStringLiteral("the printer ") + NoAnswerText(download.why())
+                                                             : download.detail()));
             fetched = true;
         }
     }
