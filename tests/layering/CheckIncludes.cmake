@@ -4,9 +4,9 @@
 # use widgets), or when a folder includes one of our folders that is not below it in this order
 # (folders of one step may not include each other):
 #   base, platform, menu, protocol and the emulator, comm, backends and session, widgets,
-#   dialogs tools and checker, app and cli.
+#   dialogs tools and checker, app cli and cupsfilter.
 set(folder_steps base=0 platform=1 menu=2 protocol=3 emulator=3 comm=4 backends=5 session=5 widgets=6
-                 dialogs=7 tools=7 checker=7 app=8 cli=8)
+                 dialogs=7 tools=7 checker=7 app=8 cli=8 cupsfilter=8)
 foreach(entry IN LISTS folder_steps)
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 folder)
