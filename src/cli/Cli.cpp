@@ -108,6 +108,12 @@ const std::map<QString, CommandInfo>& Commands() {
           "labels printer, model and serial; a printer that did not answer has printer_settings_up 0);\n"
           "-o FILE replaces FILE whole, as node_exporter's textfile collector wants it. Exit 5 when a\n"
           "printer did not answer (the others are still listed)."}},
+        {QStringLiteral("use-driver"),
+         {CmdUseDriver, "use-driver PRINTER [--force]",
+          "Moves a raw CUPS queue of one of our printers onto our driver for its model (lpadmin -m),\n"
+          "keeping its device URI, so that the desktop's printer settings offer Clean, Print Self-Test\n"
+          "Page and the ink level. The model is the queue's, else the one the printer's menu names.\n"
+          "--force also replaces another driver."}},
         {ToolVerb("TTime"),
          {CmdClock, "clock PRINTER [--set]", "The printer clock; --set sets it to the computer's local time."}},
         {ToolVerb("TInkDry"),

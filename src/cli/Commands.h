@@ -66,5 +66,6 @@ Result CmdClock(const Request& request);
 Result CmdDryTime(const Request& request);
 Result CmdLock(const Request& request);
 Result CmdLevels(const Request& request);
+Result CmdUseDriver(const Request& request);
 
 }  // namespace ps::cli

@@ -9,7 +9,7 @@
 #include "comm/AppContext.h"
 #include "cupsfilter/CommandFilter.h"
 #include "cupsfilter/JobRoute.h"
-#include "cupsfilter/PpdCatalog.h"
+#include "session/PpdCatalog.h"
 #include "platform/Clock.h"
 #include "platform/StandInDriver.h"
 #include "platform/Ui.h"
@@ -80,13 +80,13 @@ int main(int argc, char** argv) {
     }
     QFile ppd(qEnvironmentVariable("PPD"));
     const QString makeAndModel = ppd.open(QIODevice::ReadOnly)
-                                     ? ps::cupsfilter::MakeAndModelOfPpd(ppd.readAll())
+                                     ? ps::ppd::MakeAndModelOfPpd(ppd.readAll())
                                      : QString();
 
     const QStringList dataFolders =
-        ps::cupsfilter::CupsProgramDataFolders(QCoreApplication::applicationDirPath());
+        ps::ppd::CupsProgramDataFolders(QCoreApplication::applicationDirPath());
     ps::CupsFilterLine line;
-    ps::JobSpooler spooler(printer, makeAndModel, ps::cupsfilter::DriverFolders(dataFolders), line);
+    ps::JobSpooler spooler(printer, makeAndModel, ps::ppd::DriverFolders(dataFolders), line);
     ps::JobLineTransport transport(line);
     ps::PosixSharedMemory memory;
     ps::StandInDriver::Timing timing;

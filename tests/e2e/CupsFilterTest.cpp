@@ -4,7 +4,10 @@
 // attributes read back over IPP.
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -138,6 +141,28 @@ protected:
             .arg(attributes);
     }
 
+    // printer-settings-cli on this server; its exit code, its output in *output.
+    int RunCli(const QStringList& arguments, QString* output) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"), QStringLiteral("cups"));
+        env.insert(QStringLiteral("CUPS_SERVER"), cups->SocketPath());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), files.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), files.filePath(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), files.filePath(QStringLiteral("data")));
+        QDir().mkpath(files.filePath(QStringLiteral("runtime")));
+        QFile::setPermissions(files.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        program.setProcessEnvironment(env);
+        program.start(kBin + QStringLiteral("/printer-settings-cli"), arguments);
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            return -1;
+        }
+        *output = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        return program.exitCode();
+    }
+
     std::unique_ptr<test::CupsServer> cups;
     QTemporaryDir files;
     int jobFiles = 0;
@@ -154,6 +179,27 @@ TEST_F(CupsFilter, DriverProgramListsEveryModelAndMatchesItsDeviceId) {
              {QStringLiteral("--device-id"), QStringLiteral("MFG:Quillory;MDL:TX-300;"),
               QStringLiteral("-m")});
     EXPECT_TRUE(matched.startsWith(kTx300Ppd)) << matched.toStdString();
+}
+
+TEST_F(CupsFilter, UseDriverMovesARawQueueOntoItsModelKeepingItsDevice) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start());
+    const QString uri = QStringLiteral("socket://") + emulator.Address();
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Desk"), uri, &error)) << error.toStdString();
+    QString output;
+    ASSERT_EQ(RunCli({QStringLiteral("use-driver"), QStringLiteral("Desk")}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("Desk: driver printer-settings:Quillory/TX-300.ppd (Quillory TX-300), was Local Raw "
+                                              "Printer; device URI")))
+        << output.toStdString();
+    const QString queue = QueueAttributes(
+        QStringLiteral("Desk"), {QStringLiteral("device-uri"), QStringLiteral("printer-make-and-model"), QStringLiteral("printer-commands")});
+    EXPECT_TRUE(queue.contains(QStringLiteral("device-uri = ") + uri)) << queue.toStdString();
+    EXPECT_TRUE(queue.contains(QLatin1String("printer-make-and-model = Quillory TX-300"))) << queue.toStdString();
+    EXPECT_TRUE(queue.contains(QLatin1String("printer-commands = Clean,PrintSelfTestPage,ReportLevels"))) << queue.toStdString();
+    // Once moved, it stays: a second run changes nothing.
+    EXPECT_EQ(RunCli({QStringLiteral("use-driver"), QStringLiteral("Desk")}, &output), 0);
+    EXPECT_TRUE(output.contains(QLatin1String("nothing changed"))) << output.toStdString();
 }
 
 TEST_F(CupsFilter, QueueOffersTheCommandsAndCleanReachesThePrinter) {

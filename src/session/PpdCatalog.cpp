@@ -1,4 +1,4 @@
-#include "cupsfilter/PpdCatalog.h"
+#include "session/PpdCatalog.h"
 
 #include "menu/IniFile.h"
 #include "platform/DataFolders.h"
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace ps::cupsfilter {
+namespace ps::ppd {
 
 namespace {
 
@@ -109,7 +109,7 @@ QString PpdText(const PpdModel& model) {
                "*LanguageEncoding: ISOLatin1\n*PCFileName: \"%1.PPD\"\n"
                "*Manufacturer: \"%2\"\n*Product: \"(%3)\"\n*ModelName: \"%4\"\n*ShortNickName: "
                "\"%4\"\n"
-               "*NickName: \"%4, printer-settings\"\n*1284DeviceID: \"%5\"\n"
+               "*NickName: \"%4\"\n*1284DeviceID: \"%5\"\n"
                "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
                "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
                "*LandscapeOrientation: Plus90\n*TTRasterizer: None\n"
@@ -147,4 +147,4 @@ QString MakeAndModelOfPpd(const QByteArray& ppd) {
     return nick;
 }
 
-}  // namespace ps::cupsfilter
+}  // namespace ps::ppd

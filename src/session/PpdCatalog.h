@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace ps::cupsfilter {
+namespace ps::ppd {
 
 // Where the CUPS programs find their data: the data folders of a program (DataFolders), and
 // the installed data three levels above lib/cups/filter and lib/cups/driver.
@@ -48,4 +48,4 @@ QString PpdText(const PpdModel& model);
 // The make and model a queue's PPD names (its *ModelName, else *NickName); empty when none.
 QString MakeAndModelOfPpd(const QByteArray& ppd);
 
-}  // namespace ps::cupsfilter
+}  // namespace ps::ppd
