@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         Write(stdout, ps::ppd::PpdText(*model));
         return 0;
     }
-    Write(stderr, QStringLiteral("Usage: %1 list\n       %1 cat PPD-NAME\n")
-                      .arg(ps::ppd::kDriverScheme));
+    Write(stderr,
+          QStringLiteral("Usage: %1 list\n       %1 cat PPD-NAME\n").arg(ps::ppd::kDriverScheme));
     return 1;
 }

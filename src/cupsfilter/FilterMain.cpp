@@ -6,14 +6,9 @@
 #include "backends/linux/CupsFilterLine.h"
 #include "backends/linux/LinuxEnvironment.h"
 #include "backends/linux/PosixSharedMemory.h"
-#include "comm/AppContext.h"
-#include "cupsfilter/CommandFilter.h"
-#include "cupsfilter/JobRoute.h"
-#include "session/PpdCatalog.h"
+#include "cupsfilter/FilterJob.h"
 #include "platform/Clock.h"
-#include "platform/StandInDriver.h"
-#include "platform/Ui.h"
-#include "session/Startup.h"
+#include "session/PpdCatalog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,18 +22,6 @@ void Say(const QString& line) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }
-
-// The shared code's message boxes go to the job's log; a question is answered no.
-class JobUi final : public ps::Ui {
-public:
-    ps::MsgResult MessageBox(const QString& text, const QString&, ps::MsgIcon,
-                             ps::MsgButtons buttons) override {
-        Say(QStringLiteral("DEBUG: ") + text.simplified());
-        return buttons == ps::MsgButtons::Ok ? ps::MsgResult::Ok : ps::MsgResult::Cancel;
-    }
-    void ProcessEvents() override {}
-    bool OpenUrl(const QString&) override { return false; }
-};
 
 std::optional<QByteArray> ReadJob(const char* path) {
     QFile file;
@@ -79,35 +62,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     QFile ppd(qEnvironmentVariable("PPD"));
-    const QString makeAndModel = ppd.open(QIODevice::ReadOnly)
-                                     ? ps::ppd::MakeAndModelOfPpd(ppd.readAll())
-                                     : QString();
+    const QString makeAndModel =
+        ppd.open(QIODevice::ReadOnly) ? ps::ppd::MakeAndModelOfPpd(ppd.readAll()) : QString();
 
-    const QStringList dataFolders =
-        ps::ppd::CupsProgramDataFolders(QCoreApplication::applicationDirPath());
+    ps::cupsfilter::FilterJob filterJob;
+    filterJob.printer = printer;
+    filterJob.makeAndModel = makeAndModel;
+    filterJob.dataFolders = ps::ppd::CupsProgramDataFolders(QCoreApplication::applicationDirPath());
+    filterJob.commands = *commands;
     ps::CupsFilterLine line;
-    ps::JobSpooler spooler(printer, makeAndModel, ps::ppd::DriverFolders(dataFolders), line);
-    ps::JobLineTransport transport(line);
     ps::PosixSharedMemory memory;
-    ps::StandInDriver::Timing timing;
-    timing.lingerMs = 0;  // the job ends with its commands: nothing comes later
-    ps::StandInDriver driver(spooler, &transport, nullptr, memory, timing);
     ps::LinuxEnvironment env;
     ps::SystemClock clock;
-    JobUi ui;
-    ps::AppContext context(ps::TGlobalString::Load(env.SystemLanguageId()), ui, env, clock);
-    context.spooler = &spooler;
-    context.driver = &driver;
-    context.sharedMemory = &memory;
-    context.dataFolders = dataFolders;
-    if (!ps::ApplyCommandLine(context, {printer}, error)) {
-        Say(QStringLiteral("ERROR: ") + error);
-        return 1;
-    }
-    context.currentPortName = ps::kJobPortName;
-    if (ps::LoadMenuOfPrinter(context, error, ps::MenuAsk::Printer) != ps::MenuLoad::Loaded) {
-        Say(QStringLiteral("ERROR: No menu for this printer: ") + error.simplified());
-        return 1;
-    }
-    return ps::cupsfilter::RunCommands(context, *commands, Say);
+    return ps::cupsfilter::RunFilterJob(filterJob, line, memory, env, clock, Say);
 }
