@@ -200,6 +200,10 @@ TEST_F(CupsFilter, UseDriverMovesARawQueueOntoItsModelKeepingItsDevice) {
     // Once moved, it stays: a second run changes nothing.
     EXPECT_EQ(RunCli({QStringLiteral("use-driver"), QStringLiteral("Desk")}, &output), 0);
     EXPECT_TRUE(output.contains(QLatin1String("nothing changed"))) << output.toStdString();
+    // The command line works on the queue as it did on the raw one, its menu now by the driver's name.
+    EXPECT_EQ(RunCli({QStringLiteral("levels"), QStringLiteral("--openmetrics")}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("printer_settings_up{printer=\"Desk\",model=\"TX-300\",serial=\"\"} 1")))
+        << output.toStdString();
 }
 
 TEST_F(CupsFilter, QueueOffersTheCommandsAndCleanReachesThePrinter) {
