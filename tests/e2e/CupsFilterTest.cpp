@@ -6,10 +6,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -151,15 +151,17 @@ protected:
         env.insert(QStringLiteral("XDG_STATE_HOME"), files.filePath(QStringLiteral("state")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), files.filePath(QStringLiteral("data")));
         QDir().mkpath(files.filePath(QStringLiteral("runtime")));
-        QFile::setPermissions(files.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            files.filePath(QStringLiteral("runtime")),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         program.setProcessEnvironment(env);
         program.start(kBin + QStringLiteral("/printer-settings-cli"), arguments);
         if (!program.waitForFinished(60000)) {
             program.kill();
             return -1;
         }
-        *output = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        *output =
+            QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
         return program.exitCode();
     }
 
@@ -188,21 +190,31 @@ TEST_F(CupsFilter, UseDriverMovesARawQueueOntoItsModelKeepingItsDevice) {
     QString error;
     ASSERT_TRUE(cups->AddQueue(QStringLiteral("Desk"), uri, &error)) << error.toStdString();
     QString output;
-    ASSERT_EQ(RunCli({QStringLiteral("use-driver"), QStringLiteral("Desk")}, &output), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("Desk: driver printer-settings:Quillory/TX-300.ppd (Quillory TX-300), was Local Raw "
-                                              "Printer; device URI")))
+    ASSERT_EQ(RunCli({QStringLiteral("use-driver"), QStringLiteral("Desk")}, &output), 0)
         << output.toStdString();
-    const QString queue = QueueAttributes(
-        QStringLiteral("Desk"), {QStringLiteral("device-uri"), QStringLiteral("printer-make-and-model"), QStringLiteral("printer-commands")});
+    EXPECT_TRUE(output.contains(QLatin1String(
+        "Desk: driver printer-settings:Quillory/TX-300.ppd (Quillory TX-300), was Local Raw "
+        "Printer; device URI")))
+        << output.toStdString();
+    const QString queue =
+        QueueAttributes(QStringLiteral("Desk"),
+                        {QStringLiteral("device-uri"), QStringLiteral("printer-make-and-model"),
+                         QStringLiteral("printer-commands")});
     EXPECT_TRUE(queue.contains(QStringLiteral("device-uri = ") + uri)) << queue.toStdString();
-    EXPECT_TRUE(queue.contains(QLatin1String("printer-make-and-model = Quillory TX-300"))) << queue.toStdString();
-    EXPECT_TRUE(queue.contains(QLatin1String("printer-commands = Clean,PrintSelfTestPage,ReportLevels"))) << queue.toStdString();
+    EXPECT_TRUE(queue.contains(QLatin1String("printer-make-and-model = Quillory TX-300")))
+        << queue.toStdString();
+    EXPECT_TRUE(
+        queue.contains(QLatin1String("printer-commands = Clean,PrintSelfTestPage,ReportLevels")))
+        << queue.toStdString();
     // Once moved, it stays: a second run changes nothing.
     EXPECT_EQ(RunCli({QStringLiteral("use-driver"), QStringLiteral("Desk")}, &output), 0);
     EXPECT_TRUE(output.contains(QLatin1String("nothing changed"))) << output.toStdString();
-    // The command line works on the queue as it did on the raw one, its menu now by the driver's name.
-    EXPECT_EQ(RunCli({QStringLiteral("levels"), QStringLiteral("--openmetrics")}, &output), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("printer_settings_up{printer=\"Desk\",model=\"TX-300\",serial=\"\"} 1")))
+    // The command line works on the queue as it did on the raw one, its menu now by the driver's
+    // name.
+    EXPECT_EQ(RunCli({QStringLiteral("levels"), QStringLiteral("--openmetrics")}, &output), 0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(
+        QLatin1String("printer_settings_up{printer=\"Desk\",model=\"TX-300\",serial=\"\"} 1")))
         << output.toStdString();
 }
 
