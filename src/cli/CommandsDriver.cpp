@@ -38,6 +38,11 @@ Result CmdUseDriver(const Request& request) {
     Spooler* spooler = request.services.spooler;
     if (spooler == nullptr)
         return Failure(request.out, Exit::Communication, QStringLiteral("no print spooler"));
+    // lpadmin changes CUPS's queues: never one that happens to share a built-in spooler
+    // printer's name.
+    if (request.services.backendDescription.startsWith(QLatin1String("built-in spooler")))
+        return Failure(request.out, Exit::Usage,
+                       QStringLiteral("use-driver changes CUPS queues; the built-in spooler has none"));
     const std::optional<SpoolerPrinter> before = spooler->GetPrinter(name);
     if (!before)
         return Failure(
