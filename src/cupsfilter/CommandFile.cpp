@@ -16,13 +16,13 @@ std::optional<QList<FilterCommand>> ParseCommandFile(QByteArrayView file, QStrin
         *error = QStringLiteral("the job is not a command file (no #CUPS-COMMAND line)");
         return std::nullopt;
     }
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QList<FilterCommand> commands;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
+        // Words are parted by any white space: one blank each after simplified().
+        const QString line = lines.at(i).simplified();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        QStringList words = line.split(blanks, Qt::SkipEmptyParts);
+        QStringList words = line.split(QLatin1Char(' '));
         FilterCommand command{words.takeFirst(), words};
         commands.append(command);
     }
