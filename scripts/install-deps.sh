@@ -9,6 +9,12 @@ packages=(cmake ninja-build g++ lld pkg-config qt6-base-dev qt6-base-dev-tools q
 packages+=(usbip)
 # Ansible (Debian's ansible-core): the collection in contrib/ansible and its playbook test.
 packages+=(ansible-core)
+# ipptool reads the queues' IPP attributes in the CUPS filter tests.
+packages+=(cups-ipp-utils)
+# scripts/desktop-screenshot.sh only (not CI): the desktop's printer settings under Xvfb.
+if [ -n "${PS_DESKTOP_SCREENSHOT:-}" ]; then
+  packages+=(system-config-printer python3-gi-cairo dbus-x11 xdotool imagemagick)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
