@@ -366,7 +366,8 @@ TEST(WaitingProgress, LaterReportsMoveTheLinesOn) {
     EXPECT_EQ(form.size(), size);
 }
 
-// The windows of both kinds of wait in English and Chinese, for the documentation.
+// The windows of both kinds of wait in English and Chinese, with the Cancel a maintenance wait
+// offers, for the documentation.
 TEST(WaitingProgress, Screenshots) {
     const struct {
         const char* file;
@@ -378,6 +379,7 @@ TEST(WaitingProgress, Screenshots) {
                  {"waiting-port-cn.png", Chinese(), false}};
     for (const auto& shot : shots) {
         TfrmWaiting form(shot.messages, QStringLiteral("TX-300"));
+        form.OfferCancel([] {});
         form.show();
         form.ShowProgress(shot.usb ? UsbCleaning(shot.messages) : SocketCleaning(shot.messages));
         const QString file = ScreenshotFolder() + QLatin1Char('/') + QLatin1String(shot.file);
