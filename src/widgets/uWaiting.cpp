@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -143,6 +144,8 @@ void TfrmWaiting::FormShow() {
 }
 
 void TfrmWaiting::tmrWaitingTimer() {
+    // A window manager frames the window after it shows, without telling it: the tick finds out.
+    if (isVisible() && frameGeometry().size() != m_placedFrame) KeepOnScreen();
     ++m_nWaitingDot;
     if (m_nWaitingDot > kMaxDots) m_nWaitingDot = 0;
     lblDot->setText(kDots.left(2 * m_nWaitingDot));
@@ -166,14 +169,21 @@ void TfrmWaiting::OfferCancel(std::function<void()> cancel) {
 void TfrmWaiting::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
-    KeepOnScreen(kDesignPlace);
+    KeepOnScreen();
     FormShow();
 }
 
 void TfrmWaiting::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     PlaceControls();
-    if (isVisible()) KeepOnScreen(pos());  // grown by its lines: still whole
+    if (isVisible()) KeepOnScreen();  // grown by its lines: still whole
+}
+
+void TfrmWaiting::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Placed again once a window manager framed it (a move by the user keeps the frame's size
+    // and the user's place).
+    if (isVisible() && frameGeometry().size() != m_placedFrame) KeepOnScreen();
 }
 
 void TfrmWaiting::keyPressEvent(QKeyEvent* event) {
@@ -192,13 +202,14 @@ QPoint TfrmWaiting::PlaceWithin(const QRect& available, const QSize& frame, cons
             axis(wanted.y(), frame.height(), available.y(), available.height())};
 }
 
-void TfrmWaiting::KeepOnScreen(const QPoint& wanted) {
-    // The screen the window wants to stand on; the one it is on when no screen holds that point.
-    QScreen* screen = QGuiApplication::screenAt(wanted);
+void TfrmWaiting::KeepOnScreen() {
+    // The screen of the designed place; the window's own when no screen holds that point.
+    QScreen* screen = QGuiApplication::screenAt(kDesignPlace);
     if (screen == nullptr) screen = this->screen();
     if (screen == nullptr) return;
-    // pos() of a window is its frame's top left corner; the frame is known once it is shown.
-    const QPoint place = PlaceWithin(screen->availableGeometry(), frameGeometry().size(), wanted);
+    // pos() of a window is its frame's top left corner.
+    m_placedFrame = frameGeometry().size();
+    const QPoint place = PlaceWithin(screen->availableGeometry(), m_placedFrame, kDesignPlace);
     if (place != pos()) move(place);
 }
 

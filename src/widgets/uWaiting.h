@@ -84,6 +84,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -93,13 +94,15 @@ private:
     int PlaceProgressControls();
     // Places the Cancel button (when offered) below y; returns the height the window needs.
     int PlaceCancel(int y);
-    // Moves the window, from where it wants to stand, just enough to be whole on its screen.
-    void KeepOnScreen(const QPoint& wanted);
+    // Places the window at its designed place, moved just enough to be whole on its screen.
+    void KeepOnScreen();
 
     TGlobalString m_messages;
     QString m_printerName;
     bool m_showsProgress = false;
     std::function<void()> m_cancel;
+    // The frame's size when the window was last placed.
+    QSize m_placedFrame;
 };
 
 }  // namespace ps
