@@ -195,6 +195,39 @@ TEST_F(LibusbBusTest, NoPermissionGivesAClearMessage) {
     EXPECT_TRUE(error.contains(QStringLiteral("ID_USB_INTERFACES"))) << error.toStdString();
 }
 
+// A user without access to the device still finds it under its queue's name (from what the
+// kernel read of it), so that the program can say that the permission is missing instead of
+// not finding the printer at all.
+TEST_F(LibusbBusTest, ADeviceThatCannotBeOpenedIsNamedFromWhatTheKernelRead) {
+    AddPrinter().openCode = libusb_code::kAccess;
+    const std::vector<UsbDeviceInfo> devices = bus.Refresh();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].portName, QStringLiteral("USB://Quillory/TX-300?serial=A1B2C3"));
+    EXPECT_EQ(devices[0].devicePath,
+              QStringLiteral("usb#vid_1a2b&pid_3c4d#A1B2C3#bus001-dev004-if0"));
+    EXPECT_EQ(devices[0].deviceId, kQuilloryId);  // as usblp read it
+    QString error;
+    EXPECT_EQ(bus.Open(0, &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral(
+        "No permission to open the USB printer USB://Quillory/TX-300?serial=A1B2C3")))
+        << error.toStdString();
+
+    // Without usblp the kernel has only the device's strings, as CUPS names it then.
+    usb->devices[0].kernelDriverBound = false;
+    usb->devices[0].manufacturerString = "Quillory";
+    usb->devices[0].productString = "TX-300";
+    EXPECT_EQ(bus.Refresh()[0].portName, QStringLiteral("USB://Quillory/TX-300?serial=A1B2C3"));
+}
+
+TEST_F(LibusbBusTest, TheKernelsNameIsNotKeptOnceTheDeviceCanBeOpened) {
+    AddPrinter().openCode = libusb_code::kBusy;
+    usb->devices[0].kernelKnowsIdentity = false;
+    EXPECT_EQ(bus.Refresh()[0].portName, QStringLiteral("USB://Unknown/Printer"));
+    usb->devices[0].openCode = libusb_code::kSuccess;
+    EXPECT_EQ(bus.Refresh()[0].portName, QStringLiteral("USB://Quillory/TX-300?serial=A1B2C3"));
+    EXPECT_EQ(usb->Count("1-4 control a1 00 0000 0000"), 1);
+}
+
 struct OpenFailureCase {
     const char* what;
     int openCode;

@@ -70,9 +70,15 @@ LibusbBus::Identity LibusbBus::IdentityOf(const LibusbPrinterInterface& printer)
     const auto known = m_identities.find(printer.Key());
     if (known != m_identities.end()) return known->second;
 
-    // Without access to the device its id stays unknown; the next Refresh tries again.
+    // A device this user may not open (or that another program holds) is named from what the
+    // kernel read of it, so that its queue is found and opening it says why it cannot be had.
+    // That name is not kept: the next Refresh asks the device again.
     const std::shared_ptr<LibusbPrinterSession> session = SessionFor(printer, nullptr);
-    if (!session) return {};
+    if (!session) {
+        const LibusbKernelIdentity kernel =
+            printer.device->KernelIdentity(printer.location.interfaceNumber);
+        return {kernel.deviceId, {kernel.manufacturer, kernel.product, kernel.serialNumber}};
+    }
     Identity identity;
     identity.deviceId = UsbDeviceIdText(session->DeviceIdReply());
     identity.strings = session->DeviceStrings();
