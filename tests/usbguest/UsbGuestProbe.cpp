@@ -2,7 +2,8 @@
 // backends inside the USB guest (usbguest_test.sh): the cleaning wait that asks the printer's
 // status byte, and the device list with each printer's IEEE 1284 id as GET_DEVICE_ID gave it.
 //
-//   usbguest-probe devices          one line per USB printer: PORT<TAB>DEVICE-ID
+//   usbguest-probe devices          one line per USB printer: PORT<TAB>DEVICE-ID<TAB>"opened" or
+//                                   why it cannot be opened
 //   usbguest-probe clean QUEUE      sends a cleaning to the queue's printer, then waits while it
 //                                   reports the cleaning byte; prints each status byte read
 //                                   ("status 2A at 812 ms") and the outcome
@@ -40,8 +41,15 @@ void Say(const QString& text) {
 }
 
 int Devices(ps::Backends& backends) {
-    for (const ps::UsbDeviceInfo& device : backends.usb->Refresh())
-        Say(device.portName + QLatin1Char('\t') + QString::fromLatin1(device.deviceId));
+    const std::vector<ps::UsbDeviceInfo> devices = backends.usb->Refresh();
+    for (int i = 0; i < static_cast<int>(devices.size()); ++i) {
+        // Whether the id came from the device itself: only a device the bus can open is asked.
+        QString error;
+        const bool opened = backends.usb->Open(i, &error) != nullptr;
+        Say(devices[static_cast<std::size_t>(i)].portName + QLatin1Char('\t') +
+            QString::fromLatin1(devices[static_cast<std::size_t>(i)].deviceId) + QLatin1Char('\t') +
+            (opened ? QStringLiteral("opened") : error));
+    }
     return 0;
 }
 

@@ -166,8 +166,10 @@ waited=$(echo "$outcome" | awk '{print $(NF-1)}')
 check libusb.cleaning-wait-status "$busy status reads said cleaning (2A); $outcome" \
   bash -c "[ $busy -ge 2 ] && [[ '$outcome' == 'outcome last 18 still-busy 0 '* ]] && [ ${waited:-0} -ge 5000 ] && [ ${waited:-0} -le 15000 ]"
 
+# GET_DEVICE_ID through our session, as usblp got it at enumeration.
 id_a=$(echo "$probe_devices" | awk -F '\t' '$1 ~ /serial=GUEST0001$/ {print $2}')
-check libusb.device-id "$id_a" test -n "$id_a" -a "$id_a" = "$sysfs_id"
+opened_a=$(echo "$probe_devices" | awk -F '\t' '$1 ~ /serial=GUEST0001$/ {print $3}')
+check libusb.device-id "$id_a ($opened_a)" test -n "$id_a" -a "$id_a" = "$sysfs_id" -a "$opened_a" = opened
 
 # --- usblp: detached while we talk, bound again after --------------------------------------
 dmesg -c >/dev/null

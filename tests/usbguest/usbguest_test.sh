@@ -34,9 +34,11 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 for tool in qemu-system-x86_64 debootstrap cpio socat dpkg-deb depmod modprobe apt-get apt-cache; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/install-deps.sh installs it)"
 done
-mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) bookworm .*/\2/p' \
-           /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list 2>/dev/null |
-         grep -v security | head -n 1 || true)
+# The mirror of this machine's bookworm sources (one-line or deb822 form), security updates aside.
+mirror=$( (sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) bookworm .*/\2/p' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null
+           awk 'BEGIN { RS = "" } /(^|\n)Suites:[^\n]*[ \t]bookworm([ \t\n]|$)/ && /(^|\n)Types:[^\n]*deb([ \t\n]|$)/ {
+                  if (match($0, /(^|\n)URIs:[ \t]*[^ \t\n]+/)) { u = substr($0, RSTART, RLENGTH); sub(/.*URIs:[ \t]*/, "", u); print u } }' \
+               /etc/apt/sources.list.d/*.sources 2>/dev/null) | grep -v security | head -n 1 || true)
 [ -n "$mirror" ] || skip "no Debian bookworm mirror in /etc/apt/sources.list*"
 kernel_package=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*-amd64\)$/\1/p' | head -n 1)
 [ -n "$kernel_package" ] || skip "the apt lists hold no linux-image-amd64 (apt-get update first)"
@@ -133,35 +135,44 @@ cleanup() {
   for pid in "${emulator_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT  # so that cleanup runs when ctest gives up on the test
 
 # The programs without their data folders: the printer's menu then comes from the printer.
 cp "$programs/printer-settings-cli" "$programs/printer-settings" "$probe" "$work/programs/opt/ps/bin/"
+# Without their debug information they load several times faster in the emulated machine.
+if command -v strip >/dev/null; then strip --strip-debug "$work"/programs/opt/ps/bin/*; fi
 cp "$menu" "$work/programs/opt/ps/menu.Dat"
 install -m 0755 "$guest_script" "$work/programs/init"
 (cd "$work/programs" && find . | cpio -o -H newc --quiet) >"$work/programs.cpio"
 cat "$cache/root.cpio" "$work/programs.cpio" >"$work/initrd"
 
-# Emulator A: two printers of one model (serial numbers GUEST0001 and GUEST0002), cleanings of
-# 6 s. Emulator B: one printer whose value reads are answered 2 s late, unplugged in the middle of an exchange.
+limit=${PS_USBGUEST_TIMEOUT:-300}
+# start_emulator NAME OPTIONS...: sets port to its USB/IP port (empty when it did not start).
+# Not in a subshell: its pid must reach cleanup.
 start_emulator() {
-  local name=$1
+  local name=$1 i
   shift
-  "$emulator" --usbip 127.0.0.1:0 --menu "$menu" --log "$work/$name.log" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  # timeout: should this script be killed outright, the emulator still ends.
+  timeout $(( limit + 60 )) "$emulator" --usbip 127.0.0.1:0 --menu "$menu" --log "$work/$name.log" "$@" \
+    >"$work/$name.out" 2>"$work/$name.err" &
   emulator_pids+=($!)
-  local i
   for i in $(seq 1 100); do
     grep -q '^usbip listening' "$work/$name.out" 2>/dev/null && break
     sleep 0.1
   done
-  sed -n 's/^usbip listening 127.0.0.1:\([0-9]*\)$/\1/p' "$work/$name.out"
+  port=$(sed -n 's/^usbip listening 127.0.0.1:\([0-9]*\)$/\1/p' "$work/$name.out")
 }
-port_a=$(start_emulator a --usbip-count 2 --serial GUEST0001 --clean-ms 6000)
-port_b=$(start_emulator b --serial UNPLUG0001 --fault-delay 2000 --fault-only-for "05 03")
+# Emulator A: two printers of one model (serial numbers GUEST0001 and GUEST0002), cleanings of
+# 6 s. Emulator B: one printer whose value reads are answered 2 s late, to be unplugged in the
+# middle of an exchange.
+start_emulator a --usbip-count 2 --serial GUEST0001 --clean-ms 6000
+port_a=$port
+start_emulator b --serial UNPLUG0001 --fault-delay 2000 --fault-only-for "05 03"
+port_b=$port
 [ -n "$port_a" ] && [ -n "$port_b" ] || { echo "FAILED: the emulators did not start"; cat "$work"/*.err; exit 1; }
 
-limit=${PS_USBGUEST_TIMEOUT:-300}
 started=$(date +%s)
-qemu-system-x86_64 -accel tcg -machine q35 -cpu max -smp 2 -m 1536 -nodefaults -display none -no-reboot \
+timeout --kill-after=10 "$limit" qemu-system-x86_64 -accel tcg -machine q35 -cpu max -smp 1 -m 1536 -nodefaults -display none -no-reboot \
   -kernel "$cache/vmlinuz" -initrd "$work/initrd" \
   -append "console=ttyS0 panic=-1 quiet loglevel=4" \
   -netdev "user,id=net0,restrict=on,guestfwd=tcp:10.0.2.100:3240-cmd:socat - TCP:127.0.0.1:$port_a,guestfwd=tcp:10.0.2.101:3240-cmd:socat - TCP:127.0.0.1:$port_b" \
@@ -179,6 +190,7 @@ while kill -0 "$qemu_pid" 2>/dev/null; do
 done
 wait "$qemu_pid" 2>/dev/null || true
 qemu_pid=""
+rm -rf "$work/initrd" "$work/programs" "$work/programs.cpio"
 echo "guest ran $(( $(date +%s) - started )) s"
 
 # --- The report ----------------------------------------------------------------------------
@@ -200,6 +212,11 @@ for name in "${cases[@]}"; do
   fi
 done
 if grep -q "^CASE [^ ]* FAIL" "$work/report.txt"; then failed=1; fi
+# The value meant for the unplugged printer reached neither printer of the other emulator.
+if grep -q 'set HeadGap = 3"' "$work"/a.log*; then
+  echo "FAILED: emulator A got the value meant for the unplugged printer"
+  failed=1
+fi
 [ "$timed_out" -eq 1 ] && { echo "FAILED: the guest did not end within $limit s"; failed=1; }
 if [ "$failed" -ne 0 ]; then
   echo "--- guest console (last 60 lines)"
