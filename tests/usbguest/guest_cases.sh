@@ -69,7 +69,9 @@ device_of() {
 }
 lp_of() { ls "$1:1.0/usbmisc" 2>/dev/null | head -n 1; }
 bound_to_usblp() { [ "$(basename "$(readlink "$1:1.0/driver" 2>/dev/null)")" = usblp ]; }
-wait_for 200 bash -c 'for s in GUEST0001 GUEST0002 UNPLUG0001; do grep -qx $s /sys/bus/usb/devices/*/serial 2>/dev/null || exit 1; done'
+wait_for 200 bash -c 'for s in GUEST0001 GUEST0002 UNPLUG0001; do
+                         grep -qx $s /sys/bus/usb/devices/*/serial 2>/dev/null || exit 1
+                       done'
 wait_for 100 bash -c 'ls /dev/usb/lp0 /dev/usb/lp1 /dev/usb/lp2 >/dev/null 2>&1'
 dev_a=$(device_of GUEST0001) dev_b=$(device_of GUEST0002) dev_u=$(device_of UNPLUG0001)
 note "printers at ${dev_a:-?} ${dev_b:-?} ${dev_u:-?}"
@@ -85,16 +87,19 @@ descriptors_ok() {
 }
 if [ -n "$dev_a" ]; then
   i=$dev_a:1.0
-  check enumeration.descriptors \
-    "$(cat "$dev_a/idVendor"):$(cat "$dev_a/idProduct") interface $(cat "$i/bInterfaceClass")/$(cat "$i/bInterfaceSubClass")/$(cat "$i/bInterfaceProtocol"), endpoints $(for e in "$i"/ep_*; do printf '%s-%s ' "$(cat "$e/type")" "$(cat "$e/direction")"; done)" \
-    descriptors_ok "$dev_a"
+  detail="$(cat "$dev_a/idVendor"):$(cat "$dev_a/idProduct") interface $(cat "$i/bInterfaceClass")"
+  detail+="/$(cat "$i/bInterfaceSubClass")/$(cat "$i/bInterfaceProtocol"), endpoints"
+  for e in "$i"/ep_*; do detail+=" $(cat "$e/type")-$(cat "$e/direction")"; done
+  check enumeration.descriptors "$detail" descriptors_ok "$dev_a"
   lp_a=$(lp_of "$dev_a")
   check enumeration.usblp-bound "driver $(basename "$(readlink "$i/driver")"), /dev/usb/${lp_a:-none}" \
     bash -c "[ \"$(basename "$(readlink "$i/driver")")\" = usblp ] && [ -c /dev/usb/$lp_a ]"
   sysfs_id=$(cat "$i/ieee1284_id" 2>/dev/null)
   check enumeration.ieee1284-id "$sysfs_id" bash -c "[[ '$sysfs_id' == *MFG:Quillory\;* && '$sysfs_id' == *MDL:TX-300\;* ]]"
 else
-  for name in enumeration.descriptors enumeration.usblp-bound enumeration.ieee1284-id; do fail $name "the printer GUEST0001 did not enumerate"; done
+  for name in enumeration.descriptors enumeration.usblp-bound enumeration.ieee1284-id; do
+    fail $name "the printer GUEST0001 did not enumerate"
+  done
 fi
 
 # --- CUPS: its usb backend, queues made with its URIs --------------------------------------
@@ -126,9 +131,12 @@ check cups.port-name-matches-queue "queue URI $uri_a, our port ${port_a:-none}, 
   test "$port_a" = "USB:${uri_a#usb:}" -a "$list_port_a" = "$port_a yes"
 
 # --- The program over libusb ---------------------------------------------------------------
-online() { echo "$list" | awk -v q="$1" '$1 == q {print $3}'; }
-check libusb.list "TX300A $(online TX300A), TX300B $(online TX300B), UNPLUG $(online UNPLUG)" \
-  test "$(online TX300A) $(online TX300B) $(online UNPLUG)" = "yes yes yes"
+# The program's own list of USB printers (doctor's "usb" lines): "ok PORT" each, by serial number.
+usb_list() {
+  run printer-settings-cli doctor 2>&1 | awk '$2 == "usb" {sub(/:$/, "", $3); print $1, $3}' |
+    sed 's/ .*serial=/ /' | sort | tr '\n' ' '
+}
+listed=$(usb_list)  # judged with the list after the unplug
 
 # The first use fetches the menu the version-1 printer carries (no menu file is installed here).
 menu=$(run printer-settings-cli menu TX300A 2>&1)
@@ -220,6 +228,10 @@ check unplug.no-hang "the program ended $took ms after it started" test "$unplug
 a_now=$(value_of TX300A HeadGap) b_now=$(value_of TX300B HeadGap)
 check unplug.nothing-to-wrong-device "TX300A $a_now, TX300B $b_now (3 was meant for the unplugged printer)" \
   test "$a_now $b_now" = "2 -3"
+
+after=$(usb_list)
+check libusb.list "USB printers: $listed; after UNPLUG0001 was unplugged: $after" \
+  test "$listed/$after" = "ok GUEST0001 ok GUEST0002 ok UNPLUG0001 /ok GUEST0001 ok GUEST0002 "
 
 # --- A user without access to the device ---------------------------------------------------
 mkdir -p -m 0700 /tmp/guest-run && chown guest /tmp/guest-run
