@@ -242,5 +242,5 @@ denied=$(as_guest printer-settings-cli get TX300A HeadGap 2>&1)
 denied_rc=$?
 echo "$denied" >/dev/console
 # doctor names the missing permission for the queue's printer, with the fix; a command fails.
-check no-access.own-message "doctor: $(echo "$doctor" | grep -m 1 'No permission.*GUEST0001' | cut -c1-110)...; get: exit $denied_rc" \
-  bash -c "grep -q 'No permission to open the USB printer USB://Quillory/TX-300?serial=GUEST0001' <<<\"\$0\" && grep -q 'udev rule' <<<\"\$0\" && [ $denied_rc = 5 ]" "$doctor"
+check no-access.own-message "doctor: $(echo "$doctor" | grep -m 1 'GUEST0001: .*no access' | cut -c1-110)...; get: exit $denied_rc" \
+  bash -c "grep -q 'serial=GUEST0001: Quillory TX-300, serial GUEST0001: this user has no access to it -- fix: install the udev rule' <<<\"\$0\" && ! grep -q 'USB cable' <<<\"\$0\" && [ $denied_rc = 5 ]" "$doctor"
