@@ -10,6 +10,7 @@
 #include "comm/ThreadRWPrinter.h"
 #include "comm/USBPrinterPort.h"
 #include "platform/Spooler.h"
+#include "platform/UsbPortStatus.h"
 #include "base/ExchangeLog.h"
 
 #include <QDateTime>
@@ -130,7 +131,9 @@ Delivery DoWriteAndReadPrinter(AppContext& context, std::int32_t iUSBPrinter, co
     // The user interface keeps running while the worker works, and the wait ends the moment
     // the worker finishes.
     RunWorker(worker);
-    Delivery result = worker.m_bResult ? Delivery(Delivered{}) : Delivery(worker.m_failure);
+    // A device that would not open says why (no permission, another program holds it).
+    const QString openError = !worker.m_bResult && context.usbStatus ? context.usbStatus->LastOpenError() : QString();
+    Delivery result = worker.m_bResult ? Delivery(Delivered{}) : Delivery(worker.m_failure, openError);
     if (worker.m_bResult && options.readReply && replyLength > 0) {
         const std::int32_t bufMax = static_cast<std::int32_t>(std::min<qsizetype>(reply.size(), INT32_MAX)) - 1;
         if (!worker.GetData(reply.data(), bufMax, options.findHead, replyLength)) {

@@ -114,7 +114,9 @@ MenuSearch FindMenuOfPrinter(AppContext& context, MenuAsk ask, bool mayRemember)
         search.outcome = MenuSearch::Outcome::Offline;
         return search;
     }
-    search.model = AskPrinterModel(context, MakeModelChallenge());
+    const PrinterAnswer<QString> model = AskPrinterModel(context, MakeModelChallenge());
+    search.model = model;
+    if (!model && model.why() == NoAnswer::NotDelivered) search.modelNotAsked = model.detail();
     if (!search.model) {
         DiagFormat(QStringLiteral("打印機 %s 沒有回答型號查詢"), {context.printerName});
         return search;
@@ -156,7 +158,9 @@ QString MenuSearchMessage(const AppContext& context, const MenuSearch& search) {
         case MenuSearch::Outcome::NotFound:
             break;
     }
-    const QString model = search.model ? FormatText(m.MenuModelReported, {*search.model}) : m.MenuModelNoAnswer;
+    const QString model = search.model                  ? FormatText(m.MenuModelReported, {*search.model})
+                          : !search.modelNotAsked.isEmpty() ? FormatText(m.MenuModelNotAsked, {search.modelNotAsked})
+                                                            : m.MenuModelNoAnswer;
     const QString file = search.model && !search.model->isEmpty() ? MenuFileNameOfModel(*search.model)
                                                                   : QStringLiteral("MODEL_Settings.Dat");
     return FormatText(m.MenuNotFound, {context.printerName, model, search.searched.join(QStringLiteral(", ")), file,

@@ -37,6 +37,7 @@ struct MenuSearch {
     QString menuFile;             // Found: the file whose global settings and items are loaded
     bool remembered = false;      // Found: from the program INI file, without asking the printer
     std::optional<QString> model;  // the model the printer reported
+    QString modelNotAsked;         // why the model query could not be sent (no model then)
     QStringList searched;         // the folders looked in, in order
 };
 

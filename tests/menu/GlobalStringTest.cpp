@@ -40,7 +40,7 @@ TEST(MessageTable, ResourceIsUtf16WithEveryKeyItShouldHave) {
     EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE"));
     const IniFile resource = IniFile::FromBytes(bytes);
     // The driver's 133 messages and those of our own at the end of the table.
-    EXPECT_EQ(MessageCount(), 176);
+    EXPECT_EQ(MessageCount(), 177);
 
     const TGlobalString english = TGlobalString::BuiltIn(TProgramLanguage::plEN);
     const QRegularExpression key(QStringLiteral("^PS_MESSAGE\\((\\w+),"));
@@ -64,7 +64,7 @@ TEST(MessageTable, ResourceIsUtf16WithEveryKeyItShouldHave) {
             << name.toStdString();
         ASSERT_NE(english.Find(name), nullptr) << name.toStdString();
     }
-    EXPECT_EQ(checked, 176);
+    EXPECT_EQ(checked, 177);
 }
 
 TEST(MessageTable, PlaceholdersAgreeAcrossLanguages) {

@@ -243,4 +243,4 @@ denied_rc=$?
 echo "$denied" >/dev/console
 # doctor names the missing permission for the queue's printer, with the fix; a command fails.
 check no-access.own-message "doctor: $(echo "$doctor" | grep -m 1 'GUEST0001: .*no access' | cut -c1-110)...; get: exit $denied_rc" \
-  bash -c "grep -q 'serial=GUEST0001: Quillory TX-300, serial GUEST0001: this user has no access to it -- fix: install the udev rule' <<<\"\$0\" && ! grep -q 'USB cable' <<<\"\$0\" && [ $denied_rc = 5 ]" "$doctor"
+  bash -c "grep -q 'serial=GUEST0001: Quillory TX-300, serial GUEST0001: this user has no access to it -- fix: install the udev rule' <<<\"\$0\" && ! grep -q 'USB cable' <<<\"\$0\" && grep -q 'could not be asked for its model: No permission to open the USB printer' <<<\"\$1\" && [ $denied_rc = 5 ]" "$doctor" "$denied"
