@@ -33,6 +33,7 @@ QString ExchangeOutcomeName(ExchangeOutcome outcome) {
         case ExchangeOutcome::NoReply: return QStringLiteral("no reply");
         case ExchangeOutcome::Refused: return QStringLiteral("refused");
         case ExchangeOutcome::TimeOut: return QStringLiteral("time-out");
+        case ExchangeOutcome::Stale: return QStringLiteral("stale");
     }
     return {};
 }

@@ -19,6 +19,8 @@
 #include "support/LoopbackListener.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
@@ -56,8 +58,8 @@ private:
 
 // One exchange through the channel's block, as the program makes it; the reply, or nullopt when
 // the driver reports a failure.
-std::optional<QByteArray> ExchangeThroughBlock(StandInDriver& driver, PosixSharedMemory& memory, const QByteArray& command,
-                                               qsizetype wanted) {
+std::optional<QByteArray> ExchangeThroughBlock(StandInDriver& driver, PosixSharedMemory& memory,
+                                               const QByteArray& command, qsizetype wanted) {
     const QString name = QStringLiteral("Session\\%1\\QYPRW_APP1").arg(memory.SessionId());
     std::optional<QByteArray> reply;
     {
@@ -94,9 +96,10 @@ protected:
     OnePrinter spooler{QStringLiteral("SOCKET://127.0.0.1:%1").arg(printer.Port())};
     LinuxDeviceTransport transport;
     PosixSharedMemory memory;
-    StandInDriver driver{spooler, &transport, nullptr, memory,
-                         StandInDriver::Timing{.writeTimeoutMs = kArrivalMs, .replyTimeoutMs = kArrivalMs, .quietMs = 50,
-                                               .lingerMs = 60000}};
+    StandInDriver driver{
+        spooler, &transport, nullptr, memory,
+        StandInDriver::Timing{
+            .writeTimeoutMs = kArrivalMs, .replyTimeoutMs = kArrivalMs, .quietMs = 50, .lingerMs = 60000}};
 };
 
 // A file request answered with a header, and the image a moment later, as its own transfer.
@@ -122,7 +125,39 @@ TEST_F(StandInDriverSocket, AConnectionThePrinterClosedIsReplacedByANewOne) {
     second.join();
 }
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }
+// Bytes a printer sends after the exchange that asked for them gave up waiting are not the next
+// command's reply: they are taken out before it goes, and logged as stale.
+TEST_F(StandInDriverSocket, BytesLeftByAnExchangeThatGaveUpAreDiscardedBeforeTheNextCommand) {
+    QTemporaryDir dir;
+    ExchangeLog log([](const QString&) {});
+    ASSERT_TRUE(log.Open(dir.filePath(QStringLiteral("log.jsonl"))));
+    StandInDriver impatient{
+        spooler, &transport, nullptr, memory,
+        StandInDriver::Timing{.writeTimeoutMs = kArrivalMs, .replyTimeoutMs = 50, .lingerMs = 60000}};
+    impatient.SetExchangeLog(&log);
+    std::thread answer = Answer("ONE", QByteArray());  // takes the command, answers nothing yet
+    EXPECT_EQ(ExchangeThroughBlock(impatient, memory, "ONE", 10), std::nullopt);
+    answer.join();
+    ASSERT_TRUE(printer.Send("LATE"));  // on loopback, in the driver's socket once sent
+    std::thread second([this] {
+        if (printer.ReadAtLeast(3, kArrivalMs) == "TWO") printer.Send("2");
+    });
+    EXPECT_EQ(ExchangeThroughBlock(impatient, memory, "TWO", 10), QByteArray("2"));
+    second.join();
+    log.Close();
+    QFile file(dir.filePath(QStringLiteral("log.jsonl")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains("\"outcome\":\"time-out\"")) << lines[0].constData();
+    EXPECT_TRUE(lines[1].contains("\"outcome\":\"stale\"") && lines[1].contains("\"replyHex\":\"4C 41 54 45\""))
+        << lines[1].constData();
+    EXPECT_TRUE(lines[2].contains("\"replyHex\":\"32\"")) << lines[2].constData();
+}
+
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text));
+}
 
 // The emulated printer on its TCP server and on a serial line (a pseudo-terminal at 9600 baud).
 class StandInDriverEmulator : public testing::TestWithParam<bool> {
@@ -138,7 +173,8 @@ protected:
         }
         profile.AddBuiltInItems();
         printer = std::make_unique<ps::emu::VirtualPrinter>(profile, clock);
-        // The three-byte value is the frame's own tail: only the reply's layout tells where it ends.
+        // The three-byte value is the frame's own tail: only the reply's layout tells where it
+        // ends.
         printer->Modify([](ps::emu::PrinterState& state) {
             state.values[0x30] = 3;
             state.values[0x31] = 660;
@@ -196,7 +232,8 @@ TEST_P(StandInDriverEmulator, NoReplyIsCutHoweverSlowlyItsBytesCome) {
                   Hex("1B1D1E 0503 01 32 03 1B1D1F 1B1D1F"))
             << paceMs;
         // A set command wants no reply, and the next read finds the new value.
-        EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex("1B1D1E 0501 1B1D1F 1B1D1E 01 30 07 1B1D1F 1B1D1E 0502 1B1D1F"), 0),
+        EXPECT_EQ(ExchangeThroughBlock(driver, memory,
+                                       Hex("1B1D1E 0501 1B1D1F 1B1D1E 01 30 07 1B1D1F 1B1D1E 0502 1B1D1F"), 0),
                   QByteArray());
         EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex("1B1D1E 0503 01 30 1B1D1F"), 64),
                   Hex("1B1D1E 0503 01 30 01 07 1B1D1F"))
@@ -213,6 +250,34 @@ TEST_P(StandInDriverEmulator, AWholeReplyEndsTheExchangeWithoutWaitingForSilence
     timer.start();
     EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex(kPageRead), 4096), Hex(kPageReply));
     EXPECT_LT(timer.elapsed(), 30000);
+}
+
+// A page reply that comes after its read gave up, while the next read waits: it is not taken as
+// that read's reply (its first entry would pass for the item's value), and the reply that does
+// answer is still awaited and taken.
+TEST_P(StandInDriverEmulator, ALateReplyIsNeverTheNextReadsReply) {
+    StandInDriver& driver = Driver(StandInDriver::Timing{.replyTimeoutMs = 400});
+    ps::emu::FaultPlan plan;
+    plan.replyDelayMs = 600;
+    plan.count = 1;  // only the page read's reply comes late
+    printer->SetFaults(plan);
+    EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex(kPageRead), 4096), std::nullopt);
+    EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex("1B1D1E 0503 01 32 1B1D1F"), 64),
+              Hex("1B1D1E 0503 01 32 03 1B1D1F 1B1D1F"));
+    // Later, the line holds nothing more: the next read gets its own reply at once.
+    EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex("1B1D1E 0503 01 31 1B1D1F"), 64),
+              Hex("1B1D1E 0503 01 31 02 9402 1B1D1F"));
+}
+
+// Every reply comes after the read has given up: no read takes an earlier one's reply.
+TEST_P(StandInDriverEmulator, WhenEveryReplyIsLateEveryReadFails) {
+    StandInDriver& driver = Driver(StandInDriver::Timing{.replyTimeoutMs = 150});
+    ps::emu::FaultPlan plan;
+    plan.replyDelayMs = 250;
+    printer->SetFaults(plan);
+    EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex(kPageRead), 4096), std::nullopt);
+    for (const char* item : {"1B1D1E 0503 01 30 1B1D1F", "1B1D1E 0503 01 31 1B1D1F"})
+        EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex(item), 64), std::nullopt) << item;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, StandInDriverEmulator, testing::Values(false, true),
