@@ -95,6 +95,10 @@ bool DriverWriteAndRead(AppContext& context, const QString& printerName, const Q
     return answer.has_value() && (*answer & 0xFF) != 0;
 }
 
+void EndDriverWork(AppContext& context, const QString& printerName) {
+    if (context.driver != nullptr) context.driver->EndWork(printerName);
+}
+
 bool SetPrinterTimeData(AppContext& context, const QString& printerName, const QByteArray& data) {
     if (context.spooler == nullptr || !context.spooler->OpenPrinter(printerName)) return false;
     return context.spooler->SetTimeData(printerName, data);

@@ -93,6 +93,11 @@ std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerNam
     return success ? 1u : 0u;
 }
 
+void StandInDriver::EndWork(const QString& printerName) {
+    if (const std::optional<SpoolerPrinter> printer = m_spooler.GetPrinter(printerName))
+        m_lingering.Close(printer->portName);
+}
+
 int StandInDriver::MoreWithin(const QByteArray& command, const QByteArray& reply) const {
     switch (ReplyFrameEnd(command, reply)) {
         case ReplyEnd::Complete:

@@ -46,6 +46,7 @@ public:
         : StandInDriver(spooler, devices, usb, memory, Timing{}) {}
 
     std::optional<std::uint32_t> QueryValue(const QString& printerName, const QString& valueName) override;
+    void EndWork(const QString& printerName) override;
 
     // Logs every exchange to log while it is open; usbRoute names the USB printers' route
     // after "driver/" ("usb", "usbip"). Set before the first query.
