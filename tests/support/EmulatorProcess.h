@@ -38,6 +38,12 @@ public:
         const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
         if (!line.startsWith(listening)) return false;
         m_address = line.mid(listening.size());
+        if (extra.contains(QStringLiteral("--pty"))) {
+            for (int i = 0; i < 100 && !m_process.canReadLine(); ++i) m_process.waitForReadyRead(100);
+            const QString pty = QString::fromUtf8(m_process.readLine()).trimmed();
+            if (!pty.startsWith(QStringLiteral("pty "))) return false;
+            m_ptyPath = pty.mid(4);
+        }
         return true;
     }
     ~EmulatorProcess() {
@@ -45,6 +51,8 @@ public:
         if (!m_process.waitForFinished(5000)) m_process.kill();
     }
     QString Address() const { return m_address; }
+    // With --pty: the pseudo-terminal's line.
+    QString PtyPath() const { return m_ptyPath; }
     std::uint16_t Port() const { return static_cast<std::uint16_t>(m_address.section(u':', -1).toUInt()); }
     // The exchange log of the emulator's first printer, or of printer N (from 0) of several.
     QString LogPath(int printer = 0) const {
@@ -72,6 +80,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_address;
+    QString m_ptyPath;
 };
 
 }  // namespace ps
