@@ -65,10 +65,12 @@ void BM_DriverChannelItemRead(benchmark::State& state) {
     }
     std::int32_t value = 0;
     for (auto _ : state) {
-        if (!ps::GetItemValueFromPrinter(*printer.rig.context, 100, 0, value)) {
+        const ps::PrinterAnswer<std::int32_t> read = ps::GetItemValueFromPrinter(*printer.rig.context, 100, 0);
+        if (!read) {
             state.SkipWithError("the printer did not answer");
             return;
         }
+        value = *read;
         benchmark::DoNotOptimize(value);
     }
     state.counters["pause_ms"] = 0;
@@ -80,16 +82,15 @@ void BM_DriverChannelSetAndReadBack(benchmark::State& state) {
     ps::AppContext& context = *printer.rig.context;
     ps::TSettingItem item;
     context.menu->GetItem(100, 0, item);
-    std::int32_t value = 0;
-    ps::GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex, value);
+    const std::int32_t value = ps::GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex).value_or(0);
     QByteArray command;
     if (!ps::PrepareItemSetCommand(context, item, value, command).isEmpty()) {
         state.SkipWithError("the item cannot be set");
         return;
     }
     for (auto _ : state) {
-        const ps::ItemWriteResult result = ps::WriteItemAndReadBack(context, context.currentPageId, context.currentItemIndex, command, ps::kNoValue);
-        if (!result.written || !result.read || result.readBack != value) {
+        const ps::WriteCheck result = ps::WriteItemAndConfirm(context, context.currentPageId, context.currentItemIndex, command, value);
+        if (!result.Confirmed()) {
             state.SkipWithError("the set was not confirmed");
             return;
         }

@@ -57,8 +57,7 @@ void RunLoad(benchmark::State& state, const QByteArray& menu) {
     file.close();
     const ps::TGlobalString messages = ps::TGlobalString::BuiltIn(ps::TProgramLanguage::plEN);
     for (auto _ : state) {
-        ps::RecordingUi ui;
-        ps::TSchemeOptions2 scheme(messages, ui);
+        ps::TSchemeOptions2 scheme(messages);
         scheme.LoadFromFile(path);
         scheme.LoadPrinterMenu(path);
         benchmark::DoNotOptimize(scheme.GetItemLength(100));

@@ -17,10 +17,12 @@ void ItemReads(benchmark::State& state, ps::AppContext& context) {
     context.currentItemIndex = 0;
     std::int32_t value = 0;
     for (auto _ : state) {
-        if (!ps::GetItemValueFromUSBPrinter(context, 0, value)) {
+        const ps::PrinterAnswer<std::int32_t> read = ps::GetItemValueFromUSBPrinter(context, 0);
+        if (!read) {
             state.SkipWithError("the emulated printer did not answer");
             return;
         }
+        value = *read;
         benchmark::DoNotOptimize(value);
     }
 }

@@ -65,6 +65,7 @@ constexpr Option kOptions[] = {
     {"fault-oversized-file-length", nullptr, "Fault: the file request announces a length of 1 GiB."},
     {"fault-corrupt-zlib", nullptr, "Fault: the menu image's zlib stream is damaged."},
     {"fault-ignore-sets", nullptr, "Fault: item set commands are taken but change no value (reads give the old one)."},
+    {"fault-omit-ids", "HEX", "Fault: value replies leave out these item ids, e.g. \"24 08\" (as items the printer does not know)."},
     {"fault-only-for", "HEX", "Faults hit only commands whose frame body starts with these bytes, e.g. \"05 03\"."},
     {"fault-count", "N", "Faults hit only the first N matching replies (default: all)."},
     {"fault-skip", "N", "Faults spare the first N matching replies (default 0)."},
@@ -285,6 +286,14 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
     f.oversizedFileLength = r.Set("fault-oversized-file-length");
     f.corruptZlib = r.Set("fault-corrupt-zlib");
     f.ignoreSets = r.Set("fault-ignore-sets");
+    if (r.Set("fault-omit-ids")) {
+        const auto bytes = ParseHexText(r.Text("fault-omit-ids"));
+        if (!bytes || bytes->isEmpty()) {
+            error = QStringLiteral("--fault-omit-ids wants hex ids such as \"24 08\"");
+            return result;
+        }
+        f.omitIds = *bytes;
+    }
     if (r.Set("fault-only-for")) {
         const auto bytes = ParseHexText(r.Text("fault-only-for"));
         if (!bytes || bytes->isEmpty()) {

@@ -30,6 +30,7 @@ QString FaultPlan::Describe() const {
     if (oversizedFileLength) parts << QStringLiteral("oversized-file-length");
     if (corruptZlib) parts << QStringLiteral("corrupt-zlib");
     if (ignoreSets) parts << QStringLiteral("ignore-sets");
+    if (!omitIds.isEmpty()) parts << QStringLiteral("omit-ids=%1").arg(QString::fromLatin1(omitIds.toHex(' ')));
     return parts.join(u',');
 }
 

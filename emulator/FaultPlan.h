@@ -37,6 +37,7 @@ struct FaultPlan {
     bool oversizedFileLength = false;  // the file request announces kOversizedFileLength
     bool corruptZlib = false;          // the menu image's compressed stream is damaged
     bool ignoreSets = false;           // item set commands are taken but change no value
+    QByteArray omitIds;                // value replies leave these item ids out, as unknown ones
 
     static constexpr std::uint32_t kOversizedFileLength = 0x40000000;  // 1 GiB
 

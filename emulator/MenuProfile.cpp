@@ -4,7 +4,6 @@
 #include "menu/HexText.h"
 #include "menu/IniFile.h"
 #include "menu/Scheme.h"
-#include "platform/Ui.h"
 
 #include <QFile>
 #include <QStringList>
@@ -12,18 +11,6 @@
 namespace ps::emu {
 
 namespace {
-
-// Rule errors while loading go to a list instead of a window.
-class CollectingUi final : public Ui {
-public:
-    MsgResult MessageBox(const QString& text, const QString&, MsgIcon, MsgButtons) override {
-        messages << text;
-        return MsgResult::Ok;
-    }
-    void ProcessEvents() override {}
-    bool OpenUrl(const QString&) override { return false; }
-    QStringList messages;
-};
 
 constexpr std::uint8_t kPages[] = {kPageBase, kPageAdvance, kPageMaintenance, kPageSubGroup1, kPageSubGroup2, kPageSubGroup64};
 
@@ -56,8 +43,7 @@ bool MenuProfile::Load(const QString& path, PrinterProfile& profile, MenuFacts* 
     if (bytes.size() > kMaxMenuFileSize) return fail(QStringLiteral("the menu file %1 is too large").arg(path));
 
     const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);
-    CollectingUi ui;
-    TSchemeOptions2 scheme(messages, ui);
+    TSchemeOptions2 scheme(messages);  // rule errors stay among its notices
     scheme.SetValueTitlesWanted(false);  // the printer keeps values, never their titles
     // Parsed once, from the bytes kept for the menu download; the global settings only when
     // someone asks for the facts they give.

@@ -22,7 +22,7 @@ void ReadValues(QByteArrayView body, CommandContext& ctx) {
     for (const char c : ids) {
         const auto id = static_cast<std::uint8_t>(c);
         const ItemDefinition* item = ctx.profile.items.FindById(id);
-        if (!item || entries == 255) continue;
+        if (!item || entries == 255 || ctx.faults.omitIds.contains(static_cast<char>(id))) continue;
         const auto it = ctx.state.values.find(id);
         const std::int32_t value = it != ctx.state.values.end() ? it->second : item->initial;
         reply.append(static_cast<char>(id));

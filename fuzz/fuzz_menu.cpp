@@ -12,8 +12,7 @@ using namespace ps;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);
-    RecordingUi ui;
-    TSchemeOptions2 menu(messages, ui);
+    TSchemeOptions2 menu(messages);
     const IniFile ini = IniFile::FromBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     try {
         menu.LoadSettings(&ini);

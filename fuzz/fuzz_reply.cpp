@@ -59,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The page parser: every value it stores came from an entry of the item's id, and the
     // values, written again as a reply, read back the same.
-    RecordingUi ui;
-    TSchemeOptions2 menu(messages, ui);
+    TSchemeOptions2 menu(messages);
     const IniFile ini = IniFile::FromText(menuText);
     menu.LoadSettings(&ini);
     SetAllCurrentValues_ForPage(menu, reply, kPageBase);

@@ -18,6 +18,7 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/ItemPicture.h"
 #include "session/Program.h"
+#include "session/Startup.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -302,8 +303,11 @@ void TfrmMainView2::LoadStandAloneScheme() {
         menu.LoadFromFile(m_context.driverMenuFile);
         menu.LoadPrinterMenu(m_context.driverMenuFile);
     } catch (const MenuRuleError& error) {
+        SayMenuNotices(m_context);
         m_context.ui.MessageBox(error.Message(), m_context.messages.HintTitle, MsgIcon::Error);
+        return;
     }
+    SayMenuNotices(m_context);
 }
 
 void TfrmMainView2::FormShow() { RepairTimeData(); }
@@ -348,10 +352,10 @@ bool TfrmMainView2::ReadPageValues(const QString& portName, bool online) {
     // Clicks that arrive while the worker and the repaint pump keep the window alive are ignored.
     return ReadWithWaitingWindow(m_context, [&] {
         // USB printers through their own device, every other port through the driver data channel.
-        if (!IsUsbPortName(portName)) return GetPrinterValuesThroughDriver(m_context, m_context.currentPageId);
+        if (!IsUsbPortName(portName)) return GetPrinterValuesThroughDriver(m_context, m_context.currentPageId).has_value();
         if (m_context.ports == nullptr) return false;
         const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
-        return GetPrinterValues_ForPage(m_context, device, m_context.currentPageId);
+        return GetPrinterValues_ForPage(m_context, device, m_context.currentPageId).has_value();
     });
 }
 

@@ -200,6 +200,7 @@ void ConnectBackends(AppContext& context, const Backends& backends) {
     context.ports = backends.ports.get();
     context.driver = backends.driver.get();
     context.sharedMemory = backends.sharedMemory.get();
+    context.exchangeLog = backends.exchangeLog.get();
     context.usbStatus = backends.usbStatus;
     context.portFiles = backends.portFiles.get();
 }

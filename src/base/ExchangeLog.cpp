@@ -33,6 +33,8 @@ QString ExchangeOutcomeName(ExchangeOutcome outcome) {
         case ExchangeOutcome::NoReply: return QStringLiteral("no reply");
         case ExchangeOutcome::Refused: return QStringLiteral("refused");
         case ExchangeOutcome::TimeOut: return QStringLiteral("time-out");
+        case ExchangeOutcome::WrongReply: return QStringLiteral("wrong reply");
+        case ExchangeOutcome::ShortReply: return QStringLiteral("short reply");
         case ExchangeOutcome::Stale: return QStringLiteral("stale");
     }
     return {};

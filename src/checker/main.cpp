@@ -58,14 +58,19 @@ int main(int argc, char** argv) {
     ps::LinuxEnvironment env;
     const ps::TGlobalString messages = ps::TGlobalString::Load(env.SystemLanguageId());
     ps::ConsoleUi ui;
-    ps::TSchemeOptions2 menu(messages, ui);
+    ps::TSchemeOptions2 menu(messages);
+    const auto sayNotices = [&] {
+        for (const ps::MenuNotice& notice : menu.TakeNotices()) ui.MessageBox(notice.text, notice.caption, ps::MsgIcon::Error, ps::MsgButtons::Ok);
+    };
     try {
         menu.LoadFromFile(file);
         menu.LoadPrinterMenu(file);
     } catch (const ps::MenuRuleError& e) {
+        sayNotices();
         Print(stderr, QStringLiteral("error: %1: %2\n").arg(file, e.Message()));
         return 2;
     }
+    sayNotices();
     Print(stdout, ps::MenuReport(menu));
     if (ui.MessageCount() > 0) {
         Print(stderr, QStringLiteral("%1: %2 rule error(s)\n").arg(file).arg(ui.MessageCount()));

@@ -99,7 +99,7 @@ Result CmdList(const Request& request) {
         QString menuFile;
         std::optional<int> menuVersion;
         if (GetDriverMenuFileName(quiet.context, name, menuFile)) {
-            TSchemeOptions2 menu(quiet.context.messages, quiet.ui);
+            TSchemeOptions2 menu(quiet.context.messages);
             menu.LoadFromFile(menuFile);
             if (QFileInfo::exists(menuFile)) menuVersion = menu.GlobalInfos().MenuVersion;
         }
@@ -244,44 +244,20 @@ Result CmdSet(const Request& request) {
     for (qsizetype i = 0; i < wanted.size(); ++i) {
         const Wanted& w = wanted.at(i);
         const TSettingItem item = ItemAt(session->Menu(), w.ref);
-        const WriteResult& written = writes.results.at(i);
-        QString status;
-        switch (written.outcome) {
-            case WriteOutcome::Confirmed:
-                status = QStringLiteral("confirmed");
-                break;
-            case WriteOutcome::Mismatch:
-                status = QStringLiteral("mismatch");
-                request.out.Err(QStringLiteral("printer-settings-cli: %1: wrote %2 but the printer reads back %3\n")
-                                    .arg(item.Name)
-                                    .arg(w.value)
-                                    .arg(written.readBack));
-                result.exit = Worse(result.exit, Exit::NotConfirmed);
-                break;
-            case WriteOutcome::NoReadBack:
-                status = QStringLiteral("unconfirmed");
-                request.out.Err(QStringLiteral("printer-settings-cli: %1: written, but the read-back brought no value\n").arg(item.Name));
-                result.exit = Worse(result.exit, Exit::NotConfirmed);
-                break;
-            case WriteOutcome::NotSent:
-                status = QStringLiteral("not-sent");
-                request.out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(written.message));
-                result.exit = Worse(result.exit, Exit::Communication);
-                break;
-            case WriteOutcome::Refused:
-                status = QStringLiteral("refused");
-                request.out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(written.message));
-                result.exit = Worse(result.exit, Exit::Usage);
-                break;
-        }
+        const WriteCheck& written = writes.results.at(i);
+        const QString status = WriteStatus(written);
+        if (const QString problem = WriteProblem(item, w.value, written); !problem.isEmpty())
+            request.out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(problem));
+        result.exit = Worse(result.exit, WriteExit(written));
         QJsonObject json = ItemJson(session->Menu(), w.ref);
         json.insert(QStringLiteral("value"), w.value);
         json.insert(QStringLiteral("valueTitle"), ValueTitle(session->Menu(), w.ref, w.value));
-        json.insert(QStringLiteral("readBack"), written.readBack == kNoValue ? QJsonValue() : QJsonValue(written.readBack));
+        const std::int32_t readBack = HeldValue(written);
+        json.insert(QStringLiteral("readBack"), readBack == kNoValue ? QJsonValue() : QJsonValue(readBack));
         json.insert(QStringLiteral("status"), status);
         items.append(json);
         rows.append({item.Name, QStringLiteral("%1 (%2)").arg(w.value).arg(ValueTitle(session->Menu(), w.ref, w.value)),
-                     ValueText(written.readBack), status});
+                     ValueText(readBack), status});
     }
     result.json.insert(QStringLiteral("printer"), session->Name());
     result.json.insert(QStringLiteral("items"), items);

@@ -72,7 +72,7 @@ struct MenuCheck {
 
 MenuCheck CheckMenuFile(const Services& services, const QString& file) {
     SpoolerContext quiet(services);
-    TSchemeOptions2 menu(quiet.context.messages, quiet.ui);
+    TSchemeOptions2 menu(quiet.context.messages);
     MenuCheck check;
     try {
         menu.LoadFromFile(file);
@@ -82,7 +82,9 @@ MenuCheck CheckMenuFile(const Services& services, const QString& file) {
         return check;
     }
     check.usable = true;
-    check.ruleErrors = quiet.ui.messages;
+    // As the windows would show them: caption, then text.
+    for (const MenuNotice& notice : menu.Notices())
+        check.ruleErrors.append(notice.caption.isEmpty() ? notice.text : notice.caption + QStringLiteral(": ") + notice.text);
     check.menuVersion = menu.GlobalInfos().MenuVersion;
     check.settings = static_cast<int>(Settings(menu).size());
     check.report = MenuReport(menu);

@@ -47,9 +47,15 @@ private:
 
 RestoreOptions OptionsOf(const Args& args) { return {args.check, args.force, args.clone, args.itemByItem}; }
 
-void SayFallback(Output& out, const RestoreReport& report) {
-    if (report.fallback.isEmpty()) return;
-    out.Err(QStringLiteral("printer-settings-cli: %1: %2; the rest was written item by item\n").arg(report.printer, report.fallback));
+// On standard error, for each printer: why the writes went item by item, why it stopped, which
+// profile items were skipped and which writes the read-back did not confirm.
+void SayProblems(Output& out, const RestoreReport& report) {
+    const QString lead = QStringLiteral("printer-settings-cli: ");
+    if (!report.fallback.isEmpty())
+        out.Err(lead + QStringLiteral("%1: %2; the rest was written item by item\n").arg(report.printer, report.fallback));
+    if (!report.error.isEmpty()) out.Err(lead + report.Summary() + QLatin1Char('\n'));
+    for (const QString& skipped : report.skipped) out.Err(lead + QStringLiteral("%1: skipped %2\n").arg(report.printer, skipped));
+    for (const QString& problem : report.unconfirmed) out.Err(lead + QStringLiteral("%1: %2\n").arg(report.printer, problem));
 }
 
 }  // namespace
@@ -125,9 +131,7 @@ Result CmdRestore(const Request& request) {
     const RestoreReport report = RestoreToPrinter(request.services, request.args.positional.front(), *profile,
                                                   OptionsOf(request.args), [&progress] { progress.ItemWritten(); });
     progress.Finish();
-    SayFallback(request.out, report);
-    if (!report.error.isEmpty()) request.out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(report.Summary()));
-    for (const QString& skipped : report.skipped) request.out.Err(QStringLiteral("printer-settings-cli: skipped %1\n").arg(skipped));
+    SayProblems(request.out, report);
     Result result;
     result.exit = report.exit;
     result.json = report.Json();
@@ -186,8 +190,7 @@ Result CmdApply(const Request& request) {
     for (const RestoreReport& report : reports) {
         result.exit = Worse(result.exit, report.exit);
         json.append(report.Json());
-        SayFallback(request.out, report);
-        if (!report.error.isEmpty()) request.out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(report.Summary()));
+        SayProblems(request.out, report);
         rows.append({report.printer, QString::number(static_cast<int>(report.exit)), QString::number(report.differing),
                      QString::number(report.verified), report.Summary().mid(report.printer.size() + 2)});
     }

@@ -63,30 +63,6 @@ QList<std::uint8_t> PagesOf(const QList<ItemValue>& items) {
     return pages;
 }
 
-WriteResult FromBatch(const BatchItemResult& batch) {
-    WriteResult result;
-    result.readBack = batch.readBack;
-    switch (batch.status) {
-        case BatchItemStatus::Confirmed:
-            result.outcome = WriteOutcome::Confirmed;
-            break;
-        case BatchItemStatus::Mismatch:
-            result.outcome = WriteOutcome::Mismatch;
-            break;
-        case BatchItemStatus::NoReadBack:
-            result.outcome = WriteOutcome::NoReadBack;
-            break;
-        case BatchItemStatus::Refused:
-            result.outcome = WriteOutcome::Refused;
-            result.message = batch.refusal.simplified();
-            break;
-        case BatchItemStatus::NotWritten:
-            result.outcome = WriteOutcome::NotSent;
-            break;
-    }
-    return result;
-}
-
 // The values in groups of one page each, in order. A batch holds an item once, so an item named
 // again goes into a later group, and its later value is written last.
 QList<QList<qsizetype>> PageGroups(const QList<ItemValue>& values) {
@@ -234,8 +210,11 @@ bool ReadValues(PrinterSession& session, QList<ItemValue>& items, QString& error
         const std::unique_lock<std::mutex> lane = session.UsbLane();
         const std::int32_t device = UsbDeviceOf(context, session.Port());
         for (const std::uint8_t page : pages) {
-            if (device < 0 || !GetPrinterValues_ForPage(context, device, page)) {
-                error = QStringLiteral("printer \"%1\" did not answer the read of page %2").arg(session.Name()).arg(page);
+            const Delivery read = device < 0 ? Delivery(NoAnswer::NoDevice) : GetPrinterValues_ForPage(context, device, page);
+            if (!read) {
+                error = QStringLiteral("printer \"%1\" %2 (the read of page %3)")
+                            .arg(session.Name(), NoAnswerText(read.why()))
+                            .arg(page);
                 return false;
             }
         }
@@ -243,15 +222,12 @@ bool ReadValues(PrinterSession& session, QList<ItemValue>& items, QString& error
         return true;
     }
     for (ItemValue& item : items) {
-        std::int32_t value = kNoValue;
-        bool read = false;
-        try {
-            read = GetItemValueFromPrinter(context, item.ref.page, item.ref.index, value);
-        } catch (const HexConversionError&) {
-            read = true;  // the menu's command text is broken: no value, but the printer is fine
-        }
-        if (!read) {
-            error = QStringLiteral("printer \"%1\" did not answer the read of %2").arg(session.Name(), ItemAt(session.Menu(), item.ref).Name);
+        const PrinterAnswer<std::int32_t> read = GetItemValueFromPrinter(context, item.ref.page, item.ref.index);
+        // The menu's command text is broken: no value, but the printer is fine.
+        const std::int32_t value = read ? *read : kNoValue;
+        if (!read && read.why() != NoAnswer::BadCommand) {
+            error = QStringLiteral("printer \"%1\" %2 (the read of %3)")
+                        .arg(session.Name(), NoAnswerText(read.why()), ItemAt(session.Menu(), item.ref).Name);
             return false;
         }
         item.value = value;
@@ -267,14 +243,16 @@ bool ReadPageValues(PrinterSession& session, QList<ItemValue>& items, QString& e
     for (const std::uint8_t page : PagesOf(items)) {
         // A read that brings nothing must not leave the values of an earlier one.
         for (std::int32_t i = 0; i < menu.GetItemLength(page); ++i) menu.SetItem_ValueCurrent(page, i, kNoValue);
-        bool read = false;
+        Delivery read = NoAnswer::TimedOut;
         {
             const std::unique_lock<std::mutex> lane = session.UsbLane();
             read = ReadPageValuesOfPrinter(context, page);
         }
         if (read) continue;
         if (session.IsUsb()) {
-            error = QStringLiteral("printer \"%1\" did not answer the read of page %2").arg(session.Name()).arg(page);
+            error = QStringLiteral("printer \"%1\" %2 (the read of page %3)")
+                        .arg(session.Name(), NoAnswerText(read.why()))
+                        .arg(page);
             return false;
         }
         for (const ItemValue& item : items)
@@ -289,41 +267,71 @@ bool ReadPageValues(PrinterSession& session, QList<ItemValue>& items, QString& e
     return true;
 }
 
-WriteResult WriteValue(PrinterSession& session, ItemRef ref, std::int32_t value) {
+WriteCheck WriteValue(PrinterSession& session, ItemRef ref, std::int32_t value) {
     AppContext& context = session.Context();
-    WriteResult result;
     const TSettingItem item = ItemAt(session.Menu(), ref);
     QByteArray command;
-    if (const QString refusal = PrepareItemSetCommand(context, item, value, command); !refusal.isEmpty()) {
-        result.outcome = WriteOutcome::Refused;
-        result.message = refusal.simplified();
-        return result;
-    }
-    ItemWriteResult written;
+    if (const QString refusal = PrepareItemSetCommand(context, item, value, command); !refusal.isEmpty())
+        return WriteCheck{.verdict = WriteVerdict::Failed, .why = NoAnswer::BadCommand, .detail = refusal.simplified()};
+    WriteCheck written;
     {
         const std::unique_lock<std::mutex> lane = session.UsbLane();
-        written = WriteItemAndReadBack(context, ref.page, ref.index, command, kNoValue);
+        written = WriteItemAndConfirm(context, ref.page, ref.index, command, value);
     }
-    if (!written.written) {
-        result.outcome = WriteOutcome::NotSent;
-        result.message = QStringLiteral("the printer did not take the set command of %1").arg(item.Name);
-        return result;
+    if (written.verdict == WriteVerdict::Confirmed || written.verdict == WriteVerdict::Kept)
+        context.menu->SetItem_ValueCurrent(ref.page, ref.index, written.held);
+    return written;
+}
+
+QString WriteStatus(const WriteCheck& check) {
+    switch (check.verdict) {
+        case WriteVerdict::Confirmed: return QStringLiteral("confirmed");
+        case WriteVerdict::Kept: return QStringLiteral("mismatch");
+        case WriteVerdict::NotConfirmable:
+        case WriteVerdict::Unconfirmed: return QStringLiteral("unconfirmed");
+        case WriteVerdict::Failed: break;
     }
-    result.readBack = written.readBack;
-    if (!written.read || !written.readError.isEmpty() || written.readBack == kNoValue) {
-        result.outcome = WriteOutcome::NoReadBack;
-        return result;
+    return check.why == NoAnswer::BadCommand ? QStringLiteral("refused") : QStringLiteral("not-sent");
+}
+
+Exit WriteExit(const WriteCheck& check) {
+    switch (check.verdict) {
+        case WriteVerdict::Confirmed: return Exit::Done;
+        case WriteVerdict::Kept:
+        case WriteVerdict::NotConfirmable:
+        case WriteVerdict::Unconfirmed: return Exit::NotConfirmed;
+        case WriteVerdict::Failed: break;
     }
-    context.menu->SetItem_ValueCurrent(ref.page, ref.index, written.readBack);
-    result.outcome = written.readBack == value ? WriteOutcome::Confirmed : WriteOutcome::Mismatch;
-    return result;
+    if (check.why == NoAnswer::BadCommand) return Exit::Usage;
+    return check.why == NoAnswer::Offline ? Exit::NotFound : Exit::Communication;
+}
+
+QString WriteProblem(const TSettingItem& item, std::int32_t wanted, const WriteCheck& check) {
+    switch (check.verdict) {
+        case WriteVerdict::Confirmed: return {};
+        case WriteVerdict::Kept:
+            return QStringLiteral("%1: wrote %2 but the printer reads back %3").arg(item.Name).arg(wanted).arg(check.held);
+        case WriteVerdict::NotConfirmable:
+            return QStringLiteral("%1: written, but the menu says its values cannot be read back").arg(item.Name);
+        case WriteVerdict::Unconfirmed:
+            return QStringLiteral("%1: written, but the read-back brought no value (the printer %2)")
+                .arg(item.Name, NoAnswerText(check.why));
+        case WriteVerdict::Failed: break;
+    }
+    if (check.why == NoAnswer::BadCommand) return check.detail.simplified();
+    if (check.why == NoAnswer::NotDelivered) return QStringLiteral("the printer did not take the set command of %1").arg(item.Name);
+    return QStringLiteral("%1: nothing written: the printer %2").arg(item.Name, NoAnswerText(check.why));
+}
+
+std::int32_t HeldValue(const WriteCheck& check) {
+    return check.verdict == WriteVerdict::Confirmed || check.verdict == WriteVerdict::Kept ? check.held : kNoValue;
 }
 
 WrittenValues WriteValues(PrinterSession& session, const QList<ItemValue>& values, bool itemByItem,
                           const std::function<void(qsizetype)>& onWritten) {
     WrittenValues written;
     written.results.resize(values.size());
-    const auto done = [&](qsizetype i, const WriteResult& result) {
+    const auto done = [&](qsizetype i, const WriteCheck& result) {
         written.results[i] = result;
         if (onWritten) onWritten(i);
     };
@@ -341,13 +349,12 @@ WrittenValues WriteValues(PrinterSession& session, const QList<ItemValue>& value
             batches = WritePageInBatches(session.Context(), page, pageValues);
         }
         for (qsizetype k = 0; k < group.size(); ++k)
-            if (batches.items[k].status != BatchItemStatus::NotWritten) done(group[k], FromBatch(batches.items[k]));
+            if (batches.items[k]) done(group[k], *batches.items[k]);
         if (batches.failure.isEmpty()) continue;
         // The printer did not answer a batch as expected: it gets the rest one item at a time.
         written.fallback = QStringLiteral("page %1: %2").arg(page).arg(batches.failure);
         for (qsizetype k = 0; k < group.size(); ++k)
-            if (batches.items[k].status == BatchItemStatus::NotWritten)
-                done(group[k], WriteValue(session, values[group[k]].ref, values[group[k]].value));
+            if (!batches.items[k]) done(group[k], WriteValue(session, values[group[k]].ref, values[group[k]].value));
     }
     return written;
 }

@@ -4,6 +4,8 @@
 // page:index or by its id in hex; a value by its number or by a title in any of the menu's
 // languages. And the reads and writes of values, by the windows' own routes.
 
+#include "cli/CliTypes.h"
+#include "comm/PrinterAnswer.h"
 #include "menu/Scheme.h"
 
 #include <QList>
@@ -62,7 +64,7 @@ struct ItemValue {
 
 // Reads the items' current values the way the windows read them: the page read on a USB port,
 // the single-item read through the driver data channel elsewhere. False (with error) when the
-// printer did not answer.
+// printer did not answer, or not properly.
 bool ReadValues(PrinterSession& session, QList<ItemValue>& items, QString& error);
 
 // Reads the items' current values with one page read per page on the printer's own route (its
@@ -70,20 +72,20 @@ bool ReadValues(PrinterSession& session, QList<ItemValue>& items, QString& error
 // page whose read brings no reply is read one item at a time, as ReadValues reads it.
 bool ReadPageValues(PrinterSession& session, QList<ItemValue>& items, QString& error);
 
-enum class WriteOutcome { Confirmed, Mismatch, NoReadBack, NotSent, Refused };
-
-struct WriteResult {
-    WriteOutcome outcome = WriteOutcome::NotSent;
-    std::int32_t readBack = kNoValue;
-    QString message;  // for Refused and NotSent
-};
-
 // Writes one value the way the option dialog does (enter, set, tail and save in one write,
-// SleepBeforeRead, read back) and says whether the read-back confirmed it.
-WriteResult WriteValue(PrinterSession& session, ItemRef ref, std::int32_t value);
+// SleepBeforeRead, read back) and says what the read-back found.
+WriteCheck WriteValue(PrinterSession& session, ItemRef ref, std::int32_t value);
+
+// What the command line says of a write: its status word (docs/cli-json.md), its exit code,
+// the line for standard error (empty when confirmed) and the value the printer holds after it
+// (kNoValue when unknown).
+QString WriteStatus(const WriteCheck& check);
+Exit WriteExit(const WriteCheck& check);
+QString WriteProblem(const TSettingItem& item, std::int32_t wanted, const WriteCheck& check);
+std::int32_t HeldValue(const WriteCheck& check);
 
 struct WrittenValues {
-    QList<WriteResult> results;  // in the order of the values
+    QList<WriteCheck> results;  // in the order of the values
     // Why the printer got item-by-item writes after all (it did not answer a batch as
     // expected); empty when every batch was answered or item by item was asked for.
     QString fallback;

@@ -7,9 +7,7 @@
 
 namespace ps::cli {
 
-MsgResult CollectingUi::MessageBox(const QString& text, const QString& caption, MsgIcon, MsgButtons buttons) {
-    messages.append(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
-    // A question from the shared code is answered as a careful user would: no.
+MsgResult WindowlessUi::MessageBox(const QString&, const QString&, MsgIcon, MsgButtons buttons) {
     return buttons == MsgButtons::Ok ? MsgResult::Ok : buttons == MsgButtons::OkCancel ? MsgResult::Cancel : MsgResult::No;
 }
 
@@ -49,6 +47,7 @@ std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, c
     context.ports = services.ports;
     context.driver = services.driver;
     context.sharedMemory = services.sharedMemory;
+    context.exchangeLog = services.exchangeLog;
     context.usbStatus = services.usbStatus;
     if (!ApplyCommandLine(context, {printerName}, error)) {
         exit = Exit::Communication;
@@ -74,7 +73,7 @@ std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, c
         if (language == context.messages.Language) continue;
         Language entry;
         entry.messages = std::make_unique<TGlobalString>(TGlobalString::BuiltIn(language));
-        entry.menu = std::make_unique<TSchemeOptions2>(*entry.messages, session->m_ui);
+        entry.menu = std::make_unique<TSchemeOptions2>(*entry.messages);
         try {
             entry.menu->LoadPrinterMenu(context.menuFile);
         } catch (const MenuRuleError&) {
@@ -82,7 +81,6 @@ std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, c
         }
         session->m_languages.push_back(std::move(entry));
     }
-    session->m_ui.messages.clear();
     exit = Exit::Done;
     return session;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // One printer as a command works with it: its own program context (menu model, per-printer
-// files, message table, a Ui that collects messages instead of showing them), the menus in
+// files, message table, a Ui without windows), the menus in
 // every language for value titles, and the route its values take. Two sessions share nothing
 // that an exchange writes, so sessions of different printers may work on different threads.
 
@@ -19,19 +19,20 @@
 
 namespace ps::cli {
 
-// Message boxes of the shared comm code, kept for the command to report.
-class CollectingUi : public Ui {
+// The command line has no windows: the code below the windows returns what happened and
+// raises no message box (a test scans for one), so this Ui only takes the wait window's calls.
+// A box that reached it anyway would be answered as a careful user would: no.
+class WindowlessUi : public Ui {
 public:
     MsgResult MessageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) override;
     void ProcessEvents() override {}
     bool OpenUrl(const QString&) override { return false; }
-    QStringList messages;
 };
 
 // A context without a printer, for the spooler questions that need none (the driver's menu file).
 struct SpoolerContext {
     explicit SpoolerContext(const Services& services);
-    CollectingUi ui;
+    WindowlessUi ui;
     AppContext context;
 };
 
@@ -66,7 +67,7 @@ private:
     explicit PrinterSession(const Services& services);
 
     const Services& m_services;
-    CollectingUi m_ui;
+    WindowlessUi m_ui;
     std::unique_ptr<AppContext> m_context;
     QString m_port;
     bool m_usb = false;

@@ -136,7 +136,7 @@ bool SaveWhole(const QString& path, const QByteArray& data, QString& error) {
     return false;
 }
 
-Identity ReadIdentity(PrinterSession& session) {
+PrinterAnswer<Identity> ReadIdentity(PrinterSession& session) {
     Identity identity;
     const TTagSections& globals = session.Menu().GlobalInfos();
     identity.mechanism = globals.SettingCommand;
@@ -148,6 +148,7 @@ Identity ReadIdentity(PrinterSession& session) {
         const std::unique_lock<std::mutex> lane = session.UsbLane();
         reply = RequestThroughDriver(session.Context(), WorkerHexToBytes(ModelQueryCommand(challenge)), kModelReplyBytes);
     }
+    if (reply && ModelNameIsCut(*reply, challenge)) return NoAnswer::ShortReply;
     if (reply) identity.model = ModelNameFromReply(*reply, challenge).value_or(QString()).trimmed();
     const QString deviceId = DeviceIdOf(session);
     if (identity.model.isEmpty()) identity.model = DeviceIdField(deviceId, QStringLiteral("MDL"));
@@ -180,7 +181,12 @@ std::optional<Profile> TakeProfile(PrinterSession& session, QString& error, cons
     Profile profile;
     profile.printer = session.Name();
     profile.taken = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    profile.identity = ReadIdentity(session);
+    const PrinterAnswer<Identity> identity = ReadIdentity(session);
+    if (!identity) {
+        error = QStringLiteral("printer \"%1\" %2 (the model query)").arg(session.Name(), NoAnswerText(identity.why()));
+        return std::nullopt;
+    }
+    profile.identity = *identity;
     for (const ItemValue& v : values) {
         if (v.value == kNoValue) continue;  // the printer does not know this item
         const TSettingItem item = ItemAt(session.Menu(), v.ref);

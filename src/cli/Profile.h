@@ -5,6 +5,7 @@
 
 #include "cli/CliTypes.h"
 #include "cli/ItemValues.h"
+#include "comm/PrinterAnswer.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -52,7 +53,9 @@ std::optional<Profile> LoadProfile(const QString& path, QString& error);
 // Replaces the file whole (a temporary file renamed over it); false with a message.
 bool SaveWhole(const QString& path, const QByteArray& data, QString& error);
 
-Identity ReadIdentity(PrinterSession& session);
+// The printer's identity; ShortReply when the model reply ends inside the model name (a cut
+// name is no model to compare with).
+PrinterAnswer<Identity> ReadIdentity(PrinterSession& session);
 
 // Every readable setting of the printer; values already read (known) are not read again.
 std::optional<Profile> TakeProfile(PrinterSession& session, QString& error, const QList<ItemValue>& known = {});

@@ -49,6 +49,7 @@ QJsonObject RestoreReport::Json() const {
     if (!error.isEmpty()) json.insert(QStringLiteral("error"), error);
     if (!backupFile.isEmpty()) json.insert(QStringLiteral("backup"), backupFile);
     if (!fallback.isEmpty()) json.insert(QStringLiteral("fallback"), fallback);
+    if (!unconfirmed.isEmpty()) json.insert(QStringLiteral("unconfirmed"), QJsonArray::fromStringList(unconfirmed));
     return json;
 }
 
@@ -56,7 +57,9 @@ QString RestoreReport::Summary() const {
     if (!error.isEmpty()) return QStringLiteral("%1: %2").arg(printer, error);
     if (differing == 0) return QStringLiteral("%1: nothing to change").arg(printer);
     if (written == 0 && verified == 0 && exit == Exit::Done) return QStringLiteral("%1: %2 to change").arg(printer).arg(differing);
-    return QStringLiteral("%1: verified %2 of %3").arg(printer).arg(verified).arg(differing);
+    QString summary = QStringLiteral("%1: verified %2 of %3").arg(printer).arg(verified).arg(differing);
+    if (!unconfirmed.isEmpty()) summary += QStringLiteral(" (%1)").arg(unconfirmed.join(QStringLiteral("; ")));
+    return summary;
 }
 
 namespace {
@@ -75,7 +78,11 @@ RestoreReport Restore(const Services& services, const QString& printerName, cons
     const std::unique_ptr<PrinterSession> session = PrinterSession::Open(services, printerName, exit, error);
     if (!session) return stop(exit, error);
 
-    const Identity identity = ReadIdentity(*session);
+    const PrinterAnswer<Identity> read = ReadIdentity(*session);
+    if (!read)
+        return stop(Exit::Communication,
+                    QStringLiteral("nothing written: the printer %1 (the model query)").arg(NoAnswerText(read.why())));
+    const Identity& identity = *read;
     if (!options.force && !SameText(identity.model, profile.identity.model))
         return stop(Exit::Identity, QStringLiteral("the profile is of model %1, the printer is a %2 (--force writes it all the same)")
                                         .arg(profile.identity.model, identity.model));
@@ -93,7 +100,9 @@ RestoreReport Restore(const Services& services, const QString& printerName, cons
             continue;
         }
         if (!ValueAllowed(ItemAt(session->Menu(), *ref), item.value)) {
+            // As set refuses it: bad input, whatever else is written.
             report.skipped.append(QStringLiteral("%1: the value %2 is not allowed here").arg(item.name).arg(item.value));
+            report.exit = Worse(report.exit, Exit::Usage);
             continue;
         }
         plan.append({*ref, item.value, kNoValue});
@@ -135,6 +144,21 @@ RestoreReport Restore(const Services& services, const QString& printerName, cons
     // Before the first write: the printer's current values, so that this restore can be undone.
     const std::optional<Profile> before = TakeProfile(*session, error, current);
     if (!before) return stop(Exit::Communication, error);
+    // Only what the backup holds can be undone: an item it lacks is not written.
+    if (!options.force) {
+        QStringList lacking;
+        for (const Planned& p : differing) {
+            const bool held = std::any_of(before->items.cbegin(), before->items.cend(), [&](const ProfileItem& b) {
+                return b.page == p.ref.page && b.index == p.ref.index;
+            });
+            if (!held) lacking.append(ItemAt(session->Menu(), p.ref).Name);
+        }
+        if (!lacking.isEmpty())
+            return stop(Exit::Communication,
+                        QStringLiteral("nothing written: the printer gave no value for %1 before the restore, so it "
+                                       "could not be undone (--force writes it all the same)")
+                            .arg(lacking.join(QStringLiteral(", "))));
+    }
     report.backupFile = SaveRestoreBackup(services, *before, error);
     if (report.backupFile.isEmpty()) return stop(Exit::Communication, QStringLiteral("nothing written: ") + error);
 
@@ -146,35 +170,16 @@ RestoreReport Restore(const Services& services, const QString& printerName, cons
     report.fallback = writes.fallback;
     for (qsizetype i = 0; i < differing.size(); ++i) {
         const Planned& p = differing.at(i);
-        const WriteResult& written = writes.results.at(i);
-        QString status;
-        switch (written.outcome) {
-            case WriteOutcome::Confirmed:
-                ++report.written;
-                ++report.verified;
-                status = QStringLiteral("confirmed");
-                break;
-            case WriteOutcome::Mismatch:
-                ++report.written;
-                status = QStringLiteral("mismatch");
-                report.exit = Worse(report.exit, Exit::NotConfirmed);
-                break;
-            case WriteOutcome::NoReadBack:
-                ++report.written;
-                status = QStringLiteral("unconfirmed");
-                report.exit = Worse(report.exit, Exit::NotConfirmed);
-                break;
-            case WriteOutcome::NotSent:
-                status = QStringLiteral("not-sent");
-                report.exit = Worse(report.exit, Exit::Communication);
-                break;
-            case WriteOutcome::Refused:
-                status = QStringLiteral("refused");
-                report.skipped.append(written.message);
-                report.exit = Worse(report.exit, Exit::Usage);
-                break;
-        }
-        entry(p, status, written.readBack);
+        const WriteCheck& written = writes.results.at(i);
+        const QString status = WriteStatus(written);
+        if (written.Written()) ++report.written;
+        if (written.Confirmed()) ++report.verified;
+        if (written.verdict == WriteVerdict::Failed && written.why == NoAnswer::BadCommand)
+            report.skipped.append(written.detail.simplified());
+        else if (!written.Confirmed())
+            report.unconfirmed.append(WriteProblem(ItemAt(session->Menu(), p.ref), p.wanted, written));
+        report.exit = Worse(report.exit, WriteExit(written));
+        entry(p, status, HeldValue(written));
     }
     return report;
 }

@@ -15,7 +15,7 @@ namespace ps::cli {
 
 struct RestoreOptions {
     bool check = false;  // show what would change, write nothing
-    bool force = false;  // accept a profile of another model
+    bool force = false;  // accept a profile of another model, and write items the backup lacks
     bool clone = false;  // accept a profile of the same model with another serial number
     bool itemByItem = false;  // one write and read-back per item instead of batches per page
 };
@@ -31,6 +31,7 @@ struct RestoreReport {
     QString fallback;    // why the writes went item by item after all (the printer did not answer a batch)
     qint64 elapsedMs = 0;  // wall time of this printer's restore
     QStringList skipped; // profile items this printer's menu does not have or allow
+    QStringList unconfirmed;  // writes the read-back did not confirm, each naming its item
     QJsonArray items;    // the differing items: name, id, page, index, from, to, status
 
     QJsonObject Json() const;

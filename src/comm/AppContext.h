@@ -25,6 +25,7 @@ class PrinterDriver;
 class SharedMemory;
 class UsbPortStatus;
 class PortFileWriter;
+class ExchangeLog;
 
 struct AppContext {
     AppContext(TGlobalString messageTable, Ui& userInterface, Environment& environment, Clock& clockService)
@@ -67,10 +68,12 @@ struct AppContext {
     UsbPortStatus* usbStatus = nullptr;
     // Stand-alone mode's direct writes to the chosen port.
     PortFileWriter* portFiles = nullptr;
+    // Where a reply that the routes took but that answers another request is noted.
+    ExchangeLog* exchangeLog = nullptr;
 
     // Makes a new, empty menu model (it replaces the one there was).
     TSchemeOptions2& NewMenu() {
-        menu = std::make_unique<TSchemeOptions2>(messages, ui);
+        menu = std::make_unique<TSchemeOptions2>(messages);
         return *menu;
     }
 };

@@ -49,8 +49,7 @@ PageWriteResult WritePageInBatches(AppContext& context, std::uint8_t page, const
         menu.GetItem(page, values[i].index, item);
         QByteArray command;
         if (const QString refusal = PrepareItemSetCommand(context, item, values[i].value, command); !refusal.isEmpty()) {
-            result.items[i].status = BatchItemStatus::Refused;
-            result.items[i].refusal = refusal;
+            result.items[i] = WriteCheck{.verdict = WriteVerdict::Failed, .why = NoAnswer::BadCommand, .detail = refusal};
             continue;
         }
         const std::optional<QByteArray> part = batchwrite::SetPart(command, enter, save);
@@ -73,14 +72,15 @@ PageWriteResult WritePageInBatches(AppContext& context, std::uint8_t page, const
         // The write, the pause and the page read are one exchange: nothing else starts meanwhile.
         const ExchangeScope scope(context);
         DiagFormat(QStringLiteral("Batched write of %d items of page %d"), {static_cast<int>(count), page});
-        if (!WriteToPrinterOnItsRoute(context, command)) {
-            result.failure = QStringLiteral("the printer did not take the batched write");
+        if (const Delivery written = WriteToPrinterOnItsRoute(context, command); !written) {
+            result.failure = QStringLiteral("the printer %1 (the batched write)").arg(NoAnswerText(written.why()));
             return result;
         }
         context.clock.SleepMs(MenuWaitMs(globals.WriteReadDelay));
         ForgetPageValues(menu, page);
-        if (!ReadPageValuesOfPrinter(context, page)) {
-            result.failure = QStringLiteral("the page read after the batched write brought no reply");
+        if (const Delivery read = ReadPageValuesOfPrinter(context, page); !read) {
+            result.failure =
+                QStringLiteral("the page read after the batched write: the printer %1").arg(NoAnswerText(read.why()));
             return result;
         }
         if (!PageHasAnyValue(menu, page)) {
@@ -91,11 +91,16 @@ PageWriteResult WritePageInBatches(AppContext& context, std::uint8_t page, const
             const qsizetype i = going[k];
             TSettingItem item;
             menu.GetItem(page, values[i].index, item);
-            BatchItemResult& done = result.items[i];
-            done.readBack = item.ValueCurrent;
-            done.status = item.ValueCurrent == kNoValue         ? BatchItemStatus::NoReadBack
-                          : item.ValueCurrent == values[i].value ? BatchItemStatus::Confirmed
-                                                                 : BatchItemStatus::Mismatch;
+            WriteCheck done;
+            if (item.ValueCurrent == kNoValue) {
+                done.verdict = WriteVerdict::Unconfirmed;
+                done.why = NoAnswer::WrongReply;
+                done.detail = QStringLiteral("the page read carries no value for %1").arg(item.Name);
+            } else {
+                done.held = item.ValueCurrent;
+                done.verdict = item.ValueCurrent == values[i].value ? WriteVerdict::Confirmed : WriteVerdict::Kept;
+            }
+            result.items[i] = done;
         }
         first += count;
     }

@@ -6,12 +6,14 @@
 // pause of WriteReadDelay, then one page read confirms every item of the batch. The command
 // line's writes use it; the windows keep their own.
 
+#include "comm/PrinterAnswer.h"
 #include "menu/Scheme.h"
 
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace ps {
 
@@ -22,25 +24,13 @@ struct PageValue {
     std::int32_t value = 0;
 };
 
-enum class BatchItemStatus {
-    Confirmed,   // the page read gave the value written
-    Mismatch,    // the page read gave another value (readBack)
-    NoReadBack,  // the page read answered, but without this item
-    Refused,     // the item's set command cannot carry the value; nothing was sent for it
-    NotWritten,  // batching stopped before this item was confirmed (see PageWriteResult::failure)
-};
-
-struct BatchItemResult {
-    BatchItemStatus status = BatchItemStatus::NotWritten;
-    std::int32_t readBack = kNoValue;
-    QString refusal;  // Refused: the text for the user
-};
-
 struct PageWriteResult {
-    QList<BatchItemResult> items;  // in the order of the values
+    // In the order of the values; nullopt for an item that batching stopped before it was
+    // confirmed (see failure): the caller writes it another way. A value the item's set command
+    // cannot carry is Failed (BadCommand, the text for the user as detail): nothing was sent.
+    QList<std::optional<WriteCheck>> items;
     // Why batching stopped (the printer did not take a batch, or the page read after it brought
-    // no reply or no value at all); empty when every batch was answered. The items of that
-    // batch and of the ones after it are NotWritten: the caller writes them another way.
+    // no reply or no value at all); empty when every batch was answered.
     QString failure;
 };
 

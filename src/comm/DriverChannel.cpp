@@ -53,19 +53,18 @@ bool GetDriverMenuFileName(AppContext& context, const QString& printerName, QStr
     return true;
 }
 
-bool DriverWriteAndRead(AppContext& context, const QString& printerName, const QByteArray& command,
-                        std::int32_t& replyLength, QByteArray& reply) {
+Delivery DriverWriteAndRead(AppContext& context, const QString& printerName, const QByteArray& command,
+                            std::int32_t& replyLength, QByteArray& reply) {
     namespace b = driver_block;
-    if (context.spooler == nullptr || context.driver == nullptr || context.sharedMemory == nullptr ||
-        !context.spooler->OpenPrinter(printerName))
-        return false;
+    if (context.spooler == nullptr || !context.spooler->OpenPrinter(printerName)) return NoAnswer::Offline;
+    if (context.driver == nullptr || context.sharedMemory == nullptr) return NoAnswer::NotDelivered;
     SharedMemory& memory = *context.sharedMemory;
     const int session = memory.SessionId();
-    if (session < 0) return false;
+    if (session < 0) return NoAnswer::NotDelivered;
     const QString name = DriverChannelName(session);
-    if (command.size() > b::kDataSize) return false;
+    if (command.size() > b::kDataSize) return NoAnswer::BadCommand;
     const std::unique_ptr<SharedBlock> block = memory.Open(name, b::kSize, nullptr);
-    if (!block) return false;
+    if (!block) return NoAnswer::NotDelivered;
     // The block lives for this exchange only: nothing is left behind in /dev/shm.
     const struct RemoveOnExit {
         SharedMemory& memory;
@@ -85,6 +84,7 @@ bool DriverWriteAndRead(AppContext& context, const QString& printerName, const Q
     put32(b::kBlockSize, static_cast<std::uint32_t>(b::kSize));
     if (!command.isEmpty()) std::memcpy(data + b::kData, command.constData(), static_cast<size_t>(command.size()));
 
+    const std::int32_t wanted = replyLength;
     const std::optional<std::uint32_t> answer = context.driver->QueryValue(printerName, name);
     const std::uint32_t delivered = qFromLittleEndian<std::uint32_t>(data + b::kReplyLength);
     // The driver's count is bounded by the data area and by the caller's buffer.
@@ -92,7 +92,9 @@ bool DriverWriteAndRead(AppContext& context, const QString& printerName, const Q
         std::min<std::int64_t>({static_cast<std::int64_t>(delivered), b::kDataSize, reply.size()}));
     if (copy > 0) std::memcpy(reply.data(), data + b::kData, static_cast<size_t>(copy));
     replyLength = copy;
-    return answer.has_value() && (*answer & 0xFF) != 0;
+    if (!answer) return NoAnswer::NotDelivered;
+    if ((*answer & 0xFF) == 0) return wanted > 0 ? NoAnswer::TimedOut : NoAnswer::NotDelivered;
+    return Delivered{};
 }
 
 void EndDriverWork(AppContext& context, const QString& printerName) {

@@ -4,6 +4,8 @@
 // online state, the driver's menu file, the driver data channel, the "TimeData" value and RAW
 // jobs. Each call asks the spooler afresh; nothing is cached.
 
+#include "comm/PrinterAnswer.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,8 +32,10 @@ bool GetDriverMenuFileName(AppContext& context, const QString& printerName, QStr
 
 // One exchange over the driver data channel. replyLength: bytes wanted in, delivered out; the
 // copy into reply is bounded by reply's size and the block's data area. reply may be the same
-// object as command.
-bool DriverWriteAndRead(AppContext& context, const QString& printerName, const QByteArray& command,
+// object as command. Offline for a printer the spooler cannot open; NotDelivered when the
+// channel could not be used or the driver failed a command without reply; TimedOut when the
+// driver brought no reply.
+Delivery DriverWriteAndRead(AppContext& context, const QString& printerName, const QByteArray& command,
                         std::int32_t& replyLength, QByteArray& reply);
 
 // The work on the printer is done: the driver closes the connection it kept open for it (a

@@ -6,19 +6,20 @@
 
 namespace ps {
 
-bool SendDriverCommand(AppContext& context, const QByteArray& command) {
+Delivery SendDriverCommand(AppContext& context, const QByteArray& command) {
     const ExchangeScope scope(context);
     std::int32_t replyLength = 0;
     QByteArray unused;
     return DriverWriteAndRead(context, context.printerName, command, replyLength, unused);
 }
 
-std::optional<QByteArray> RequestThroughDriver(AppContext& context, const QByteArray& command, qsizetype replyLength) {
+PrinterAnswer<QByteArray> RequestThroughDriver(AppContext& context, const QByteArray& command, qsizetype replyLength) {
     const ExchangeScope scope(context);
     // The reply gets a buffer of its own size: it may be longer than the command.
     QByteArray reply(replyLength, '\0');
     auto length = static_cast<std::int32_t>(replyLength);
-    if (!DriverWriteAndRead(context, context.printerName, command, length, reply)) return std::nullopt;
+    const Delivery exchanged = DriverWriteAndRead(context, context.printerName, command, length, reply);
+    if (!exchanged) return exchanged.Failed<QByteArray>();
     reply.truncate(length);
     return reply;
 }

@@ -4,18 +4,18 @@
 // exchange with the printer (ExchangeScope): sent alone, or sent with its reply read into a buffer
 // of the reply's own size. Every tool that sends fixed commands uses it; decoding is the tool's.
 
-#include <QByteArray>
+#include "comm/PrinterAnswer.h"
 
-#include <optional>
+#include <QByteArray>
 
 namespace ps {
 
 struct AppContext;
 
 // No reply wanted: whether the driver sent the command.
-bool SendDriverCommand(AppContext& context, const QByteArray& command);
+Delivery SendDriverCommand(AppContext& context, const QByteArray& command);
 
-// The reply bytes the driver delivered (at most replyLength); none when the exchange failed.
-std::optional<QByteArray> RequestThroughDriver(AppContext& context, const QByteArray& command, qsizetype replyLength);
+// The reply bytes the driver delivered (at most replyLength), or why there are none.
+PrinterAnswer<QByteArray> RequestThroughDriver(AppContext& context, const QByteArray& command, qsizetype replyLength);
 
 }  // namespace ps

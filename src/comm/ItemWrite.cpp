@@ -23,23 +23,42 @@ QString PrepareItemSetCommand(const AppContext& context, const TSettingItem& ite
     return {};
 }
 
-ItemWriteResult WriteItemAndReadBack(AppContext& context, std::uint8_t page, std::int32_t index, const QByteArray& command,
-                                     std::int32_t readBackStart) {
-    ItemWriteResult result;
-    result.readBack = readBackStart;
+WriteCheck WriteAndConfirm(AppContext& context, const std::function<Delivery()>& write, std::int32_t pauseMs,
+                           const std::function<PrinterAnswer<std::int32_t>()>& readBack, std::int32_t wanted) {
+    WriteCheck check;
     // The set, the pause and the read-back are one exchange: nothing else starts meanwhile.
     const ExchangeScope scope(context);
-    std::int32_t replyLength = 0;
-    QByteArray reply;
-    result.written = DriverWriteAndRead(context, context.printerName, command, replyLength, reply);
-    if (!result.written) return result;
-    context.clock.SleepMs(MenuWaitMs(context.menu->GlobalInfos().SleepBeforeRead));
-    try {
-        result.read = GetItemValueFromPrinter(context, page, index, result.readBack);
-    } catch (const HexConversionError& error) {
-        result.readError = error.Message();
+    const Delivery written = write();
+    if (!written) {
+        check.why = written.why();
+        check.detail = written.detail();
+        return check;
     }
-    return result;
+    context.clock.SleepMs(MenuWaitMs(pauseMs));
+    const PrinterAnswer<std::int32_t> held = readBack();
+    if (!held || *held == kNoValue) {
+        const bool unreadable = context.menu && context.menu->GlobalInfos().AffirmReadDisable;
+        check.verdict = unreadable ? WriteVerdict::NotConfirmable : WriteVerdict::Unconfirmed;
+        check.why = held ? NoAnswer::WrongReply : held.why();
+        check.detail = held ? QStringLiteral("the read-back carries no value") : held.detail();
+        return check;
+    }
+    check.held = *held;
+    check.verdict = *held == wanted ? WriteVerdict::Confirmed : WriteVerdict::Kept;
+    return check;
+}
+
+WriteCheck WriteItemAndConfirm(AppContext& context, std::uint8_t page, std::int32_t index, const QByteArray& command,
+                               std::int32_t wanted) {
+    const std::int32_t pause = context.menu ? context.menu->GlobalInfos().SleepBeforeRead : 0;
+    return WriteAndConfirm(
+        context,
+        [&] {
+            std::int32_t replyLength = 0;
+            QByteArray reply;
+            return DriverWriteAndRead(context, context.printerName, command, replyLength, reply);
+        },
+        pause, [&] { return GetItemValueFromPrinter(context, page, index); }, wanted);
 }
 
 }  // namespace ps

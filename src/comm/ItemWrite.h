@@ -1,14 +1,18 @@
 #pragma once
 
-// Writing one menu item's value the way the option dialog writes it: the enter command, the
-// item's set command with the value bytes, the tail and the save command in one write through
-// the driver data channel, a pause of SleepBeforeRead, then the value read back through the
-// same channel. The windows and the command-line tools share it.
+// Writing a value and confirming it: one menu item's value the way the option dialog writes it
+// (the enter command, the item's set command with the value bytes, the tail and the save command
+// in one write through the driver data channel, a pause of SleepBeforeRead, then the value read
+// back through the same channel), and the same comparison for the tools' writes. The windows and
+// the command line share it.
+
+#include "comm/PrinterAnswer.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace ps {
 
@@ -24,17 +28,16 @@ inline constexpr int kMaxSetCommandBytes = 66;
 QString PrepareItemSetCommand(const AppContext& context, const TSettingItem& item, std::int32_t value,
                               QByteArray& command);
 
-struct ItemWriteResult {
-    bool written = false;     // the driver took the set command
-    bool read = false;        // the read-back brought a reply
-    std::int32_t readBack = 0;  // the value read back (when read)
-    QString readError;        // the read command's text is not hexadecimal
-};
+// The write, the pause and the read-back as one exchange (nothing else starts meanwhile), and
+// the comparison of what the printer holds with what was written: the one rule for every
+// window and the command line. A read-back that fails while the menu says values cannot be read
+// back (AffirmReadDisable) is NotConfirmable; any other failed read-back is Unconfirmed.
+WriteCheck WriteAndConfirm(AppContext& context, const std::function<Delivery()>& write, std::int32_t pauseMs,
+                           const std::function<PrinterAnswer<std::int32_t>()>& readBack, std::int32_t wanted);
 
-// Sends the prepared command to the context's printer and reads back the item of that page and
-// index, as one exchange. A reply without a value leaves readBack at readBackStart (the read
-// route's in/out value).
-ItemWriteResult WriteItemAndReadBack(AppContext& context, std::uint8_t page, std::int32_t index, const QByteArray& command,
-                                     std::int32_t readBackStart);
+// An item's prepared set command to the context's printer through the driver data channel,
+// SleepBeforeRead, and the item of that page and index read back through the same channel.
+WriteCheck WriteItemAndConfirm(AppContext& context, std::uint8_t page, std::int32_t index, const QByteArray& command,
+                               std::int32_t wanted);
 
 }  // namespace ps

@@ -3,25 +3,20 @@
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
-#include "protocol/MaintenanceCommands.h"
 #include "comm/USBPrinterPort.h"
 #include "platform/PortKind.h"
 #include "platform/PortLibrary.h"
-#include "platform/Ui.h"
 #include "platform/UsbPortStatus.h"
+#include "protocol/MaintenanceCommands.h"
 
 namespace ps {
 
-bool CheckPrinterOnline(AppContext& context, QString& portName) {
+PrinterAnswer<QString> OnlinePrinterPort(AppContext& context) {
     QString port;
     bool online = false;
     if (GetPrinterPort(context, context.printerName, port, online)) context.currentPortName = port;
-    if (!online) {
-        context.ui.MessageBox(context.messages.PrinterNotFound, context.messages.HintTitle, MsgIcon::Error);
-        return false;
-    }
-    portName = port;
-    return true;
+    if (!online) return NoAnswer::Offline;
+    return port;
 }
 
 std::optional<std::uint8_t> UsbStatusByte(AppContext& context, const QString& portName) {
@@ -32,14 +27,8 @@ std::optional<std::uint8_t> UsbStatusByte(AppContext& context, const QString& po
     return context.usbStatus->PortStatusOfDevice(context.ports->GetUSBPrintFileName(index));
 }
 
-bool CheckPrinterNotBusy(AppContext& context, const QString& portName) {
-    if (UsbStatusByte(context, portName) != maintenance::kStatusBusy) return true;
-    context.ui.MessageBox(context.messages.WaitingForPrinterWork, context.messages.HintTitle, MsgIcon::Error);
-    return false;
-}
-
-bool CheckPrinterReady(AppContext& context, QString& portName) {
-    return CheckPrinterOnline(context, portName) && CheckPrinterNotBusy(context, portName);
+bool PrinterIsBusy(AppContext& context, const QString& portName) {
+    return UsbStatusByte(context, portName) == maintenance::kStatusBusy;
 }
 
 }  // namespace ps

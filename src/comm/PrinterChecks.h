@@ -1,8 +1,10 @@
 #pragma once
 
-// The checks every dialog makes before it talks to the printer, each with its message: the
-// printer check (the spooler knows the printer and it is online) and the busy check (a USB
-// printer's status byte says it is still working).
+// What every dialog asks before it talks to the printer: whether the spooler knows the printer
+// and it is online (its port), and whether a USB printer's status byte says it is still
+// working. The answers only; the windows say what they mean (widgets/PrinterCheckBoxes).
+
+#include "comm/PrinterAnswer.h"
 
 #include <QString>
 
@@ -13,19 +15,15 @@ namespace ps {
 
 struct AppContext;
 
-// The context's printer is known to the spooler and online: portName (and the context's current
-// port name) get its port. Otherwise says PrinterNotFound (HintTitle, error icon).
-bool CheckPrinterOnline(AppContext& context, QString& portName);
+// The context's printer's port (also made the context's current port name) when the spooler
+// knows it and it is online; Offline otherwise.
+PrinterAnswer<QString> OnlinePrinterPort(AppContext& context);
 
 // The status byte of the USB printer on that port (ports whose name has "USB", found among the
 // devices the port library lists); nullopt on other ports or when the printer does not answer.
 std::optional<std::uint8_t> UsbStatusByte(AppContext& context, const QString& portName);
 
-// False, after saying WaitingForPrinterWork (HintTitle, error icon), when the status byte says
-// the printer is busy (1F).
-bool CheckPrinterNotBusy(AppContext& context, const QString& portName);
-
-// Both checks, in that order.
-bool CheckPrinterReady(AppContext& context, QString& portName);
+// Whether the status byte says the printer is busy (1F).
+bool PrinterIsBusy(AppContext& context, const QString& portName);
 
 }  // namespace ps

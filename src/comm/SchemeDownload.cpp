@@ -38,38 +38,45 @@ private:
 // One exchange of the download with the command-line printer: through the worker on a USB
 // port, through the driver data channel on every other port (the bytes are the same). An empty
 // command only reads.
-bool MenuExchange(AppContext& context, const QString& hex, QByteArray& reply, std::int32_t& replyLength,
-                  bool resetFirst, std::int32_t extraTimeoutMs) {
+Delivery MenuExchange(AppContext& context, const QString& hex, QByteArray& reply, std::int32_t& replyLength,
+                      bool resetFirst, std::int32_t extraTimeoutMs) {
     QString port;
     bool online = false;
-    if (!GetPrinterPort(context, context.printerName, port, online)) return false;
+    if (!GetPrinterPort(context, context.printerName, port, online)) return NoAnswer::Offline;
     if (IsUsbPortName(port))
-        return DoWriteAndReadPrinterByName(context, context.printerName, hex, reply, replyLength, true, resetFirst,
-                                           extraTimeoutMs, false);
-    if (!online) return false;
+        return DoWriteAndReadPrinterByName(
+            context, context.printerName, WorkerHexToBytes(hex), reply, replyLength,
+            {.resetFirst = resetFirst, .extraTimeoutMs = extraTimeoutMs, .findHead = false});
+    if (!online) return NoAnswer::Offline;
     // The worker's own conversion: the driver gets the bytes the USB route would send.
     return DriverWriteAndRead(context, context.printerName, WorkerHexToBytes(hex), replyLength, reply);
 }
 
 // Model query: the reply holds the CRC-32 of the challenge, then 2 bytes, the name length and
 // the name. The model is recorded in the program INI file.
-std::optional<QString> QueryModel(AppContext& context, const QByteArray& challenge) {
+PrinterAnswer<QString> QueryModel(AppContext& context, const QByteArray& challenge) {
     const TTagSections& globals = context.menu->GlobalInfos();
     QByteArray reply(kReplyBuffer, '\0');
     std::int32_t replyLength = kReplyBuffer;
-    if (!MenuExchange(context, ModelQueryCommand(challenge), reply, replyLength, globals.ClearBeforeReadMenu,
-                      MenuWaitMs(globals.WriteReadDelay))) {
+    const Delivery exchanged = MenuExchange(context, ModelQueryCommand(challenge), reply, replyLength,
+                                            globals.ClearBeforeReadMenu, MenuWaitMs(globals.WriteReadDelay));
+    if (!exchanged) {
         DiagError(QStringLiteral("<0>不能從打印機獲取型號，直接退出函數！"));
-        return std::nullopt;
+        return exchanged.Failed<QString>();
     }
     const QByteArrayView received = DeliveredBytes(reply, replyLength);
     const std::optional<QString> model = ModelNameFromReply(received, challenge);
     if (!model) {
         DiagError(QStringLiteral("<0.2>從打印機返回的數據中找不到有效的CRC32值！"));
-        return std::nullopt;
+        LogUnanswered(context, NoAnswer::WrongReply, QStringLiteral("the model reply lacks the challenge's CRC-32"));
+        return NoAnswer::WrongReply;
+    }
+    if (ModelNameIsCut(received, challenge)) {
+        LogUnanswered(context, NoAnswer::ShortReply, QStringLiteral("the model reply ends inside the model name"));
+        return NoAnswer::ShortReply;
     }
     WriteIniString(context.programIniFile, QStringLiteral("PrinterInfo"), QStringLiteral("PrinterName"), *model);
-    return model;
+    return *model;
 }
 
 // File request: a header frame with the file length, and the file in the same reply or in a
@@ -144,7 +151,7 @@ bool FetchFile(AppContext& context, const QString& menuFile) {
 }
 
 bool Download(AppContext& context, const QByteArray& challenge, const QString& menuFile) {
-    return QueryModel(context, challenge) && FetchFile(context, menuFile);
+    return QueryModel(context, challenge).has_value() && FetchFile(context, menuFile);
 }
 
 }  // namespace
@@ -177,6 +184,18 @@ std::optional<QString> ModelNameFromReply(QByteArrayView reply, QByteArrayView c
     }
     const qsizetype zero = name.indexOf('\0');
     return QString::fromLocal8Bit(zero < 0 ? name : name.left(zero));
+}
+
+bool ModelNameIsCut(QByteArrayView reply, QByteArrayView challenge) {
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(challenge.data()), static_cast<uInt>(challenge.size())));
+    char crcBytes[4];
+    qToLittleEndian(crc, crcBytes);
+    const std::int32_t at = FindReplyOrigin(reply, QByteArrayView(crcBytes, 4));
+    if (at < 0) return false;
+    if (at + 6 >= reply.size()) return true;
+    const qsizetype length = std::min<qsizetype>(static_cast<unsigned char>(reply[at + 6]), 32);
+    return reply.size() - (at + 7) < length;
 }
 
 FileReply ParseFileReply(QByteArrayView reply) {
@@ -223,8 +242,8 @@ QByteArray InflateMenuImage(QByteArrayView image, QString* error) {
     return menu;
 }
 
-std::optional<QString> AskPrinterModel(AppContext& context, const QByteArray& challenge) {
-    if (context.menu == nullptr || context.printerFileStem.isEmpty()) return std::nullopt;
+PrinterAnswer<QString> AskPrinterModel(AppContext& context, const QByteArray& challenge) {
+    if (context.menu == nullptr || context.printerFileStem.isEmpty()) return NoAnswer::NoMenu;
     const WaitScope wait(context.ui);
     return QueryModel(context, challenge);
 }

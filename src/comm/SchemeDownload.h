@@ -6,6 +6,8 @@
 // per-printer ".DAT" file, whole or not at all. USB printers are reached through the read/write
 // worker, printers on every other port through the driver data channel.
 
+#include "comm/PrinterAnswer.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,8 +32,9 @@ QString ModelQueryCommand(const QByteArray& challenge);
 QString PrinterMenuFile(const AppContext& context);
 
 // The model query alone: the model the printer reports (also recorded in the program INI file
-// under PrinterInfo/PrinterName); nullopt when it did not answer with the challenge's CRC-32.
-std::optional<QString> AskPrinterModel(AppContext& context, const QByteArray& challenge);
+// under PrinterInfo/PrinterName); WrongReply when it did not answer with the challenge's CRC-32,
+// ShortReply when the reply ends inside the name.
+PrinterAnswer<QString> AskPrinterModel(AppContext& context, const QByteArray& challenge);
 
 // The file request alone, for a printer that has just answered the model query: the menu it
 // carries, stored as the per-printer ".DAT" file. True when the file was written.
@@ -44,6 +47,8 @@ bool GetPrinterMenuResources(AppContext& context, const QByteArray& challenge);
 // significant byte first), 2 bytes further its length, then at most 32 bytes up to the first
 // zero. nullopt when the reply does not hold the CRC.
 std::optional<QString> ModelNameFromReply(QByteArrayView reply, QByteArrayView challenge);
+// Whether the reply ends before the model name its length byte announces.
+bool ModelNameIsCut(QByteArrayView reply, QByteArrayView challenge);
 
 // What a file-request reply says: the header frame 1B 1D 1E 06 03 with the file length (LE32),
 // then two bytes, then, when the reply holds the whole file, the file up to the reply's last

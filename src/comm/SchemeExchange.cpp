@@ -10,7 +10,7 @@
 #include "comm/ThreadRWPrinter.h"
 #include "comm/USBPrinterPort.h"
 #include "platform/Spooler.h"
-#include "platform/Ui.h"
+#include "base/ExchangeLog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -29,168 +29,222 @@ std::optional<SpoolerPrinter> PrinterOf(AppContext& context, const QString& prin
     return context.spooler->GetPrinter(printerName);
 }
 
-// A page reply, located by ReturnPrefix, into the page's current values.
-bool StorePageReply(AppContext& context, QByteArrayView delivered, std::uint8_t page) {
+// A page reply, located by ReturnPrefix, into the page's current values, when it answers the
+// read of that page.
+Delivery StorePageReply(AppContext& context, QByteArrayView delivered, std::uint8_t page) {
     const std::int32_t origin = FindReplyOrigin(delivered, context.menu->GlobalInfos().ReturnPrefix);
     if (origin < 0) {
         DiagError(QStringLiteral("從打印機的返回數據頭部找不到正確的指令，返回不正確！"));
-        return false;
+        LogUnanswered(context, NoAnswer::WrongReply, QStringLiteral("the page read's reply has no value prefix"));
+        return NoAnswer::WrongReply;
     }
-    SetAllCurrentValues_ForPage(*context.menu, delivered.sliced(origin), page);
-    return true;
+    const QByteArrayView reply = delivered.sliced(origin);
+    const ArrSettingItems* items = context.menu->ItemsOfPage(page);
+    if (!PageReplyAnswers(reply, items ? *items : ArrSettingItems())) {
+        const QString note = QStringLiteral("the reply to the read of page %1 carries ids of other items").arg(page);
+        LogUnanswered(context, NoAnswer::WrongReply, note);
+        return {NoAnswer::WrongReply, note};
+    }
+    // What can be read is kept (and nothing older); a reply cut short or unreadable part way is
+    // still no answer to the read.
+    SetAllCurrentValues_ForPage(*context.menu, reply, page);
+    switch (ShapeOfPageReply(reply)) {
+        case PageReplyShape::Whole:
+            return Delivered{};
+        case PageReplyShape::Short:
+            LogUnanswered(context, NoAnswer::ShortReply, QStringLiteral("the page read's reply ends inside its entries"));
+            return NoAnswer::ShortReply;
+        case PageReplyShape::Unreadable:
+            break;
+    }
+    const QString note = QStringLiteral("an entry of the page read's reply has a length that cannot be");
+    LogUnanswered(context, NoAnswer::WrongReply, note);
+    return {NoAnswer::WrongReply, note};
 }
 
+// The USB device of an online printer on a USB port, by the printer's own port name.
+PrinterAnswer<std::int32_t> UsbDeviceOfPrinter(AppContext& context, const QString& printerName) {
+    const std::optional<SpoolerPrinter> printer = PrinterOf(context, printerName);
+    if (!printer || !printer->online || !IsUsbPortName(printer->portName)) return NoAnswer::Offline;
+    if (context.ports == nullptr) return NoAnswer::NoDevice;
+    const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
+    if (index < 0) return NoAnswer::NoDevice;
+    return index;
+}
+
+// The item's read reply decoded, the outcome told apart.
+PrinterAnswer<std::int32_t> DecodedItemReply(AppContext& context, QByteArrayView reply, const TSettingItem& item,
+                                             QByteArrayView returnPrefix) {
+    std::int32_t value = kNoValue;
+    const std::optional<std::uint8_t> id = ItemReadId(item);
+    switch (DecodeSingleItemReply(reply, returnPrefix, item.nParameterByte, value, id)) {
+        case SingleReply::Value:
+        case SingleReply::NoValue:
+            return value;
+        case SingleReply::OtherItem: {
+            const auto carried = static_cast<unsigned char>(reply[FindReplyOrigin(reply, returnPrefix) + 6]);
+            const QString note = QStringLiteral("the reply to the read of item %1 carries item %2")
+                                     .arg(FormatText(u"%.2X", {*id}), FormatText(u"%.2X", {carried}));
+            LogUnanswered(context, NoAnswer::WrongReply, note);
+            return {NoAnswer::WrongReply, note};
+        }
+        case SingleReply::Short:
+            LogUnanswered(context, NoAnswer::ShortReply, QStringLiteral("the item read's reply ends before its value"));
+            return NoAnswer::ShortReply;
+        case SingleReply::Invalid:
+            break;
+    }
+    DiagError(QStringLiteral("從打印機的返回數據頭部找不到正確的指令，返回不正確！"));
+    LogUnanswered(context, NoAnswer::WrongReply, QStringLiteral("the item read's reply has no value prefix"));
+    return NoAnswer::WrongReply;
+}
 
 }  // namespace
 
 std::int32_t MenuWaitMs(std::int64_t ms) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, kLongestMenuWaitMs)); }
 
-bool DoWriteAndReadPrinter(AppContext& context, std::int32_t iUSBPrinter, const QString& hex, QByteArray& reply,
-                           std::int32_t& replyLength, bool readReply, bool resetFirst, std::int32_t extraTimeoutMs,
-                           bool findHead) {
-    if (!context.menu) return false;  // the exchange's waits come from the menu
+void LogUnanswered(AppContext& context, NoAnswer why, const QString& note) {
+    if (context.exchangeLog == nullptr || !context.exchangeLog->IsOpen()) return;
+    ExchangeRecord record;
+    record.printer = context.printerName;
+    record.port = context.currentPortName;
+    record.route = QStringLiteral("reader");
+    record.outcome = LoggedOutcome(why);
+    record.note = note;
+    context.exchangeLog->Write(record);
+}
+
+Delivery DoWriteAndReadPrinter(AppContext& context, std::int32_t iUSBPrinter, const QByteArray& bytes,
+                               QByteArray& reply, std::int32_t& replyLength, const ExchangeOptions& options) {
+    if (!context.menu) return NoAnswer::NoMenu;  // the exchange's waits come from the menu
     DiagEnter(QStringLiteral("DoWriteAndReadPrinter"));
     const TTagSections& globals = context.menu->GlobalInfos();
-    const std::int32_t timeout = globals.AffirmReadDisable
-                                     ? kAffirmDisabledTimeoutMs
-                                     : MenuWaitMs(std::int64_t{globals.TimeOutPage} + MenuWaitMs(extraTimeoutMs));
+    const std::int32_t timeout =
+        globals.AffirmReadDisable ? kAffirmDisabledTimeoutMs
+                                  : MenuWaitMs(std::int64_t{globals.TimeOutPage} + MenuWaitMs(options.extraTimeoutMs));
 
     TRWPrinter worker(context);
-    worker.SetParameters(iUSBPrinter, hex, readReply, timeout, 0, resetFirst,
+    worker.SetParameters(iUSBPrinter, bytes, options.readReply, timeout, 0, options.resetFirst,
                          static_cast<std::uint32_t>(MenuWaitMs(globals.SleepBeforeRead)),
                          static_cast<std::uint32_t>(std::max(replyLength, 0)));
     // The user interface keeps running while the worker works, and the wait ends the moment
     // the worker finishes.
     RunWorker(worker);
-    const bool result = worker.m_bResult;
-    if (result && readReply && replyLength > 0) {
+    Delivery result = worker.m_bResult ? Delivery(Delivered{}) : Delivery(worker.m_failure);
+    if (worker.m_bResult && options.readReply && replyLength > 0) {
         const std::int32_t bufMax = static_cast<std::int32_t>(std::min<qsizetype>(reply.size(), INT32_MAX)) - 1;
-        worker.GetData(reply.data(), bufMax, findHead, replyLength);
+        if (!worker.GetData(reply.data(), bufMax, options.findHead, replyLength)) {
+            replyLength = 0;
+            result = NoAnswer::WrongReply;
+        }
     }
     DiagLeave(QStringLiteral("DoWriteAndReadPrinter"));
     return result;
 }
 
-bool DoWriteAndReadPrinterByName(AppContext& context, const QString& printerName, const QString& hex,
-                                 QByteArray& reply, std::int32_t& replyLength, bool readReply, bool resetFirst,
-                                 std::int32_t extraTimeoutMs, bool findHead) {
-    const std::optional<SpoolerPrinter> printer = PrinterOf(context, printerName);
-    if (!printer || !printer->online || !IsUsbPortName(printer->portName) || context.ports == nullptr) return false;
-    const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
-    return DoWriteAndReadPrinter(context, index, hex, reply, replyLength, readReply, resetFirst, extraTimeoutMs,
-                                 findHead);
+Delivery DoWriteAndReadPrinterByName(AppContext& context, const QString& printerName, const QByteArray& bytes,
+                                     QByteArray& reply, std::int32_t& replyLength, const ExchangeOptions& options) {
+    const PrinterAnswer<std::int32_t> device = UsbDeviceOfPrinter(context, printerName);
+    if (!device) return device.Failed<Delivered>();
+    return DoWriteAndReadPrinter(context, *device, bytes, reply, replyLength, options);
 }
 
-bool WritePrinter(AppContext& context, const QByteArray& bytes) {
-    const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
-    if (!printer || !printer->online) {
-        context.ui.MessageBox(context.messages.PrinterNotFound, context.messages.HintTitle, MsgIcon::Error);
-        return false;
-    }
+Delivery WritePrinter(AppContext& context, const QByteArray& bytes) {
     QByteArray reply(1024, '\0');
     std::int32_t replyLength = 0;
-    return DoWriteAndReadPrinterByName(context, context.printerName, BytesToText(bytes), reply, replyLength, false,
-                                       false, 0, true);
+    return DoWriteAndReadPrinterByName(context, context.printerName, bytes, reply, replyLength, {.readReply = false});
 }
 
-bool WriteAndReadPrinter(AppContext& context, const QByteArray& bytes, QByteArray& reply, std::int32_t& replyLength,
-                         bool findHead) {
-    const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
-    if (!printer || !printer->online) {
-        context.ui.MessageBox(context.messages.PrinterNotFound, context.messages.HintTitle, MsgIcon::Error);
-        return false;
-    }
-    return DoWriteAndReadPrinterByName(context, context.printerName, BytesToText(bytes), reply, replyLength, true,
-                                       false, 10, findHead);
+Delivery WriteAndReadPrinter(AppContext& context, const QByteArray& bytes, QByteArray& reply, std::int32_t& replyLength,
+                             bool findHead) {
+    return DoWriteAndReadPrinterByName(context, context.printerName, bytes, reply, replyLength,
+                                       {.extraTimeoutMs = 10, .findHead = findHead});
 }
 
-bool GetItemValueFromUSBPrinter(AppContext& context, std::int32_t iUSBPrinter, std::int32_t& iPrinterItemValue) {
+PrinterAnswer<std::int32_t> GetItemValueFromUSBPrinter(AppContext& context, std::int32_t iUSBPrinter) {
     TSettingItem item;
     context.menu->GetItem(context.currentPageId, context.currentItemIndex, item);
     const TTagSections& globals = context.menu->GlobalInfos();
     QByteArray reply(1024, '\0');
     std::int32_t replyLength = 1024;
-    if (!DoWriteAndReadPrinter(context, iUSBPrinter, BuildItemReadCommand(globals, item), reply, replyLength, true,
-                               false, MenuWaitMs(globals.WriteReadDelay), true))
-        return false;
-    const QByteArrayView delivered = DeliveredBytes(reply, replyLength);
-    const SingleReply outcome =
-        DecodeSingleItemReply(delivered, globals.ReturnPrefix, item.nParameterByte, iPrinterItemValue);
-    if (outcome == SingleReply::Invalid) {
-        DiagError(QStringLiteral("從打印機的返回數據頭部找不到正確的指令，返回不正確！"));
-        return false;
-    }
-    return true;
+    const Delivery exchanged =
+        DoWriteAndReadPrinter(context, iUSBPrinter, WorkerHexToBytes(BuildItemReadCommand(globals, item)), reply,
+                              replyLength, {.extraTimeoutMs = MenuWaitMs(globals.WriteReadDelay)});
+    if (!exchanged) return exchanged.Failed<std::int32_t>();
+    return DecodedItemReply(context, DeliveredBytes(reply, replyLength), item, globals.ReturnPrefix);
 }
 
-bool GetItemValueFromPrinter(AppContext& context, std::uint8_t page, std::int32_t index, std::int32_t& iPrinterItemValue) {
+PrinterAnswer<std::int32_t> GetItemValueFromPrinter(AppContext& context, std::uint8_t page, std::int32_t index) {
     TSettingItem item;
     context.menu->GetItem(page, index, item);
     const QString command = BuildItemReadCommand(context.menu->GlobalInfos(), item);
-    const QByteArray request = StrideHexToBytes(command);  // a bad pair in the menu's instruction throws
+    QByteArray request;
+    try {
+        request = StrideHexToBytes(command);
+    } catch (const HexConversionError& error) {
+        return {NoAnswer::BadCommand, error.Message()};
+    }
     std::int32_t replyLength = kItemReplyBytes;
     QByteArray buffer(kItemReplyBytes, '\0');  // room for the whole reply, whatever the request's length
-    if (!DriverWriteAndRead(context, context.printerName, request, replyLength, buffer)) return false;
+    const Delivery exchanged = DriverWriteAndRead(context, context.printerName, request, replyLength, buffer);
+    if (!exchanged) return exchanged.Failed<std::int32_t>();
     // This route takes the reply as starting at its first byte.
     const QByteArrayView reply = DeliveredBytes(buffer, replyLength);
-    if (reply.size() > 7) {
-        const auto length = static_cast<unsigned char>(reply[7]);
-        if (length >= 1 && length <= 3 && 8 + length <= reply.size()) {
-            iPrinterItemValue = *DecodeValue(reply.sliced(8, length), item.nParameterByte);
-        }
+    if (reply.isEmpty()) return NoAnswer::TimedOut;
+    const QByteArray& prefix = context.menu->GlobalInfos().ReturnPrefix;
+    if (!prefix.isEmpty() && !reply.startsWith(prefix)) {
+        LogUnanswered(context, NoAnswer::WrongReply, QStringLiteral("the item read's reply does not begin with its prefix"));
+        return NoAnswer::WrongReply;
     }
-    return true;
+    return DecodedItemReply(context, reply, item, reply.first(1));
 }
 
-bool GetPrinterValues_ForPage(AppContext& context, std::int32_t iUSBPrinter, std::uint8_t page) {
+Delivery GetPrinterValues_ForPage(AppContext& context, std::int32_t iUSBPrinter, std::uint8_t page) {
     const ArrSettingItems* items = context.menu->ItemsOfPage(page);
     const TTagSections& globals = context.menu->GlobalInfos();
     const std::optional<QString> command = BuildPageReadCommand(globals, items ? *items : ArrSettingItems());
     if (!command) {
         DiagError(QStringLiteral("A page of more than 255 items cannot be read in one command."));
-        return false;
+        return NoAnswer::BadCommand;
     }
     QByteArray reply(kPageReplyBytes, '\0');
     std::int32_t replyLength = kPageReplyBytes;
-    if (!DoWriteAndReadPrinter(context, iUSBPrinter, *command, reply, replyLength, true, false,
-                               MenuWaitMs(globals.WriteReadDelay), true))
-        return false;
-    return StorePageReply(context, DeliveredBytes(reply, replyLength),
-                          page);
+    const Delivery exchanged = DoWriteAndReadPrinter(context, iUSBPrinter, WorkerHexToBytes(*command), reply,
+                                                     replyLength, {.extraTimeoutMs = MenuWaitMs(globals.WriteReadDelay)});
+    if (!exchanged) return exchanged;
+    return StorePageReply(context, DeliveredBytes(reply, replyLength), page);
 }
 
-bool GetPrinterValuesThroughDriver(AppContext& context, std::uint8_t page) {
+Delivery GetPrinterValuesThroughDriver(AppContext& context, std::uint8_t page) {
     const ArrSettingItems* items = context.menu->ItemsOfPage(page);
     const std::optional<QString> command = BuildPageReadCommand(context.menu->GlobalInfos(), items ? *items : ArrSettingItems());
     if (!command) {
         DiagError(QStringLiteral("A page of more than 255 items cannot be read in one command."));
-        return false;
+        return NoAnswer::BadCommand;
     }
     // The worker's own conversion: the driver gets the bytes the USB route would send.
-    const std::optional<QByteArray> reply = RequestThroughDriver(context, WorkerHexToBytes(*command), kPageReplyBytes);
-    return reply && StorePageReply(context, *reply, page);
+    const PrinterAnswer<QByteArray> reply = RequestThroughDriver(context, WorkerHexToBytes(*command), kPageReplyBytes);
+    if (!reply) return reply.Failed<Delivered>();
+    return StorePageReply(context, *reply, page);
 }
 
-bool ReadPageValuesOfPrinter(AppContext& context, std::uint8_t page) {
+Delivery ReadPageValuesOfPrinter(AppContext& context, std::uint8_t page) {
     const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
-    if (!printer || !printer->online) return false;
+    if (!printer || !printer->online) return NoAnswer::Offline;
     if (!IsUsbPortName(printer->portName)) return GetPrinterValuesThroughDriver(context, page);
-    if (context.ports == nullptr) return false;
     // The printer's own USB device, not whichever device comes first.
-    const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
-    return index >= 0 && GetPrinterValues_ForPage(context, index, page);
+    const PrinterAnswer<std::int32_t> device = UsbDeviceOfPrinter(context, context.printerName);
+    if (!device) return device.Failed<Delivered>();
+    return GetPrinterValues_ForPage(context, *device, page);
 }
 
-bool WriteToPrinterOnItsRoute(AppContext& context, const QByteArray& bytes) {
+Delivery WriteToPrinterOnItsRoute(AppContext& context, const QByteArray& bytes) {
     const std::optional<SpoolerPrinter> printer = PrinterOf(context, context.printerName);
-    if (!printer || !printer->online) return false;
+    if (!printer || !printer->online) return NoAnswer::Offline;
     if (!IsUsbPortName(printer->portName)) return SendDriverCommand(context, bytes);
-    if (context.ports == nullptr) return false;
-    const std::int32_t index = FindUSBPrinterIndex(*context.ports, printer->portName);
     QByteArray noReply;
     std::int32_t replyLength = 0;
-    return index >= 0 && DoWriteAndReadPrinter(context, index, BytesToText(bytes), noReply, replyLength, false, false, 0,
-                                               true);
+    return DoWriteAndReadPrinterByName(context, context.printerName, bytes, noReply, replyLength, {.readReply = false});
 }
 
 void SetAllCurrentValues_ForPage(TSchemeOptions2& menu, QByteArrayView d, std::uint8_t page) {

@@ -22,6 +22,16 @@ namespace ps {
 
 namespace {
 
+// The worker's own waits: the drain before a reset exchange reads kDrainReads times (the last
+// read waits a little longer) and pauses before the write; the write has kWriteTimeoutMs; a
+// continued read ends after kMoreReplyMs without bytes.
+constexpr int kDrainReads = 6;
+constexpr int kDrainReadMs = 10;
+constexpr int kLastDrainReadMs = 20;
+constexpr int kAfterDrainMs = 20;
+constexpr int kWriteTimeoutMs = 2000;
+constexpr int kMoreReplyMs = 100;
+
 // Threads for the workers. Every exchange waits for its own worker, so the pool never makes one
 // wait for another: it grows as far as callers run exchanges at once and lets idle threads go.
 // A child forked from a process that had worker threads has none of them, so it starts a pool
@@ -62,11 +72,11 @@ void RunWorker(TRWPrinter& worker) {
 
 TRWPrinter::TRWPrinter(AppContext& context) : m_context(context) {}
 
-void TRWPrinter::SetParameters(std::int32_t iUSBPrinter, const QString& strWriteHex, bool bReadData,
+void TRWPrinter::SetParameters(std::int32_t iUSBPrinter, const QByteArray& bytes, bool bReadData,
                                std::int32_t iTimeOut, std::int32_t iLeastByte, bool bResetFirst,
                                std::uint32_t dwReadWait, std::uint32_t dwReadData) {
     m_iUSBPrinter = iUSBPrinter;
-    m_strWriteHex = strWriteHex;
+    m_pBuf = bytes;
     m_bReadData = bReadData;
     m_iTimeOut = iTimeOut;
     m_iLeastByte = iLeastByte;
@@ -74,7 +84,6 @@ void TRWPrinter::SetParameters(std::int32_t iUSBPrinter, const QString& strWrite
     m_bMultiReadRetry = bResetFirst;  // continued reading goes with the reset
     m_dwReadWait = dwReadWait;
     m_dwReadData = dwReadData;
-    m_pBuf = WorkerHexToBytes(strWriteHex);
 }
 
 TRWPrinter::ReadOutcome TRWPrinter::ReadInto(int handle, std::int32_t offset, std::uint32_t wanted, int timeoutMs) {
@@ -85,9 +94,63 @@ TRWPrinter::ReadOutcome TRWPrinter::ReadInto(int handle, std::int32_t offset, st
     return {r.error == kErrorSuccess ? std::clamp(r.count, 0, ask) : 0, r.error};
 }
 
+void TRWPrinter::DrainQueuedReplies(int handle) {
+    DiagText(QStringLiteral("指定了操作之前多次讀取！"));
+    m_context.ports->CancelIo(handle);
+    for (int i = 0; i < kDrainReads; ++i)
+        m_nRet = ReadInto(handle, 0, kBufferSize - 1, i + 1 < kDrainReads ? kDrainReadMs : kLastDrainReadMs).count;
+    m_context.clock.SleepMs(kAfterDrainMs);
+}
+
+std::optional<NoAnswer> TRWPrinter::Send(int handle) {
+    if (m_pBuf.isEmpty()) {
+        m_nRet = 0;
+        return std::nullopt;
+    }
+    if constexpr (diag_detail::kEnabled) DiagText(QStringLiteral("準備寫入打印機的數據：") + BytesToText(m_pBuf));
+    m_nRet = m_context.ports->WritePort(handle, m_pBuf, kWriteTimeoutMs);
+    // A failed write (-2) or one that did not send every byte (a time-out part way) is a failed
+    // exchange, whatever the reset before it gave.
+    if (m_nRet != m_pBuf.size()) return NoAnswer::NotDelivered;
+    return std::nullopt;
+}
+
+std::optional<NoAnswer> TRWPrinter::ReadReply(int handle, std::int32_t& readCounter) {
+    DiagText(QStringLiteral("準備讀取打印機數據。"));
+    ++readCounter;
+    m_context.clock.SleepMs(m_dwReadWait);
+    const std::int64_t start = m_context.clock.NowMs();
+    const ReadOutcome first = ReadInto(handle, 0, m_dwReadData, m_iTimeOut);
+    m_iLastRead = first.count;
+    m_nRet = first.count;
+    // A read that ends with no bytes (a zero-length packet: the printer has nothing to say)
+    // brought no reply.
+    if (first.error != kErrorSuccess || first.count <= 0) {
+        const std::int64_t elapsed = m_context.clock.NowMs() - start;
+        if (first.error == kErrorTimeout || elapsed >= m_iTimeOut || m_iTimeOut < 0) {
+            DiagErrorFormat(QStringLiteral("出錯了，讀取打印機超時！（%d ms），Wait = %d"),
+                            {static_cast<qlonglong>(elapsed), m_iTimeOut});
+        }
+        return NoAnswer::TimedOut;
+    }
+    DiagFormat(QStringLiteral("程序讀取打印機數據成功，返回%d字節。"), {m_nRet});
+    // The reply has ended when a read brings nothing more.
+    for (int error = kErrorSuccess; m_bMultiReadRetry && error == kErrorSuccess;) {
+        DiagText(QStringLiteral("程序指定了讀取打印機所有數據，準備繼續讀取。"));
+        const ReadOutcome more = ReadInto(handle, m_nRet, m_dwReadData, kMoreReplyMs);
+        if (more.count <= 0) break;
+        m_nRet += more.count;
+        error = more.error;
+        if (error == kErrorSuccess) m_iLastRead = more.count;
+    }
+    if (m_nRet < m_iLeastByte) return NoAnswer::ShortReply;
+    return std::nullopt;
+}
+
 void TRWPrinter::Execute() {
     DiagEnter(QStringLiteral("TRWPrinter.Execute"));
     m_bResult = false;
+    m_failure = NoAnswer::NotDelivered;
     m_nRet = 0;
     std::int32_t readCounter = 0;
     {
@@ -103,61 +166,11 @@ void TRWPrinter::Execute() {
     if (handle < 0) {
         DiagErrorFormat(QStringLiteral("OpenPrinterUSBPort(%d) Fail !"), {m_iUSBPrinter + 1});
     } else {
-        if (m_bResetFirst) {
-            DiagText(QStringLiteral("指定了操作之前多次讀取！"));
-            m_bResult = ports->CancelIo(handle);
-            for (int i = 0; i < 6; ++i) m_nRet = ReadInto(handle, 0, kBufferSize - 1, i < 5 ? 10 : 20).count;
-            m_context.clock.SleepMs(20);
-        }
-        if (!m_pBuf.isEmpty()) {
-            DiagText(QStringLiteral("準備寫入打印機的數據：") + m_strWriteHex);
-            m_nRet = ports->WritePort(handle, m_pBuf, 2000);
-        } else {
-            m_nRet = 0;
-        }
-        if (m_nRet != m_pBuf.size()) {
-            // A failed write (-2) or one that did not send every byte (a time-out part way) is a
-            // failed exchange, whatever the reset before it gave.
-            m_bResult = false;
-        } else {
-            if (!m_bReadData) {
-                m_bResult = true;
-            } else {
-                DiagText(QStringLiteral("準備讀取打印機數據。"));
-                ++readCounter;
-                m_context.clock.SleepMs(m_dwReadWait);
-                const std::int64_t start = m_context.clock.NowMs();
-                const ReadOutcome first = ReadInto(handle, 0, m_dwReadData, m_iTimeOut);
-                m_iLastRead = first.count;
-                m_nRet = first.count;
-                const std::int64_t elapsed = m_context.clock.NowMs() - start;
-                // A read that ends with no bytes (a zero-length packet: the printer has nothing
-                // to say) brought no reply.
-                if (first.error == kErrorSuccess && first.count > 0) {
-                    DiagFormat(QStringLiteral("程序讀取打印機數據成功，返回%d字節。"), {m_nRet});
-                    if (m_bMultiReadRetry) {
-                        int error = kErrorSuccess;
-                        do {
-                            DiagText(QStringLiteral("程序指定了讀取打印機所有數據，準備繼續讀取。"));
-                            const ReadOutcome more = ReadInto(handle, m_nRet, m_dwReadData, 100);
-                            // The reply has ended when a read brings nothing more.
-                            if (more.count <= 0) break;
-                            m_nRet += more.count;
-                            error = more.error;
-                            if (error == kErrorSuccess) m_iLastRead = more.count;
-                        } while (error == kErrorSuccess);
-                    }
-                    m_bResult = m_nRet >= m_iLeastByte;
-                } else {
-                    m_bResult = false;
-                    if (first.error == kErrorTimeout || elapsed >= m_iTimeOut || m_iTimeOut < 0) {
-                        DiagErrorFormat(QStringLiteral("出錯了，讀取打印機超時！（%d ms），Wait = %d"),
-                                        {static_cast<qlonglong>(elapsed), m_iTimeOut});
-                    }
-                }
-            }
-        }
-        m_strWriteHex.clear();
+        if (m_bResetFirst) DrainQueuedReplies(handle);
+        std::optional<NoAnswer> failure = Send(handle);
+        if (!failure && m_bReadData) failure = ReadReply(handle, readCounter);
+        m_bResult = !failure;
+        if (failure) m_failure = *failure;
         ports->CloseUSBPort(handle);  // repeated opens of the same port keep working
         // Written after every exchange: a sync to disk would cost more than the exchange, and a
         // file lost to a power cut only means fewer counted reads and a menu looked up afresh.

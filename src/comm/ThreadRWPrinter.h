@@ -5,6 +5,8 @@
 // the count of reads and the last result in the program INI file (section ReadPrinter) and,
 // after a failed read, may switch the menu's AffirmReadDisable on.
 
+#include "comm/PrinterAnswer.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,7 +24,8 @@ public:
 
     explicit TRWPrinter(AppContext& context);
 
-    void SetParameters(std::int32_t iUSBPrinter, const QString& strWriteHex, bool bReadData, std::int32_t iTimeOut,
+    // bytes: what goes to the printer; bResetFirst also reads on until the reply ends.
+    void SetParameters(std::int32_t iUSBPrinter, const QByteArray& bytes, bool bReadData, std::int32_t iTimeOut,
                        std::int32_t iLeastByte, bool bResetFirst, std::uint32_t dwReadWait, std::uint32_t dwReadData);
     // The exchange itself, on the calling thread (RunWorker calls it off the caller's thread).
     void Execute();
@@ -31,6 +34,7 @@ public:
 
     std::uint32_t m_dwReadData = 0;
     bool m_bResult = false;
+    NoAnswer m_failure = NoAnswer::NotDelivered;  // why, when m_bResult is false
     bool m_bResetFirst = false;
     std::uint32_t m_dwReadWait = 0;
 
@@ -45,10 +49,13 @@ private:
         int error;
     };
     ReadOutcome ReadInto(int handle, std::int32_t offset, std::uint32_t wanted, int timeoutMs);
+    // The steps of one exchange on an open device; each says why it failed, or nothing.
+    void DrainQueuedReplies(int handle);
+    std::optional<NoAnswer> Send(int handle);
+    std::optional<NoAnswer> ReadReply(int handle, std::int32_t& readCounter);
 
     AppContext& m_context;
     std::int32_t m_iUSBPrinter = 0;
-    QString m_strWriteHex;
     std::int32_t m_iTimeOut = 0;
     std::int32_t m_iLeastByte = 0;
     std::int32_t m_iLastRead = 0;

@@ -247,7 +247,7 @@ bool TfrmInvoiceType_SetGruop::SendToPrinter(const QByteArray& command) {
     const std::optional<bool> driverChannel = OnDriverChannel();
     if (!driverChannel) return false;
     const ExchangeScope scope(m_context);
-    return *driverChannel ? SendDriverCommand(m_context, command) : WritePrinter(m_context, command);
+    return (*driverChannel ? SendDriverCommand(m_context, command) : WritePrinter(m_context, command)).has_value();
 }
 
 QByteArray TfrmInvoiceType_SetGruop::AskPrinter(const QByteArray& request) {
@@ -262,7 +262,7 @@ QByteArray TfrmInvoiceType_SetGruop::AskPrinter(const QByteArray& request) {
     bool exchanged = false;
     {
         const ExchangeScope scope(m_context);
-        exchanged = WriteAndReadPrinter(m_context, request, reply, replyLength, true);
+        exchanged = WriteAndReadPrinter(m_context, request, reply, replyLength, true).has_value();
     }
     return DeliveredReply(exchanged, reply, replyLength);
 }

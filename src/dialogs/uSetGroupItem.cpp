@@ -8,7 +8,7 @@
 #include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/DriverCommand.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ExchangeScope.h"
 #include "protocol/GroupItemCommands.h"
 #include "comm/SchemeExchange.h"
@@ -259,7 +259,7 @@ void TFormSetGroupItem::btnSetClick() {
             written = m_context.ports != nullptr && WriteUSBPrinter(*m_context.ports, bytes, device);
         } else {
             // The same combined command through the driver data channel.
-            written = SendDriverCommand(m_context, bytes);
+            written = SendDriverCommand(m_context, bytes).has_value();
         }
     }
     if (written) {

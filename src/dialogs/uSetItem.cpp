@@ -6,7 +6,7 @@
 #include "protocol/Command.h"
 #include "comm/ItemWrite.h"
 #include "comm/DriverChannel.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ExchangeScope.h"
 #include "comm/RepaintPump.h"
 #include "comm/SchemeExchange.h"
@@ -414,13 +414,13 @@ bool TfrmSetItem::ReadCurrentValue() {
     QString portName;
     if (!CheckPrinterOnline(m_context, portName)) return false;
     const TSettingItem item = CurrentItem();
-    bool read = false;
-    try {
-        read = GetItemValueFromPrinter(m_context, m_context.currentPageId, m_context.currentItemIndex, m_iPrinterItemValue);
-    } catch (const HexConversionError& error) {
-        ShowError(FormatText(m_context.messages.CommandTextInvalid, {item.Title, error.Message()}));
+    const PrinterAnswer<std::int32_t> read =
+        GetItemValueFromPrinter(m_context, m_context.currentPageId, m_context.currentItemIndex);
+    if (!read && read.why() == NoAnswer::BadCommand) {
+        ShowError(FormatText(m_context.messages.CommandTextInvalid, {item.Title, read.detail()}));
         return false;
     }
+    if (read && *read != kNoValue) m_iPrinterItemValue = *read;
     if (read) {
         DiagFormat(QStringLiteral("【%s】返回值 = %d"), {item.Title, m_iPrinterItemValue});
         ShowValue(m_iPrinterItemValue);
@@ -517,10 +517,10 @@ void TfrmSetItem::btnSetClick() {
         ShowError(refusal);
         return;
     }
-    SendAndConfirm(item, selected, command);
+    SendAndConfirm(item, selected, value, command);
 }
 
-void TfrmSetItem::SendAndConfirm(const TSettingItem& item, int selected, const QByteArray& command) {
+void TfrmSetItem::SendAndConfirm(const TSettingItem& item, int selected, std::int32_t value, const QByteArray& command) {
     const TGlobalString& text = m_context.messages;
     for (QWidget* control : std::initializer_list<QWidget*>{pnlTop, btnSet, btnCancel, btnDefault})
         control->setEnabled(false);
@@ -533,27 +533,40 @@ void TfrmSetItem::SendAndConfirm(const TSettingItem& item, int selected, const Q
         }
     } reenable{this};
 
-    const ItemWriteResult result =
-        WriteItemAndReadBack(m_context, m_context.currentPageId, m_context.currentItemIndex, command, m_iPrinterItemValue);
-    const bool written = result.written;
-    const bool read = result.read;
-    const QString& readError = result.readError;
-    if (written) m_bHasSetPrinter = true;
-    if (written && readError.isEmpty()) m_iPrinterItemValue = result.readBack;
-    if (!written) {
-        m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Error);
-        return;
-    }
-    if (!readError.isEmpty()) {
-        ShowError(FormatText(text.CommandTextInvalid, {item.Title, readError}));
-        return;
-    }
-    if (!read && !m_context.menu->GlobalInfos().AffirmReadDisable) {
-        m_context.ui.MessageBox(text.SetPrinterTimeout, text.HintTitle, MsgIcon::Error);
-        return;
+    const WriteCheck check =
+        WriteItemAndConfirm(m_context, m_context.currentPageId, m_context.currentItemIndex, command, value);
+    if (check.Written()) m_bHasSetPrinter = true;
+    switch (check.verdict) {
+        case WriteVerdict::Failed:
+            m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Error);
+            return;
+        case WriteVerdict::Unconfirmed:
+            if (check.why == NoAnswer::BadCommand)
+                ShowError(FormatText(text.CommandTextInvalid, {item.Title, check.detail}));
+            else
+                m_context.ui.MessageBox(text.SetPrinterTimeout, text.HintTitle, MsgIcon::Error);
+            return;
+        case WriteVerdict::Kept: {
+            // The dialog stays open with the printer's own value marked.
+            m_iPrinterItemValue = check.held;
+            ShowValue(m_iPrinterItemValue);
+            m_context.menu->SetItem_ValueCurrent(m_context.currentPageId, m_context.currentItemIndex, check.held);
+            const TSchemeOptions2& menu = *m_context.menu;
+            const std::uint8_t page = m_context.currentPageId;
+            const std::int32_t index = m_context.currentItemIndex;
+            m_context.ui.MessageBox(FormatText(text.PrinterKeptValue, {menu.ShownValue(page, index, value),
+                                                                       menu.ShownValue(page, index, check.held)}),
+                                    text.HintTitle, MsgIcon::Warning);
+            return;
+        }
+        case WriteVerdict::Confirmed:
+            m_iPrinterItemValue = check.held;
+            m_context.menu->SetItem_ValueCurrent(m_context.currentPageId, m_context.currentItemIndex, check.held);
+            break;
+        case WriteVerdict::NotConfirmable:  // the menu says values cannot be read back
+            break;
     }
     ShowValue(m_iPrinterItemValue);
-    if (read) m_context.menu->SetItem_ValueCurrent(m_context.currentPageId, m_context.currentItemIndex, m_iPrinterItemValue);
     btnCancel->setText(text.ParametersBtnReturn);
     if (item.iSubGroup <= 0) {
         m_context.ui.MessageBox(text.SetPrinterSuccessI, text.HintTitle, MsgIcon::Information);

@@ -150,7 +150,7 @@ private:
     int ListIndex() const;
     void SetRadioIndex(int index);
     void ShowPicture(const QString& name);
-    void SendAndConfirm(const TSettingItem& item, int selected, const QByteArray& command);
+    void SendAndConfirm(const TSettingItem& item, int selected, std::int32_t value, const QByteArray& command);
     void HandOver(const TSettingItem& item, int selected);
     void ShowError(const QString& text);
     // The busy check on the dialog's own USB port object.

@@ -9,7 +9,7 @@
 #include "comm/AppContext.h"
 #include "protocol/ChangeWizard.h"
 #include "comm/DriverChannel.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ExchangeScope.h"
 #include "protocol/MaintenanceCommands.h"
 #include "comm/StatusWait.h"
@@ -56,7 +56,7 @@ bool TfrmSetItem::SendCommand(const QByteArray& bytes) {
     const ExchangeScope scope(m_context);
     std::int32_t replyLength = 0;
     QByteArray reply;
-    return DriverWriteAndRead(m_context, m_context.printerName, bytes, replyLength, reply);
+    return DriverWriteAndRead(m_context, m_context.printerName, bytes, replyLength, reply).has_value();
 }
 
 bool TfrmSetItem::SendCommandOrWarn(const QByteArray& bytes) {

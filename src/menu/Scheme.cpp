@@ -5,7 +5,7 @@
 
 namespace ps {
 
-TSchemeOptions2::TSchemeOptions2(const TGlobalString& messages, Ui& ui) : m_messages(messages), m_ui(ui) {}
+TSchemeOptions2::TSchemeOptions2(const TGlobalString& messages) : m_messages(messages) {}
 
 ArrSettingItems* TSchemeOptions2::ItemsOfPage(std::uint8_t page) {
     return const_cast<ArrSettingItems*>(std::as_const(*this).ItemsOfPage(page));
@@ -55,6 +55,13 @@ void TSchemeOptions2::SetItem_ValueCurrent(std::uint8_t page, std::int32_t index
 }
 
 void TSchemeOptions2::SetAffirmReadDisableStatus(bool bStatus) { m_Sections.AffirmReadDisable = bStatus; }
+
+QString TSchemeOptions2::ShownValue(std::uint8_t page, std::int32_t index, std::int32_t value) const {
+    QString title;
+    GetTitleFromValue(page, index, title, value);
+    title = title.simplified();
+    return title.isEmpty() ? QString::number(value) : title;
+}
 
 void TSchemeOptions2::GetTitleFromValue(std::uint8_t page, std::int32_t index, QString& title,
                                         std::int32_t value) const {

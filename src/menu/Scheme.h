@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace ps {
 
 class IniFile;
-class Ui;
 struct TGlobalString;
 
 // Page ids that name an item list.
@@ -122,11 +122,25 @@ inline constexpr std::int64_t kMaxSerialValues = 65536;
 // that is reported once.
 inline constexpr std::int64_t kMaxMenuRuleValues = 1 << 20;
 
+// A rule error that loading met and went on past (a list cut, a value that is no number): the
+// text and the caption of its message. The loader shows nothing; whoever loads the menu for a
+// user says them, with the error icon, in the order they came.
+struct MenuNotice {
+    QString text;
+    QString caption;
+    friend bool operator==(const MenuNotice&, const MenuNotice&) = default;
+};
+
 class TSchemeOptions2 {
 public:
-    // messages: the program's message table (language tail, the NO text);
-    // ui: where rule errors are reported while loading.
-    TSchemeOptions2(const TGlobalString& messages, Ui& ui);
+    // messages: the program's message table (language tail, the NO text).
+    explicit TSchemeOptions2(const TGlobalString& messages);
+
+    // The rule errors met while loading so far, and taking them (the list is then empty).
+    const QList<MenuNotice>& Notices() const { return m_notices; }
+    QList<MenuNotice> TakeNotices() { return std::exchange(m_notices, {}); }
+    // Notices of an earlier menu that this one replaces go first.
+    void KeepEarlierNotices(const QList<MenuNotice>& earlier) { m_notices = earlier + m_notices; }
 
     // Global settings (section GlobalSettings and BaseItemME).
     void LoadFromFile(const QString& fileName);
@@ -148,6 +162,8 @@ public:
     // stay the same; each title is then empty.
     void SetValueTitlesWanted(bool wanted) { m_valueTitlesWanted = wanted; }
     void GetTitleFromValue(std::uint8_t page, std::int32_t index, QString& title, std::int32_t value) const;
+    // The value as a message names it: its title on one line, or the number when it has none.
+    QString ShownValue(std::uint8_t page, std::int32_t index, std::int32_t value) const;
 
     QByteArray HexString2AnsiString(const QString& strHexString, bool bVisibleConv) const;
     static std::int32_t FindMem(const char* pSub, const char* pMem, std::int32_t size1, std::int32_t size2);
@@ -171,7 +187,7 @@ private:
     std::int64_t TakeRuleValues(const TSettingItem& item, std::int64_t n);
 
     const TGlobalString& m_messages;
-    Ui& m_ui;
+    QList<MenuNotice> m_notices;
     std::int64_t m_ruleValuesLeft = kMaxMenuRuleValues;
     bool m_ruleBudgetReported = false;
     bool m_valueTitlesWanted = true;

@@ -10,7 +10,6 @@
 #include "menu/HexText.h"
 #include "menu/IniFile.h"
 #include "menu/Scheme.h"
-#include "platform/Ui.h"
 
 namespace ps {
 namespace {
@@ -127,9 +126,9 @@ void TSchemeOptions2::LoadItemList(const IniFile& ini, const QString& listSectio
                                    bool withExplain, ArrSettingItems& list) {
     std::int32_t count = ini.ReadInteger(listSection, QStringLiteral("ItemCount"), 0);
     if (count > kMaxItemsPerList) {
-        m_ui.MessageBox(FormatText(u"Menu section %s lists %d items; only the first %d are read.",
+        m_notices.append({FormatText(u"Menu section %s lists %d items; only the first %d are read.",
                                    {listSection, count, kMaxItemsPerList}),
-                        QStringLiteral("Menu error"), MsgIcon::Error);
+                        QStringLiteral("Menu error")});
         count = kMaxItemsPerList;
     }
     list.clear();

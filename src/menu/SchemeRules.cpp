@@ -10,7 +10,6 @@
 #include "base/TextFormat.h"
 #include "menu/IniFile.h"
 #include "menu/Scheme.h"
-#include "platform/Ui.h"
 
 namespace ps {
 namespace {
@@ -159,11 +158,11 @@ double ParseDecimal(QStringView text) {
 std::int64_t TSchemeOptions2::TakeRuleValues(const TSettingItem& item, std::int64_t n) {
     if (n > m_ruleValuesLeft) {
         if (!m_ruleBudgetReported) {
-            m_ui.MessageBox(QStringLiteral("while parseing rule\"%1\": the menu's value lists hold more than %2 "
+            m_notices.append({QStringLiteral("while parseing rule\"%1\": the menu's value lists hold more than %2 "
                                            "values together; this and the following lists are cut.")
                                 .arg(item.Title)
                                 .arg(kMaxMenuRuleValues),
-                            kRuleErrorCaption, MsgIcon::Error);
+                            kRuleErrorCaption});
             m_ruleBudgetReported = true;
         }
         n = m_ruleValuesLeft;
@@ -188,8 +187,8 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
             if (value) {
                 item.RuleValues.RuleValue[i] = *value;
             } else {
-                m_ui.MessageBox(QStringLiteral("while parseing Enum rule\"%1\"(%2)Exception !").arg(item.Title).arg(i),
-                                kRuleErrorCaption, MsgIcon::Error);
+                m_notices.append({QStringLiteral("while parseing Enum rule\"%1\"(%2)Exception !").arg(item.Title).arg(i),
+                                kRuleErrorCaption});
             }
             if (eq >= 0 && m_valueTitlesWanted) item.RuleValues.RuleTitle[i] = entry.sliced(eq + 1).trimmed().toString();
         }
@@ -198,9 +197,9 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
     if (item.RuleType.compare(QLatin1String("SERIAL"), Qt::CaseInsensitive) != 0) return;
 
     if (entries.size() < 4) {
-        m_ui.MessageBox(
+        m_notices.append({
             QStringLiteral("while parseing Serial rule\"%1\"Exception !\r\nMay be leak to write a key word").arg(item.Title),
-            kRuleErrorCaption, MsgIcon::Error);
+            kRuleErrorCaption});
     }
 
     const auto required = [&](const char* name) -> std::int64_t {
@@ -225,7 +224,7 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
     step = step < 0 ? -step : step;
     std::int64_t n = (max - min) / step + 1;
     if (n > kMaxSerialValues) {
-        m_ui.MessageBox(QStringLiteral("while parseing Serial rule\"%1\": the series from %2 to %3 in steps of %4 "
+        m_notices.append({QStringLiteral("while parseing Serial rule\"%1\": the series from %2 to %3 in steps of %4 "
                                        "has %5 values; only the first %6 are used.")
                             .arg(item.Title)
                             .arg(min)
@@ -233,7 +232,7 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
                             .arg(step)
                             .arg(n)
                             .arg(kMaxSerialValues),
-                        kRuleErrorCaption, MsgIcon::Error);
+                        kRuleErrorCaption});
         n = kMaxSerialValues;
     }
     n = TakeRuleValues(item, n);

@@ -157,15 +157,56 @@ QByteArray AlignReplyHead(const QByteArray& reply) {
     return head > 0 ? reply.mid(head) : reply;
 }
 
+std::optional<std::uint8_t> ItemReadId(const TSettingItem& item) {
+    bool ok = false;
+    const uint id = item.GetInstruction.trimmed().toUInt(&ok, 16);
+    if (!ok || id > 0xFF) return std::nullopt;
+    return static_cast<std::uint8_t>(id);
+}
+
 SingleReply DecodeSingleItemReply(QByteArrayView reply, QByteArrayView returnPrefix, std::uint32_t nParameterByte,
-                                  std::int32_t& value) {
+                                  std::int32_t& value, std::optional<std::uint8_t> expectedId) {
     const std::int32_t origin = FindReplyOrigin(reply, returnPrefix);
-    if (origin < 0 || origin + 7 >= reply.size()) return SingleReply::Invalid;
+    if (origin < 0) return SingleReply::Invalid;
+    if (origin + 7 >= reply.size()) return SingleReply::Short;
+    if (reply[origin + 5] == 0) return SingleReply::NoValue;
+    if (expectedId && static_cast<std::uint8_t>(reply[origin + 6]) != *expectedId) return SingleReply::OtherItem;
     const auto length = static_cast<unsigned char>(reply[origin + 7]);
     if (length < 1 || length > 3) return SingleReply::NoValue;
-    if (origin + 8 + length > reply.size()) return SingleReply::Invalid;
+    if (origin + 8 + length > reply.size()) return SingleReply::Short;
     value = *DecodeValue(reply.sliced(origin + 8, length), nParameterByte);
     return SingleReply::Value;
+}
+
+PageReplyShape ShapeOfPageReply(QByteArrayView reply) {
+    if (reply.size() <= 5) return PageReplyShape::Short;
+    const int count = static_cast<unsigned char>(reply[5]);
+    qsizetype p = 6;
+    for (int i = 0; i < count; ++i) {
+        if (p + 1 >= reply.size()) return PageReplyShape::Short;
+        const auto length = static_cast<unsigned char>(reply[p + 1]);
+        if (length < 1 || length > 3) return PageReplyShape::Unreadable;
+        if (p + 2 + length > reply.size()) return PageReplyShape::Short;
+        p += 2 + length;
+    }
+    return PageReplyShape::Whole;
+}
+
+bool PageReplyAnswers(QByteArrayView reply, const QList<TSettingItem>& items) {
+    if (reply.size() <= 6) return true;  // no entries: nothing to match
+    const int count = static_cast<unsigned char>(reply[5]);
+    qsizetype next = 0;  // the first item an entry may still name
+    qsizetype p = 6;
+    for (int i = 0; i < count && p + 1 < reply.size(); ++i) {
+        const auto id = static_cast<std::uint8_t>(reply[p]);
+        const auto length = static_cast<unsigned char>(reply[p + 1]);
+        while (next < items.size() && ItemReadId(items[next]) != id) ++next;
+        if (next == items.size()) return false;
+        ++next;
+        if (length < 1 || length > 3) break;  // the rest cannot be stepped over; the decoder stops too
+        p += 2 + length;
+    }
+    return true;
 }
 
 }  // namespace ps

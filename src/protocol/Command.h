@@ -86,12 +86,29 @@ std::int32_t FindReplyOrigin(QByteArrayView reply, QByteArrayView returnPrefix);
 // Drops everything before the first 1B 1D 1E; a reply without it stays as it is.
 QByteArray AlignReplyHead(const QByteArray& reply);
 
-enum class SingleReply { Invalid, NoValue, Value };
+// The id byte an item's read asks for (its GetInstruction, one hex byte); nullopt when the
+// instruction is not one byte, so no reply can be matched to it.
+std::optional<std::uint8_t> ItemReadId(const TSettingItem& item);
 
-// Decodes a single-item reply: length at origin + 7, value bytes from origin + 8.
-// Invalid: no prefix, or the reply ends before its value. NoValue: a length other than 1, 2 or
-// 3 (the read still counts as done; value stays unchanged). Value: value holds the decoded value.
+enum class SingleReply { Invalid, Short, OtherItem, NoValue, Value };
+
+// Decodes a single-item reply: entry count at origin + 5, id at origin + 6, length at origin + 7,
+// value bytes from origin + 8. Invalid: no prefix. Short: the reply ends before its value.
+// OtherItem: the entry carries another id than expectedId (a reply to another request).
+// NoValue: no entry, or a length other than 1, 2 or 3 (the read still counts as done; value
+// stays unchanged). Value: value holds the decoded value.
 SingleReply DecodeSingleItemReply(QByteArrayView reply, QByteArrayView returnPrefix, std::uint32_t nParameterByte,
-                                  std::int32_t& value);
+                                  std::int32_t& value, std::optional<std::uint8_t> expectedId = std::nullopt);
+
+// Whether a page reply (from its origin) holds every entry its count announces: Short when it
+// ends inside them, Unreadable when an entry's length is not 1, 2 or 3 (the rest cannot be
+// stepped over).
+enum class PageReplyShape { Whole, Short, Unreadable };
+PageReplyShape ShapeOfPageReply(QByteArrayView reply);
+
+// Whether a page reply (from its origin) answers the read of these items: its entries' ids
+// appear among the items' ids in the order the read asked for them (the printer leaves out ids
+// it does not know). A reply to another page or to an item read of another page does not.
+bool PageReplyAnswers(QByteArrayView reply, const QList<TSettingItem>& items);
 
 }  // namespace ps

@@ -159,6 +159,12 @@ MenuLoad LoadFoundMenu(AppContext& context, const QString& found, MenuAsk ask, Q
 
 }  // namespace
 
+void SayMenuNotices(AppContext& context) {
+    if (!context.menu) return;
+    for (const MenuNotice& notice : context.menu->TakeNotices())
+        context.ui.MessageBox(notice.text, notice.caption, MsgIcon::Error);
+}
+
 MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask) {
     context.NewMenu();
     MenuSearch search = FindMenuOfPrinter(context, ask);
@@ -168,7 +174,8 @@ MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask) {
         if (load != MenuLoad::Loaded && search.remembered && ask == MenuAsk::Printer) {
             // What an earlier start found no longer serves: the printer is asked again.
             ForgetMenuOfPrinter(context);
-            context.NewMenu();
+            const QList<MenuNotice> earlier = context.menu->TakeNotices();
+            context.NewMenu().KeepEarlierNotices(earlier);
             search = FindMenuOfPrinter(context, ask, false);
             if (search.outcome == MenuSearch::Outcome::Found) load = LoadFoundMenu(context, search.menuFile, ask, error);
         }
@@ -209,6 +216,7 @@ StartupOutcome RunStartup(AppContext& context, const QStringList& arguments, con
     }
     if (!arguments.isEmpty()) {
         const MenuLoad load = LoadMenuOfPrinter(context, error);
+        SayMenuNotices(context);
         if (load != MenuLoad::Loaded) {
             context.ui.MessageBox(error, context.messages.ErrorTitle, MsgIcon::Error);
             return End(1);

@@ -56,6 +56,10 @@ enum class MenuLoad { Loaded, UnknownVersion, NoMenuFile, RuleError, UnknownPrin
 // and forgets nothing: only the menu already here is loaded, and the printer may be offline.
 MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask = MenuAsk::Printer);
 
+// The rule errors loading the context's menu met (menu/Scheme.h MenuNotice), each said to the
+// user with the error icon in the order they came, and then forgotten.
+void SayMenuNotices(AppContext& context);
+
 class MainViewLock;
 
 // What start-up decided: end the program (with an exit status), or open a window.

@@ -5,7 +5,7 @@
 #include "comm/AppContext.h"
 #include "protocol/DirectCommandCommands.h"
 #include "comm/ExchangeScope.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
 #include "platform/PortFile.h"
@@ -115,7 +115,7 @@ void TNormalSet::btnSetClick() {
     if (!CheckPrinterOnline(m_context, portName)) return;
     const std::int32_t device = toolstep::DirectCommandDevice(m_context, portName);
     if (device < 0) {
-        const bool sent = toolstep::SendDirectCommandJob(m_context, command);
+        const bool sent = toolstep::SendDirectCommandJob(m_context, command).has_value();
         // A job through the spooler brings no answer: the setting went out but is not confirmed.
         m_context.ui.MessageBox(sent ? text.SetPrinterCantAffirm : text.SetPrinterFailRetry, text.HintTitle,
                                 sent ? MsgIcon::Information : MsgIcon::Error);

@@ -5,7 +5,8 @@
 #include "protocol/BlackMarkCommands.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
-#include "comm/PrinterChecks.h"
+#include "comm/ItemWrite.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/RepaintPump.h"
 #include "comm/ToolSteps.h"
 #include "platform/PortFile.h"
@@ -169,18 +170,18 @@ bool TBMset::GetCurrentItemValueFromPrinterI() {
         m_context.ui.MessageBox(m.PrinterNotFound, m_context.printerName, MsgIcon::Warning);
         return false;
     }
-    const toolstep::BlackMarkRead read = toolstep::ReadBlackMarkState(m_context, port);
-    if (read.noUsbDevice) {
+    const PrinterAnswer<std::int32_t> read = toolstep::ReadBlackMarkState(m_context, port);
+    if (!read && read.why() == NoAnswer::NoDevice) {
         m_context.ui.MessageBox(FormatText(m.PrinterNotFoundOnPort, {port}), m.ErrorTitle, MsgIcon::Error);
         return false;
     }
-    if (!read.state) {
+    if (!read) {
         const bool readDisabled = m_context.menu && m_context.menu->GlobalInfos().AffirmReadDisable;
         if (!readDisabled) m_context.ui.MessageBox(m.PrinterStatusError, m.ErrorTitle, MsgIcon::Warning);
         return false;
     }
-    m_iPrinterItemValue = *read.state;
-    ShowState(*read.state);
+    m_iPrinterItemValue = *read;
+    ShowState(*read);
     return true;
 }
 
@@ -207,7 +208,7 @@ bool TBMset::SendSetting(const QByteArray& bytes) {
     }
     QString port;
     if (!CheckPrinterOnline(m_context, port)) return false;
-    if (!toolstep::SendBlackMarkSetting(m_context, port, bytes)) {
+    if (!toolstep::SendBlackMarkSetting(m_context, port, bytes).has_value()) {
         m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Error);
         return false;
     }
@@ -215,9 +216,76 @@ bool TBMset::SendSetting(const QByteArray& bytes) {
     return true;
 }
 
+namespace {
+
+// What a switch turns on (1) or off (0), as the state read back shows it.
+struct SwitchedBit {
+    bool (*read)(std::int32_t state);
+    std::int32_t wanted;
+};
+SwitchedBit BitOf(blackmark::Switch which) {
+    switch (which) {
+    case blackmark::Switch::FunctionOn: return {blackmark::FunctionOn, 1};
+    case blackmark::Switch::FunctionOff: return {blackmark::FunctionOn, 0};
+    case blackmark::Switch::Mode0: return {blackmark::ModeOne, 0};
+    case blackmark::Switch::Mode1: return {blackmark::ModeOne, 1};
+    case blackmark::Switch::LockOn: return {blackmark::LockOn, 1};
+    case blackmark::Switch::LockOff: return {blackmark::LockOn, 0};
+    }
+    return {blackmark::FunctionOn, 1};
+}
+
+}  // namespace
+
 void TBMset::ApplySwitch(blackmark::Switch which) {
     if (ExchangeInProgress(m_context)) return;
-    if (!SendSetting(blackmark::SwitchCommand(which))) return;
+    const TGlobalString& m = m_context.messages;
+    if (m_context.runMode == kRunModeStandAlone) {
+        // A port file cannot answer: the labels follow the command.
+        SendSetting(blackmark::SwitchCommand(which));
+        return;
+    }
+    QString port;
+    if (!CheckPrinterOnline(m_context, port)) return;
+    // The state is read back, and the labels show what the printer holds.
+    const SwitchedBit bit = BitOf(which);
+    std::int32_t state = 0;
+    const WriteCheck check = WriteAndConfirm(
+        m_context, [&] { return toolstep::SendBlackMarkSetting(m_context, port, blackmark::SwitchCommand(which)); }, 0,
+        [&]() -> PrinterAnswer<std::int32_t> {
+            const PrinterAnswer<std::int32_t> read = toolstep::ReadBlackMarkState(m_context, port);
+            if (!read) return read;
+            state = *read;
+            return bit.read(state) ? 1 : 0;
+        },
+        bit.wanted);
+    switch (check.verdict) {
+    case WriteVerdict::Failed:
+        m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Error);
+        return;
+    case WriteVerdict::Kept: {
+        ShowState(state);
+        EnableDependentButtons(blackmark::FunctionOn(state));
+        const auto onOff = [&m](std::int32_t on) { return on ? m.ON_ : m.OFF; };
+        m_context.ui.MessageBox(FormatText(m.PrinterKeptValue, {onOff(bit.wanted), onOff(check.held)}), m.HintTitle,
+                                MsgIcon::Warning);
+        return;
+    }
+    case WriteVerdict::Confirmed:
+        ShowState(state);
+        EnableDependentButtons(blackmark::FunctionOn(state));
+        break;
+    case WriteVerdict::Unconfirmed:
+    case WriteVerdict::NotConfirmable:
+        // The printer took the command but its state cannot be read: the labels follow the
+        // command, as without a read-back.
+        ShowSwitched(which);
+        break;
+    }
+    m_context.ui.MessageBox(m.InkFinish, m.HintTitle, MsgIcon::Question);
+}
+
+void TBMset::ShowSwitched(blackmark::Switch which) {
     const TGlobalString& m = m_context.messages;
     switch (which) {
     case blackmark::Switch::FunctionOn:

@@ -86,6 +86,7 @@ private:
     void ShowState(std::int32_t state);
     // The six buttons that only mean something while the black mark function is on.
     void EnableDependentButtons(bool enable);
+    void ShowSwitched(blackmark::Switch which);
     void ApplySwitch(blackmark::Switch which);
     // The distance typed in the field, or nothing after saying what is wrong with it.
     std::optional<double> CheckedDistance(const QLineEdit* field);

@@ -3,7 +3,7 @@
 #include "comm/AppContext.h"
 #include "comm/ExchangeScope.h"
 #include "protocol/FeedPrecisionCommands.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/RepaintPump.h"
 #include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
@@ -205,7 +205,7 @@ bool TFormFeedPrecision::ReadDistance(int distance) {
 
 void TFormFeedPrecision::btnPrnClick() {
     if (ExchangeInProgress(m_context)) return;
-    const bool sent = toolstep::PrintFeedPattern(m_context, IsA120(), SelectedDistance());
+    const bool sent = toolstep::PrintFeedPattern(m_context, IsA120(), SelectedDistance()).has_value();
     const TGlobalString& text = m_context.messages;
     m_context.ui.MessageBox(sent ? text.FeedPrintSent : text.FeedPrintFailed, text.FeedNoticeTitle,
                             sent ? MsgIcon::Information : MsgIcon::Error);
@@ -215,7 +215,7 @@ void TFormFeedPrecision::btnSetClick() {
     if (ExchangeInProgress(m_context)) return;
     const int d = SelectedDistance();
     const int position = trckbrAdjust->value();
-    const bool set = toolstep::SetFeedPrecision(m_context, IsA120(), d, position);
+    const bool set = toolstep::SetFeedPrecision(m_context, IsA120(), d, position).has_value();
     // Switching distances back and forth shows what the printer now holds.
     if (set && d < m_SubItemValue.size()) m_SubItemValue[d] = position;
     const TGlobalString& text = m_context.messages;

@@ -4,7 +4,7 @@
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/RepaintPump.h"
 #include "comm/ToolSteps.h"
 #include "platform/Ui.h"

@@ -4,7 +4,7 @@
 #include "comm/AppContext.h"
 #include "comm/ExchangeScope.h"
 #include "protocol/InkDryCommands.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/RepaintPump.h"
 #include "comm/ToolSteps.h"
 #include "menu/Scheme.h"

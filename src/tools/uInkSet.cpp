@@ -5,7 +5,8 @@
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
-#include "comm/PrinterChecks.h"
+#include "comm/ItemWrite.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/RepaintPump.h"
 #include "menu/Scheme.h"
 #include "platform/Ui.h"
@@ -271,7 +272,7 @@ bool TfrmInkSet::GetCurrentItemValueFromPrinterI() {
 bool TfrmInkSet::GetItemValueFromUSBPrinterI(std::int32_t& value) {
     QString portName;
     if (!CheckPrinterOnline(m_context, portName)) return false;
-    const std::optional<std::int32_t> decoded = toolstep::ReadAlignment(m_context, Mechanism(), m_iAdjustType);
+    const PrinterAnswer<std::int32_t> decoded = toolstep::ReadAlignment(m_context, Mechanism(), m_iAdjustType);
     if (!decoded) return false;
     value = *decoded;
     return true;
@@ -310,23 +311,46 @@ void TfrmInkSet::btnSetClick() {
     QString portName;
     if (!CheckPrinterReady(m_context, portName)) return;
     const TGlobalString& m = m_context.messages;
-    const toolstep::AlignmentSet set = toolstep::SetAlignment(m_context, m_context.currentPageId,
-                                                              m_context.currentItemIndex, m_iAdjustType,
-                                                              trckbrAdjust->value());
-    if (set.outcome == toolstep::SetOutcome::Refused) {
-        m_context.ui.MessageBox(set.refusal, m.HintTitle, MsgIcon::Error);
-        return;
+    const int wanted = trckbrAdjust->value();
+    // The slider positions are compared: the read gives the value in the mechanism's encoding.
+    const WriteCheck check = WriteAndConfirm(
+        m_context,
+        [&] {
+            return toolstep::SetAlignment(m_context, m_context.currentPageId, m_context.currentItemIndex,
+                                          m_iAdjustType, wanted);
+        },
+        0,
+        [&]() -> PrinterAnswer<std::int32_t> {
+            const PrinterAnswer<std::int32_t> read = toolstep::ReadAlignment(m_context, Mechanism(), m_iAdjustType);
+            if (!read) return read;
+            m_iPrinterItemValue = *read;
+            return alignment::SliderPosition(Mechanism(), *read);
+        },
+        wanted);
+    switch (check.verdict) {
+        case WriteVerdict::Failed:
+            if (check.why == NoAnswer::BadCommand) {
+                m_context.ui.MessageBox(check.detail, m.HintTitle, MsgIcon::Error);
+                return;
+            }
+            m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Warning);
+            done(QDialog::Rejected);
+            return;
+        case WriteVerdict::Unconfirmed:
+            m_context.ui.MessageBox(m.SetPrinterTimeout, m.HintTitle, MsgIcon::Error);
+            return;
+        case WriteVerdict::Kept:
+            trckbrAdjust->setValue(check.held);
+            m_context.ui.MessageBox(FormatText(m.PrinterKeptValue, {QString::number(wanted), QString::number(check.held)}),
+                                    m.HintTitle, MsgIcon::Warning);
+            return;
+        case WriteVerdict::Confirmed:
+        case WriteVerdict::NotConfirmable:
+            break;
     }
-    if (set.outcome == toolstep::SetOutcome::Failed) {
-        m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Warning);
-        done(QDialog::Rejected);
-        return;
-    }
-    if (GetItemValueFromUSBPrinterI(m_iPrinterItemValue) || m_context.menu->GlobalInfos().AffirmReadDisable) {
-        trckbrAdjust->setValue(alignment::SliderPosition(Mechanism(), m_iPrinterItemValue));
-        btnClose->setText(m.ParametersBtnReturn);
-        m_context.ui.MessageBox(m.SetPrinterSuccessI, m.HintTitle, MsgIcon::Information);
-    }
+    trckbrAdjust->setValue(alignment::SliderPosition(Mechanism(), m_iPrinterItemValue));
+    btnClose->setText(m.ParametersBtnReturn);
+    m_context.ui.MessageBox(m.SetPrinterSuccessI, m.HintTitle, MsgIcon::Information);
 }
 
 void TfrmInkSet::PrintPattern(toolstep::AlignmentPattern pattern) {
@@ -336,7 +360,7 @@ void TfrmInkSet::PrintPattern(toolstep::AlignmentPattern pattern) {
     const TGlobalString& m = m_context.messages;
     if (m_context.ui.MessageBox(m.Adjust, m.HintTitle, MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok)
         return;
-    if (!toolstep::PrintAlignmentPattern(m_context, Mechanism(), m_iAdjustType, pattern))
+    if (!toolstep::PrintAlignmentPattern(m_context, Mechanism(), m_iAdjustType, pattern).has_value())
         m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Warning);
 }
 

@@ -2,7 +2,7 @@
 
 #include "comm/AppContext.h"
 #include "comm/ExchangeScope.h"
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 #include "comm/SchemeExchange.h"
 #include "comm/ToolSteps.h"
 #include "menu/Scheme.h"

@@ -251,11 +251,11 @@ TEST_P(CliBatchFallback, PrinterThatDoesNotAnswerTheBatchGetsItemByItemWritesAnd
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CliBatchFallback,
-    testing::Values(FallbackCase{"silent", [](emu::FaultPlan& p) { p.silent = true; }, "brought no reply"},
-                    FallbackCase{"wrongPrefix", [](emu::FaultPlan& p) { p.wrongPrefix = true; }, "brought no reply"},
-                    FallbackCase{"noValues", [](emu::FaultPlan& p) { p.invalidEntryLength = true; }, "brought no values"},
+    testing::Values(FallbackCase{"silent", [](emu::FaultPlan& p) { p.silent = true; }, "did not answer in time"},
+                    FallbackCase{"wrongPrefix", [](emu::FaultPlan& p) { p.wrongPrefix = true; }, "did not answer properly"},
+                    FallbackCase{"noValues", [](emu::FaultPlan& p) { p.invalidEntryLength = true; }, "did not answer properly"},
                     // Prefix and count only: no entry can be read, and no value of an earlier read is taken for one.
-                    FallbackCase{"shortReply", [](emu::FaultPlan& p) { p.truncateTo = 6; }, "brought no values"}),
+                    FallbackCase{"shortReply", [](emu::FaultPlan& p) { p.truncateTo = 6; }, "the reply is cut short"}),
     [](const testing::TestParamInfo<FallbackCase>& c) { return std::string(c.param.name); });
 
 TEST(CliBatch, RestoreSaysTheFallbackOnStandardErrorAndInItsReport) {
@@ -276,7 +276,7 @@ TEST(CliBatch, RestoreSaysTheFallbackOnStandardErrorAndInItsReport) {
     EXPECT_EQ(cli.rig.printer->ItemValue(kBlackMark), 0);
     const QJsonObject json = run.Json();
     EXPECT_EQ(json.value(QStringLiteral("verified")).toInt(), 1);
-    EXPECT_TRUE(json.value(QStringLiteral("fallback")).toString().contains(QStringLiteral("brought no reply")))
+    EXPECT_TRUE(json.value(QStringLiteral("fallback")).toString().contains(QStringLiteral("did not answer properly")))
         << QJsonDocument(json).toJson().toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("TX-300: page 100: "))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("item by item"))) << run.err.toStdString();

@@ -260,3 +260,78 @@ TEST(CliExport, WritesTheCurrentValuesFileOfTheExportRunMode) {
 
 }  // namespace
 }  // namespace ps::test
+
+namespace ps::test {
+namespace {
+
+// Sets one item's value in a profile file.
+void EditValue(const QString& path, const QString& name, int value) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray items = root.value(QStringLiteral("items")).toArray();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QJsonObject item = items.at(i).toObject();
+        if (item.value(QStringLiteral("name")).toString() == name) item.insert(QStringLiteral("value"), value);
+        items.replace(i, item);
+    }
+    root.insert(QStringLiteral("items"), items);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(root).toJson());
+}
+
+// A restore writes nothing that its own backup could not hold, so every write can be undone.
+TEST(CliRestore, AnItemThePrinterGivesNoValueForBeforehandIsNotWritten) {
+    UsbCliRig cli;
+    const QString profile = Backup(cli);
+    ChangeTwoItems(*cli.rig.printer);
+    emu::FaultPlan omit;
+    omit.omitIds = QByteArray(1, static_cast<char>(kBlackMark));
+    cli.rig.printer->SetFaults(omit);
+    const CliRun run = cli({QStringLiteral("restore"), QStringLiteral("TX-300"), profile});
+    EXPECT_EQ(run.exit, 5) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("gave no value for BlackMark"))) << run.err.toStdString();
+    EXPECT_EQ(Writes(*cli.rig.printer), 0);
+    EXPECT_EQ(cli.rig.printer->ItemValue(kPrintSpeed), 2);
+}
+
+// A cut model name is no model to compare with: the printer did not answer properly.
+TEST(CliRestore, ACutModelReplyIsNoAnswerNotAnotherModel) {
+    UsbCliRig cli;
+    const QString profile = Backup(cli);
+    ChangeTwoItems(*cli.rig.printer);
+    emu::FaultPlan cut;
+    cut.onlyFor = QByteArray("\x04\x0F", 2);
+    cut.truncateTo = 15;
+    cli.rig.printer->SetFaults(cut);
+    const CliRun run = cli({QStringLiteral("restore"), QStringLiteral("TX-300"), profile});
+    EXPECT_EQ(run.exit, 5) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("did not answer properly"))) << run.err.toStdString();
+    EXPECT_EQ(Writes(*cli.rig.printer), 0);
+}
+
+// apply refuses a value the item does not allow as set does, and names an item whose write the
+// printer did not take.
+TEST(CliApply, ARefusedValueIsBadInputAndAKeptValueIsNamed) {
+    NetCliRig net(2);
+    const QString profile = net.dir.filePath(QStringLiteral("profile.json"));
+    ASSERT_EQ(net({QStringLiteral("backup"), QStringLiteral("Net1"), QStringLiteral("-o"), profile}).exit, 0);
+    EditValue(profile, QStringLiteral("PrintSpeed"), 7);
+    const CliRun refused = net({QStringLiteral("apply"), profile, QStringLiteral("Net1")});
+    EXPECT_EQ(refused.exit, 2) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("PrintSpeed: the value 7 is not allowed"))) << refused.err.toStdString();
+
+    EditValue(profile, QStringLiteral("PrintSpeed"), 1);
+    net.printers[1]->Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 1; });
+    emu::FaultPlan ignoring;
+    ignoring.ignoreSets = true;
+    net.printers[1]->SetFaults(ignoring);
+    const CliRun kept = net({QStringLiteral("apply"), profile, QStringLiteral("Net1"), QStringLiteral("Net2")});
+    EXPECT_EQ(kept.exit, 1) << kept.err.toStdString();
+    EXPECT_TRUE(kept.err.contains(QStringLiteral("Net2: BlackMark: wrote 0 but the printer reads back 1"))) << kept.err.toStdString();
+    EXPECT_TRUE(kept.out.contains(QStringLiteral("BlackMark"))) << kept.out.toStdString();
+}
+
+}  // namespace
+}  // namespace ps::test

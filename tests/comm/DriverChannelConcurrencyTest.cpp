@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Answers.h"
+
 #include <atomic>
 #include <thread>
 
@@ -40,7 +42,7 @@ struct Side {
     // Reads the item once; false when the reply was not this printer's value.
     bool ReadOnce() {
         std::int32_t read = -1;
-        return GetItemValueFromPrinter(*rig.context, rig.context->currentPageId, rig.context->currentItemIndex, read) && read == value;
+        return test::TakeValue(read, GetItemValueFromPrinter(*rig.context, rig.context->currentPageId, rig.context->currentItemIndex)) && read == value;
     }
     // Reads the item kRounds times; the number of replies that were not this printer's value.
     int ReadMany() {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Answers.h"
+
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -68,11 +70,12 @@ TEST(Exchange, SetThenReadBackThroughTheWorker) {
 
     QByteArray reply(1024, '\0');
     std::int32_t replyLength = 0;
-    ASSERT_TRUE(DoWriteAndReadPrinter(context, 0, BuildItemSetCommand(context.menu->GlobalInfos(), item, newValue),
-                                      reply, replyLength, false, false, 0, true));
+    ASSERT_TRUE(DoWriteAndReadPrinter(context, 0,
+                                      WorkerHexToBytes(BuildItemSetCommand(context.menu->GlobalInfos(), item, newValue)),
+                                      reply, replyLength, {.readReply = false}));
     EXPECT_EQ(IniCount(context, "Count"), 0);  // a write-only exchange reads nothing
     std::int32_t value = -1;
-    ASSERT_TRUE(GetItemValueFromUSBPrinter(context, 0, value));
+    ASSERT_TRUE(test::TakeValue(value, GetItemValueFromUSBPrinter(context, 0)));
     EXPECT_EQ(value, newValue);
     EXPECT_EQ(rig.printer->ItemValue(IdOf(item)), newValue);
     EXPECT_EQ(IniCount(context, "Count"), 1);
@@ -87,7 +90,7 @@ TEST(Exchange, SilenceFailsCountsAndSwitchesConfirmationOff) {
     rig.printer->SetFaults(silent);
 
     std::int32_t value = 1234;
-    EXPECT_FALSE(GetItemValueFromUSBPrinter(context, 0, value));
+    EXPECT_FALSE(test::TakeValue(value, GetItemValueFromUSBPrinter(context, 0)));
     EXPECT_EQ(value, 1234);
     EXPECT_EQ(IniCount(context, "Count"), 1);
     EXPECT_EQ(IniCount(context, "Last"), 0);
@@ -118,17 +121,17 @@ TEST(Exchange, AfterAFailedReadTheShortTimeOutApplies) {
     rig.printer->SetFaults(slow);
     context.currentPageId = 100;
     std::int32_t value = 0;
-    EXPECT_TRUE(GetItemValueFromUSBPrinter(context, 0, value));
+    EXPECT_TRUE(test::TakeValue(value, GetItemValueFromUSBPrinter(context, 0)));
 
     emu::FaultPlan silent;
     silent.silent = true;
     silent.count = 1;
     rig.printer->SetFaults(silent);
-    EXPECT_FALSE(GetItemValueFromUSBPrinter(context, 0, value));
+    EXPECT_FALSE(test::TakeValue(value, GetItemValueFromUSBPrinter(context, 0)));
     EXPECT_TRUE(context.menu->GlobalInfos().AffirmReadDisable);
 
     rig.printer->SetFaults(slow);
-    EXPECT_FALSE(GetItemValueFromUSBPrinter(context, 0, value));  // now 2500 ms is too slow
+    EXPECT_FALSE(test::TakeValue(value, GetItemValueFromUSBPrinter(context, 0)));  // now 2500 ms is too slow
 }
 
 TEST(Exchange, WaitsFromTheMenuAreBounded) {
@@ -161,7 +164,7 @@ TEST(Exchange, WaitsFromTheMenuAreBounded) {
         context.currentPageId = 100;
         std::int32_t value = 0;
         const std::int64_t start = rig.clock.NowMs();
-        EXPECT_FALSE(GetItemValueFromUSBPrinter(context, 0, value)) << c.settings;
+        EXPECT_FALSE(test::TakeValue(value, GetItemValueFromUSBPrinter(context, 0))) << c.settings;
         EXPECT_LE(rig.clock.NowMs() - start, 2 * kLongestMenuWaitMs + 1000) << c.settings;
     }
 }
@@ -180,7 +183,7 @@ TEST(Exchange, ReplyFaults) {
     for (const auto& c : cases) {
         test::EmulatorRig rig;
         rig.printer->SetFaults(c.plan);
-        EXPECT_EQ(GetPrinterValues_ForPage(*rig.context, 0, 100), c.pageReadSucceeds) << c.name;
+        EXPECT_EQ(GetPrinterValues_ForPage(*rig.context, 0, 100).has_value(), c.pageReadSucceeds) << c.name;
     }
 }
 
@@ -206,8 +209,8 @@ TEST(Exchange, AnUnopenablePortFailsWithoutTouchingTheIni) {
     test::EmulatorRig rig;
     QByteArray reply(64, '\0');
     std::int32_t length = 64;
-    EXPECT_FALSE(DoWriteAndReadPrinter(*rig.context, -1, QStringLiteral("1B 1D 1E 05 03 00 1B 1D 1F"), reply, length,
-                                       true, false, 0, true));
+    EXPECT_FALSE(DoWriteAndReadPrinter(*rig.context, -1, QByteArray("\x1B\x1D\x1E\x05\x03\x00\x1B\x1D\x1F", 9), reply,
+                                       length, {}));
     EXPECT_EQ(IniCount(*rig.context, "Count"), -99);
     EXPECT_FALSE(rig.context->lastReadResult);
 }
@@ -337,7 +340,7 @@ TEST(DriverChannelRoute, ItemReadThroughTheStandInDriver) {
     context.currentPageId = 100;
     context.currentItemIndex = 1;
     std::int32_t value = 0;
-    ASSERT_TRUE(GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex, value));
+    ASSERT_TRUE(test::TakeValue(value, GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex)));
     EXPECT_EQ(value, 72);
 }
 

@@ -3,6 +3,7 @@
 // the replies and printers that leave no usable answer.
 
 #include "comm/ToolSteps.h"
+#include "protocol/Command.h"
 
 #include "comm/AppContext.h"
 #include "comm/SchemeExchange.h"
@@ -126,7 +127,7 @@ TEST(ToolSteps, ReadsBringBackThePrintersValue) {
              s.values[kMode] = 0;
              s.values[kLock] = 1;
          },
-         [](AppContext& c, const QString& usbPort) { return toolstep::ReadBlackMarkState(c, usbPort).state; }, 101,
+         [](AppContext& c, const QString& usbPort) { return std::optional<std::int32_t>(toolstep::ReadBlackMarkState(c, usbPort)); }, 101,
          Body(blackmark::StateRequest())},
     };
     for (const ReadCase& c : cases) {
@@ -161,9 +162,9 @@ TEST(ToolSteps, SpoiltRepliesAreNoAnswer) {
         {"feed precision, silent", QByteArray("\x12\x14", 2), -1,
          [](AppContext& c, const QString&) { return toolstep::ReadFeedPrecision(c, false, 0).has_value(); }},
         {"black mark, last value cut off", QByteArray("\x05\x03", 2), 14,
-         [](AppContext& c, const QString& usbPort) { return toolstep::ReadBlackMarkState(c, usbPort).state.has_value(); }},
+         [](AppContext& c, const QString& usbPort) { return toolstep::ReadBlackMarkState(c, usbPort).has_value(); }},
         {"black mark, silent", QByteArray("\x05\x03", 2), -1,
-         [](AppContext& c, const QString& usbPort) { return toolstep::ReadBlackMarkState(c, usbPort).state.has_value(); }},
+         [](AppContext& c, const QString& usbPort) { return toolstep::ReadBlackMarkState(c, usbPort).has_value(); }},
         {"direct answer, silent", QByteArray("\x12\x07", 2), -1,
          [](AppContext& c, const QString&) { return toolstep::ReadDirectAnswer(c, 0, kInkQuery, {6, 1}).has_value(); }},
     };
@@ -183,7 +184,7 @@ TEST(ToolSteps, SpoiltRepliesAreNoAnswer) {
 // Sets and patterns: the frames the printer received, and what it then holds.
 struct SendCase {
     const char* name;
-    std::function<bool(AppContext&)> send;
+    std::function<Delivery(AppContext&)> send;
     QStringList frames;
     std::function<bool(const emu::PrinterState&)> holds;
 };
@@ -239,17 +240,18 @@ TEST(ToolSteps, UnreachablePrinterTakesNothing) {
     TSettingItem item;
     const std::int32_t alignmentItem = AlignmentItemIndex(context, item);
     ASSERT_GE(alignmentItem, 0);
-    EXPECT_EQ(toolstep::SetAlignment(context, kMaintenancePage, alignmentItem, alignment::kNormal, 10).outcome,
-              toolstep::SetOutcome::Failed);
+    const Delivery set = toolstep::SetAlignment(context, kMaintenancePage, alignmentItem, alignment::kNormal, 10);
+    EXPECT_FALSE(set);
+    EXPECT_FALSE(NothingWasSent(set.why()));
     EXPECT_FALSE(toolstep::ReadAlignment(context, a100, alignment::kNormal));
     EXPECT_FALSE(toolstep::SetVerticalAdjustment(context, vertical::Encoding::TwoBytes, 6));
     EXPECT_FALSE(toolstep::PrintVerticalPattern(context));
     EXPECT_FALSE(toolstep::SetFeedPrecision(context, false, 0, 1));
     EXPECT_FALSE(toolstep::PrintFeedPattern(context, false, 0));
     EXPECT_FALSE(toolstep::SendBlackMarkSetting(context, socketPort, blackmark::SwitchCommand(blackmark::Switch::LockOff)));
-    const toolstep::BlackMarkRead read = toolstep::ReadBlackMarkState(context, socketPort);
-    EXPECT_FALSE(read.state);
-    EXPECT_FALSE(read.noUsbDevice);
+    const PrinterAnswer<std::int32_t> read = toolstep::ReadBlackMarkState(context, socketPort);
+    EXPECT_FALSE(read);
+    EXPECT_NE(read.why(), NoAnswer::NoDevice);
     EXPECT_TRUE(Frames(rig).isEmpty());
     EXPECT_EQ(rig.printer->State().patternCount, 0);
 }
@@ -264,9 +266,8 @@ TEST(ToolSteps, AlignmentSetIsTheItemsCommandOrARefusal) {
     ASSERT_GE(index, 0);
     const QString a100 = QStringLiteral("A100");
 
-    const toolstep::AlignmentSet set = toolstep::SetAlignment(context, kMaintenancePage, index, alignment::kNormal, 13);
-    EXPECT_EQ(set.outcome, toolstep::SetOutcome::Done);
-    EXPECT_TRUE(set.refusal.isEmpty());
+    const Delivery set = toolstep::SetAlignment(context, kMaintenancePage, index, alignment::kNormal, 13);
+    EXPECT_TRUE(set);
     const QStringList frames = Frames(rig);
     ASSERT_FALSE(frames.isEmpty());
     EXPECT_EQ(frames.first(), QStringLiteral("10 00 00"));
@@ -275,10 +276,10 @@ TEST(ToolSteps, AlignmentSetIsTheItemsCommandOrARefusal) {
     EXPECT_EQ(rig.printer->State().adjustCommitCount, 1);
 
     rig.printer->ClearRecords();
-    const toolstep::AlignmentSet refused =
-        toolstep::SetAlignment(context, kMaintenancePage, index, alignment::kNormal, 40);
-    EXPECT_EQ(refused.outcome, toolstep::SetOutcome::Refused);
-    EXPECT_TRUE(refused.refusal.contains(item.Title)) << refused.refusal.toStdString();
+    const Delivery refused = toolstep::SetAlignment(context, kMaintenancePage, index, alignment::kNormal, 40);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.why(), NoAnswer::BadCommand);
+    EXPECT_TRUE(refused.detail().contains(item.Title)) << refused.detail().toStdString();
     EXPECT_TRUE(Frames(rig).isEmpty());
 }
 
@@ -326,7 +327,7 @@ TEST(ToolSteps, BlackMarkTakesThePrintersRoute) {
             s.values[kMode] = 1;
             s.values[kLock] = 0;
         });
-        EXPECT_EQ(toolstep::ReadBlackMarkState(*rig.context, port).state, 110);
+        EXPECT_EQ(toolstep::ReadBlackMarkState(*rig.context, port), 110);
         rig.printer->ClearRecords();
         EXPECT_TRUE(toolstep::SendBlackMarkSetting(*rig.context, port, modeOne));
         EXPECT_EQ(Frames(rig), modeOneFrames);
@@ -334,9 +335,9 @@ TEST(ToolSteps, BlackMarkTakesThePrintersRoute) {
     {
         SCOPED_TRACE("USB port without a device");
         EmulatorRig rig;
-        const toolstep::BlackMarkRead read = toolstep::ReadBlackMarkState(*rig.context, kNoUsbDevice);
-        EXPECT_TRUE(read.noUsbDevice);
-        EXPECT_FALSE(read.state);
+        const PrinterAnswer<std::int32_t> read = toolstep::ReadBlackMarkState(*rig.context, kNoUsbDevice);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.why(), NoAnswer::NoDevice);
         EXPECT_FALSE(toolstep::SendBlackMarkSetting(*rig.context, kNoUsbDevice, modeOne));
         EXPECT_TRUE(Frames(rig).isEmpty());
     }
@@ -366,7 +367,7 @@ TEST(ToolSteps, DirectCommandIsWrittenThenAnswered) {
         EXPECT_EQ(frames.size(), 1U);
         return frames.empty() ? std::int64_t{-1} : frames.front().atMs - start;
     };
-    std::optional<QString> answer;
+    PrinterAnswer<QString> answer = NoAnswer::TimedOut;
     const std::int64_t afterPause =
         frameAfterMs([&] { answer = toolstep::ReadDirectAnswer(context, device, kInkQuery, {6, 1}); });
     EXPECT_EQ(answer, QStringLiteral("2A "));
@@ -375,8 +376,8 @@ TEST(ToolSteps, DirectCommandIsWrittenThenAnswered) {
     const std::int64_t atOnce = frameAfterMs([&] {
         QByteArray reply(1024, '\0');
         std::int32_t replyLength = 1024;
-        DoWriteAndReadPrinter(context, device, kInkQuery, reply, replyLength, true, true,
-                              MenuWaitMs(context.menu->GlobalInfos().WriteReadDelay), true);
+        DoWriteAndReadPrinter(context, device, WorkerHexToBytes(kInkQuery), reply, replyLength,
+                              {.resetFirst = true, .extraTimeoutMs = MenuWaitMs(context.menu->GlobalInfos().WriteReadDelay)});
     });
     EXPECT_GE(afterPause - atOnce, context.menu->GlobalInfos().SleepBeforeRead);
 

@@ -3,6 +3,7 @@
 
 #include "comm/AppContext.h"
 #include "comm/ThreadRWPrinter.h"
+#include "protocol/Command.h"
 #include "menu/IniFile.h"
 #include "platform/Clock.h"
 #include "platform/RecordingUi.h"
@@ -30,7 +31,7 @@ struct WorkerRig {
     }
     // Runs one exchange on a worker thread and waits for it.
     void Run(bool resetFirst, bool readReply = true) {
-        worker.SetParameters(0, QString::fromLatin1(kCommand), readReply, 1000, 0, resetFirst, 0, 64);
+        worker.SetParameters(0, WorkerHexToBytes(QString::fromLatin1(kCommand)), readReply, 1000, 0, resetFirst, 0, 64);
         RunWorker(worker);
     }
     QString IniLast() const {

@@ -7,6 +7,7 @@
 
 #include "comm/SchemeExchange.h"
 
+#include "base/TextFormat.h"
 #include "emulator/FaultPlan.h"
 #include "app/ItemDialogs.h"
 #include "dialogs/uInvoiceTypeSetGroup.h"
@@ -453,6 +454,35 @@ TEST(OptionDialog, ValueNotInTheListLeavesNothingChosenAndSetAsksForAChoice) {
     EXPECT_EQ(rig.ui().boxes[0].text, rig.context().messages.HaveToSelectAnItem);
     EXPECT_EQ(rig.ui().boxes[0].icon, MsgIcon::Error);
     EXPECT_TRUE(rig.Frames().isEmpty());
+}
+
+// A printer that takes the set but keeps its old value (a locked setting, a clamped value) is
+// never told "Setup is successful.": the window names both values and stays open with the
+// printer's own value marked.
+TEST(OptionDialog, APrinterThatKeepsItsValueIsToldApart) {
+    {
+        Rig rig(kRadio3);
+        rig.SetValue(0x01, 1);
+        const auto dialog = ShowDialog(rig);
+        emu::FaultPlan ignoring;
+        ignoring.ignoreSets = true;
+        rig.printer().SetFaults(ignoring);
+        ClickRadio(*dialog, 2);
+        rig.ForgetFrames();
+        QTest::mouseClick(dialog->btnSet, Qt::LeftButton);
+        EXPECT_TRUE(ReceivedSet(rig.Frames(), "000103")) << ::testing::PrintToString(rig.Frames());
+        EXPECT_EQ(rig.printer().ItemValue(0x01), 1);
+        const TSchemeOptions2& menu = *rig.context().menu;
+        const QString kept = FormatText(rig.context().messages.PrinterKeptValue,
+                                        {menu.ShownValue(kBasePage, kRadio3, 3), menu.ShownValue(kBasePage, kRadio3, 1)});
+        ASSERT_EQ(rig.BoxTexts(), QStringList{kept});
+        EXPECT_EQ(rig.ui().boxes[0].icon, MsgIcon::Warning);
+        EXPECT_FALSE(dialog->isHidden());
+        EXPECT_EQ(dialog->rg1Buttons->checkedId(), 0);  // the printer's value, not the choice
+        TSettingItem item;
+        rig.context().menu->GetItem(kBasePage, kRadio3, item);
+        EXPECT_EQ(item.ValueCurrent, 1);
+    }
 }
 
 TEST(OptionDialog, ChoosingARadioButtonSetsAndConfirmsTheValue) {

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Answers.h"
+
 #include "support/CupsServer.h"
 #include "support/EmulatorRig.h"
 #include "support/EmulatorProcess.h"
@@ -133,7 +135,7 @@ TEST_F(EndToEnd, SocketQueueServesTheDriverChannelRoute) {
     std::int32_t length = 0;
     ASSERT_TRUE(DriverWriteAndRead(context, QStringLiteral("Net"), command, length, command));
     std::int32_t value = -1;
-    ASSERT_TRUE(GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex, value));
+    ASSERT_TRUE(test::TakeValue(value, GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex)));
     EXPECT_EQ(value, newValue);
 
     // a RAW job reaches the printer unchanged

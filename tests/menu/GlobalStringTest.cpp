@@ -39,8 +39,8 @@ TEST(MessageTable, ResourceIsUtf16WithEveryKeyItShouldHave) {
     ASSERT_GE(bytes.size(), 2);
     EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE"));
     const IniFile resource = IniFile::FromBytes(bytes);
-    // The driver's 133 messages and 41 of our own.
-    EXPECT_EQ(MessageCount(), 175);
+    // The driver's 133 messages and those of our own at the end of the table.
+    EXPECT_EQ(MessageCount(), 176);
 
     const TGlobalString english = TGlobalString::BuiltIn(TProgramLanguage::plEN);
     const QRegularExpression key(QStringLiteral("^PS_MESSAGE\\((\\w+),"));
@@ -64,7 +64,7 @@ TEST(MessageTable, ResourceIsUtf16WithEveryKeyItShouldHave) {
             << name.toStdString();
         ASSERT_NE(english.Find(name), nullptr) << name.toStdString();
     }
-    EXPECT_EQ(checked, 175);
+    EXPECT_EQ(checked, 176);
 }
 
 TEST(MessageTable, PlaceholdersAgreeAcrossLanguages) {

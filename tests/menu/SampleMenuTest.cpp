@@ -34,7 +34,7 @@ TEST_P(SampleMenu, LoadsWithoutAnyMessage) {
     test::MenuFixture f(language);
     f.menu->LoadFromFile(file);
     ASSERT_NO_THROW(f.menu->LoadPrinterMenu(file));
-    for (const auto& box : f.ui.boxes) ADD_FAILURE() << box.text.toStdString();
+    for (const MenuNotice& box : f.menu->Notices()) ADD_FAILURE() << box.text.toStdString();
     EXPECT_EQ(f.menu->GlobalInfos().MenuVersion, file == kSampleV1 ? 1 : 0);
     for (std::uint8_t page : {std::uint8_t{0}, std::uint8_t{100}, std::uint8_t{99}, std::uint8_t{128},
                               std::uint8_t{191}}) {

@@ -153,7 +153,7 @@ TEST(MenuLoader, CountsGapsAndNumbering) {
     ASSERT_EQ(f.menu->GetItemLength(128), 100);
     EXPECT_EQ(f.Item(128, 8).Name, QStringLiteral("Nine"));
     EXPECT_EQ(f.Item(128, 99).Name, QStringLiteral("Hundred"));
-    EXPECT_TRUE(f.ui.boxes.isEmpty());
+    EXPECT_TRUE(f.menu->Notices().isEmpty());
 }
 
 TEST(MenuLoader, ItemKeysAndLanguageTails) {
@@ -201,8 +201,8 @@ TEST(MenuLoader, HugeItemCountIsBoundedAndReported) {
     test::MenuFixture f;
     f.LoadMenuText(QStringLiteral("[BaseSection]\nItemCount=2000000000\n"));
     EXPECT_EQ(f.menu->GetItemLength(100), 100000);
-    ASSERT_EQ(f.ui.boxes.size(), 1);
-    EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("BaseSection")));
+    ASSERT_EQ(f.menu->Notices().size(), 1);
+    EXPECT_TRUE(f.menu->Notices()[0].text.contains(QStringLiteral("BaseSection")));
 }
 
 TEST(MenuLoader, FatalSerialRuleNamesTheSection) {

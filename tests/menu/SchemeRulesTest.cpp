@@ -10,7 +10,7 @@ namespace {
 struct Parsed {
     QList<std::int32_t> values;
     QStringList titles;
-    QList<RecordingUi::Box> boxes;
+    QList<MenuNotice> boxes;  // the rule errors loading met
 };
 
 Parsed Parse(const QString& type, const QString& rule, const QString& title = QStringLiteral("Item"),
@@ -24,7 +24,7 @@ Parsed Parse(const QString& type, const QString& rule, const QString& title = QS
     f.menu->ParseItemRule(item);
     EXPECT_EQ(item.nRuleValueCount, static_cast<std::uint32_t>(item.RuleValues.RuleValue.size()));
     EXPECT_EQ(item.RuleValues.RuleValue.size(), item.RuleValues.RuleTitle.size());
-    return {item.RuleValues.RuleValue, item.RuleValues.RuleTitle, f.ui.boxes};
+    return {item.RuleValues.RuleValue, item.RuleValues.RuleTitle, f.menu->Notices()};
 }
 
 TEST(EnumRule, Cases) {
@@ -70,7 +70,6 @@ TEST(EnumRule, NonIntegerValueIsReportedAndBecomesZero) {
     ASSERT_EQ(p.boxes.size(), 1);
     EXPECT_EQ(p.boxes[0].caption, QStringLiteral("Rule parse error"));
     EXPECT_EQ(p.boxes[0].text, QStringLiteral("while parseing Enum rule\"Copy mode\"(0)Exception !"));
-    EXPECT_EQ(p.boxes[0].icon, MsgIcon::Error);
 }
 
 TEST(EnumRule, TrailingCommaGivesAnEmptyEntryWithAMessage) {
@@ -182,8 +181,8 @@ TEST(SerialRule, MissingRuleShowsTheShortRuleMessageThenFails) {
     item.RuleType = QStringLiteral("SERIAL");
     item.Title = QStringLiteral("Speed");
     EXPECT_THROW(f.menu->ParseItemRule(item), MenuRuleError);
-    ASSERT_EQ(f.ui.boxes.size(), 1);
-    EXPECT_EQ(f.ui.boxes[0].text,
+    ASSERT_EQ(f.menu->Notices().size(), 1);
+    EXPECT_EQ(f.menu->Notices()[0].text,
               QStringLiteral("while parseing Serial rule\"Speed\"Exception !\r\nMay be leak to write a key word"));
 }
 
@@ -205,7 +204,7 @@ TEST(SerialRule, TheWholeMenuHoldsABoundedNumberOfValues) {
                     .arg(i, 2, 10, QLatin1Char('0'));
     test::MenuFixture f;
     for (int load = 0; load < 2; ++load) {  // loading again starts with the whole budget
-        f.ui.boxes.clear();
+        f.menu->TakeNotices();
         f.LoadMenuText(text);
         std::int64_t total = 0;
         for (int i = 0; i < 20; ++i) total += f.Item(100, i).RuleValues.RuleValue.size();
@@ -213,8 +212,8 @@ TEST(SerialRule, TheWholeMenuHoldsABoundedNumberOfValues) {
         EXPECT_EQ(f.Item(100, 15).RuleValues.RuleValue.size(), kMaxSerialValues);
         EXPECT_TRUE(f.Item(100, 16).RuleValues.RuleValue.isEmpty());
         EXPECT_EQ(f.Item(100, 16).nRuleValueCount, 0u);
-        ASSERT_EQ(f.ui.boxes.size(), 1);  // once, not once per item
-        EXPECT_TRUE(f.ui.boxes[0].text.contains(QStringLiteral("1048576")));
+        ASSERT_EQ(f.menu->Notices().size(), 1);  // once, not once per item
+        EXPECT_TRUE(f.menu->Notices()[0].text.contains(QStringLiteral("1048576")));
     }
 }
 

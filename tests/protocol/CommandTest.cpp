@@ -145,8 +145,9 @@ TEST(Replies, OriginAlignmentAndSingleItemDecoding) {
     } cases[] = {
         {Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24, 0x04, 1, 2, 3, 4}), SingleReply::NoValue},
         {Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24, 0x00}), SingleReply::NoValue},
-        {Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24, 0x03, 1}), SingleReply::Invalid},
-        {Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24}), SingleReply::Invalid},
+        {Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24, 0x03, 1}), SingleReply::Short},
+        {Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24}), SingleReply::Short},
+        {Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x00, 0x1B, 0x1D, 0x1F}), SingleReply::NoValue},
         {Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x04, 0x01, 0x24, 0x01, 0x05}), SingleReply::Invalid},
         {QByteArray(), SingleReply::Invalid},
     };
@@ -155,6 +156,37 @@ TEST(Replies, OriginAlignmentAndSingleItemDecoding) {
         EXPECT_EQ(DecodeSingleItemReply(c.reply, prefix, 1, value), c.expected) << c.reply.toHex().toStdString();
         EXPECT_EQ(value, 77);
     }
+}
+
+// A reply is matched to its request: an item read's reply carries the item's id, a page read's
+// entries the page's ids in the order asked (a late reply to another request is not taken).
+TEST(Replies, AReplyToAnotherRequestIsToldApart) {
+    const QByteArray prefix = Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03});
+    std::int32_t value = 77;
+    const QByteArray itemReply = Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x27, 0x01, 0x01, 0x1B, 0x1D, 0x1F});
+    EXPECT_EQ(DecodeSingleItemReply(itemReply, prefix, 1, value, 0x27), SingleReply::Value);
+    EXPECT_EQ(value, 1);
+    value = 77;
+    // the reply to an earlier page read whose first entry is item 60
+    const QByteArray pageReply =
+        Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x03, 0x60, 0x01, 0x00, 0x27, 0x01, 0x01, 0x28, 0x01, 0x02, 0x1B, 0x1D, 0x1F});
+    EXPECT_EQ(DecodeSingleItemReply(pageReply, prefix, 1, value, 0x27), SingleReply::OtherItem);
+    EXPECT_EQ(value, 77);
+
+    const auto items = [](std::initializer_list<const char*> ids) {
+        QList<TSettingItem> list;
+        for (const char* id : ids) {
+            TSettingItem item;
+            item.GetInstruction = QString::fromLatin1(id);
+            list.append(item);
+        }
+        return list;
+    };
+    EXPECT_TRUE(PageReplyAnswers(pageReply, items({"60", "27", "28"})));
+    EXPECT_TRUE(PageReplyAnswers(pageReply, items({"60", "61", "27", "28"})));  // 61 unknown to the printer
+    EXPECT_FALSE(PageReplyAnswers(pageReply, items({"27", "60", "28"})));       // out of order
+    EXPECT_FALSE(PageReplyAnswers(pageReply, items({"30", "31"})));             // another page's
+    EXPECT_TRUE(PageReplyAnswers(Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x00}), items({"30"})));
 }
 
 }  // namespace

@@ -3,16 +3,15 @@
 #include "menu/GlobalString.h"
 #include "menu/IniFile.h"
 #include "menu/Scheme.h"
-#include "platform/RecordingUi.h"
 
 #include <memory>
 
 namespace ps::test {
 
-// A menu model in a chosen language whose message boxes are recorded.
+// A menu model in a chosen language.
 struct MenuFixture {
     explicit MenuFixture(TProgramLanguage language = TProgramLanguage::plEN)
-        : messages(TGlobalString::BuiltIn(language)), menu(std::make_unique<TSchemeOptions2>(messages, ui)) {}
+        : messages(TGlobalString::BuiltIn(language)), menu(std::make_unique<TSchemeOptions2>(messages)) {}
 
     void LoadMenuText(const QString& text) {
         const IniFile ini = IniFile::FromText(text);
@@ -28,7 +27,6 @@ struct MenuFixture {
         return item;
     }
 
-    RecordingUi ui;
     TGlobalString messages;
     std::unique_ptr<TSchemeOptions2> menu;
 };

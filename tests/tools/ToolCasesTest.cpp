@@ -254,10 +254,11 @@ const std::vector<ToolCase>& Rows() {
          // Neither the read nor the switches look at the status byte.
          .busyShowReads = true,
          .busyShow = {},
-         .busyActions = {{"btnON", {"05 01", "02 0C 01", "05 02"}}},
+         // A switch is read back: the labels show what the printer holds.
+         .busyActions = {{"btnON", {"05 01", "02 0C 01", "05 02", "05 03 03 24 4F 50"}}},
          // It says it has finished with the question icon.
          .readyAgain = {"btnON",
-                        {"05 01", "02 0C 01", "05 02"},
+                        {"05 01", "02 0C 01", "05 02", "05 03 03 24 4F 50"},
                         {{&TGlobalString::InkFinish, &TGlobalString::HintTitle, MsgIcon::Question}}},
          .closeButton = "btnCancel",
          .closeResult = QDialog::Rejected},

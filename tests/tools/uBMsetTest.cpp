@@ -1,4 +1,5 @@
 #include "tools/uBMset.h"
+#include "base/TextFormat.h"
 
 #include "comm/ExchangeScope.h"
 #include "emulator/ByteCodec.h"
@@ -35,6 +36,7 @@ const QString kMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Set
 constexpr std::uint8_t kFunction = 0x24;
 constexpr std::uint8_t kMode = 0x4F;
 constexpr std::uint8_t kLock = 0x50;
+constexpr const char* kStateRead = "05 03 03 24 4F 50";  // the state read: function, mode, lock
 constexpr std::uint8_t kRunModeNormal = 99;
 
 // The dialog's context on an emulated printer, in a normal run mode unless the test says.
@@ -162,7 +164,9 @@ TEST_P(BlackMarkSwitch, SendsItsCommandAndShowsTheNewState) {
 
     QTest::mouseClick(button, Qt::LeftButton);
 
-    EXPECT_EQ(bm.Frames(), (QStringList{QStringLiteral("05 01"), QString::fromLatin1(c.setFrame), QStringLiteral("05 02")}));
+    // The switch, then the state read back.
+    EXPECT_EQ(bm.Frames(), (QStringList{QStringLiteral("05 01"), QString::fromLatin1(c.setFrame), QStringLiteral("05 02"),
+                                        QString::fromLatin1(kStateRead)}));
     EXPECT_EQ(bm.rig.printer->ItemValue(c.item), c.value);
     EXPECT_EQ(bm.windows.BoxTexts(), QStringList{bm.Messages().InkFinish});
     // The dialog shows what the printer now holds.
@@ -174,6 +178,21 @@ TEST_P(BlackMarkSwitch, SendsItsCommandAndShowsTheNewState) {
     EXPECT_EQ(mode, reread.lblnBMmode->text());
     EXPECT_EQ(lock, reread.lblnLock->text());
     for (QPushButton* dependent : DependentButtons(*d)) EXPECT_EQ(dependent->isEnabled(), reread.btnMode0->isEnabled());
+}
+
+// A printer that keeps its old state: the labels show what it holds, and the window says so.
+TEST(BlackMarkDialog, APrinterThatKeepsItsStateIsToldApart) {
+    BlackMarkRig bm;
+    bm.SetState(1, 0, 1);
+    auto d = bm.ShownDialog();
+    emu::FaultPlan ignoring;
+    ignoring.ignoreSets = true;
+    bm.rig.printer->SetFaults(ignoring);
+    QTest::mouseClick(d->btnMode1, Qt::LeftButton);
+    EXPECT_EQ(bm.rig.printer->ItemValue(kMode), 0);
+    EXPECT_EQ(d->lblnBMmode->text(), QStringLiteral("Mode 0"));
+    const TGlobalString& m = bm.Messages();
+    EXPECT_EQ(bm.windows.BoxTexts(), QStringList{FormatText(m.PrinterKeptValue, {m.ON_, m.OFF})});
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, BlackMarkSwitch,
@@ -269,7 +288,8 @@ TEST(BlackMarkDialog, NonUsbPortGoesThroughTheDriver) {
     EXPECT_EQ(d.lblnLock->text(), QStringLiteral("ON"));
     bm.rig.printer->ClearRecords();
     QTest::mouseClick(d.btnMode1, Qt::LeftButton);
-    EXPECT_EQ(bm.Frames(), (QStringList{QStringLiteral("05 01"), QStringLiteral("04 22 01"), QStringLiteral("05 02")}));
+    EXPECT_EQ(bm.Frames(), (QStringList{QStringLiteral("05 01"), QStringLiteral("04 22 01"), QStringLiteral("05 02"),
+                                        QString::fromLatin1(kStateRead)}));
     EXPECT_EQ(bm.rig.printer->ItemValue(kMode), 1);
     EXPECT_EQ(bm.windows.BoxTexts(), QStringList{bm.Messages().InkFinish});
 }

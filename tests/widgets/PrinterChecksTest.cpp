@@ -1,6 +1,6 @@
 // The printer check and the busy check that every dialog makes before it talks to the printer.
 
-#include "comm/PrinterChecks.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <gtest/gtest.h>
 
