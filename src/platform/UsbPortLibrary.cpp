@@ -16,6 +16,13 @@ namespace {
 // kMostStaleReads of them.
 constexpr int kDrainWaitMs = 20;
 constexpr int kMostStaleReads = 64;
+// What is kept of an exchange's command and reply to judge its reply: more than any value read
+// and its reply, bounded for a print job written through the port.
+constexpr qsizetype kKeptBytes = 64 * 1024;
+
+void AppendBounded(QByteArray& to, QByteArrayView bytes) {
+    to += bytes.first(std::clamp<qsizetype>(kKeptBytes - to.size(), 0, bytes.size()));
+}
 
 }  // namespace
 
@@ -152,7 +159,7 @@ bool UsbPortLibrary::StartsAfterGivingUp(int handle, const QByteArray& data) {
     Talk& talk = it->second;
     if (talk.replied) talk = Talk{talk.portName, {}, {}, false};  // a new exchange
     const bool first = talk.command.isEmpty();
-    talk.command += data;
+    AppendBounded(talk.command, data);
     return first && m_gaveUp.erase(talk.portName) > 0;
 }
 
@@ -219,7 +226,7 @@ void UsbPortLibrary::NoteRead(int handle, QByteArrayView bytes, UsbStatus status
     if (it == m_talks.end()) return;
     Talk& talk = it->second;
     talk.replied = true;
-    talk.reply += bytes;
+    AppendBounded(talk.reply, bytes);
     // An exchange that ends here has given up on a reply that has not come whole: what the
     // device sends later is not the next exchange's.
     const bool waiting = talk.reply.isEmpty() || ReplyFrameEnd(talk.command, talk.reply) == ReplyEnd::Partial;
