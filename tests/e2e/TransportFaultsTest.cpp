@@ -19,10 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <csignal>
 #include <map>
 #include <ostream>
-#include <unistd.h>
 
 namespace ps {
 namespace {
@@ -56,7 +56,8 @@ public:
     void SetQueues(const std::vector<std::pair<QString, QString>>& queues) {
         QByteArray ini;
         for (const auto& [name, port] : queues)
-            ini += QStringLiteral("[Printer %1]\nPort=%2\nDriver=Quillory TX-300\nOffline=0\n\n").arg(name, port).toUtf8();
+            ini +=
+                QStringLiteral("[Printer %1]\nPort=%2\nDriver=Quillory TX-300\nOffline=0\n\n").arg(name, port).toUtf8();
         QFile file(Path(QStringLiteral("printers.ini")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(ini);
@@ -92,7 +93,9 @@ public:
             process.start(kCli, arguments);
         } else {
             // The shell's own settings (a limit) apply to the program it becomes.
-            process.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), shell + QStringLiteral(" && exec \"$0\" \"$@\""), kCli} + arguments);
+            process.start(
+                QStringLiteral("bash"),
+                QStringList{QStringLiteral("-c"), shell + QStringLiteral(" && exec \"$0\" \"$@\""), kCli} + arguments);
         }
     }
     static CliRun Finish(QProcess& process) {
@@ -135,7 +138,8 @@ std::map<QString, QJsonValue> ProfileValues(const QString& path) {
     QFile file(path);
     std::map<QString, QJsonValue> values;
     if (!file.open(QIODevice::ReadOnly)) return values;
-    for (const QJsonValue& item : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("items")).toArray())
+    for (const QJsonValue& item :
+         QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("items")).toArray())
         values[item.toObject().value(QStringLiteral("id")).toString()] = item.toObject().value(QStringLiteral("value"));
     return values;
 }
@@ -153,7 +157,9 @@ struct Line {
     int delayMs;  // later than the read waits
 };
 
-void PrintTo(const Line& line, std::ostream* out) { *out << line.name; }
+void PrintTo(const Line& line, std::ostream* out) {
+    *out << line.name;
+}
 
 class LateReply : public testing::TestWithParam<Line> {};
 
@@ -165,8 +171,13 @@ class LateReply : public testing::TestWithParam<Line> {};
 TEST_P(LateReply, ALateReplyIsNeverTakenAsTheReadBack) {
     const Line& line = GetParam();
     EmulatorProcess emulator(line.usbip ? EmulatorProcess::Transport::Usbip : EmulatorProcess::Transport::Tcp);
-    QStringList options{QStringLiteral("--fault-ignore-sets"), QStringLiteral("--fault-delay"), QString::number(line.delayMs),
-                        QStringLiteral("--value"), QStringLiteral("01=2"), QStringLiteral("--value"), QStringLiteral("08=1")};
+    QStringList options{QStringLiteral("--fault-ignore-sets"),
+                        QStringLiteral("--fault-delay"),
+                        QString::number(line.delayMs),
+                        QStringLiteral("--value"),
+                        QStringLiteral("01=2"),
+                        QStringLiteral("--value"),
+                        QStringLiteral("08=1")};
     if (line.pty) options << QStringLiteral("--pty");
     ASSERT_TRUE(emulator.Start(options));
     Workspace work;
@@ -192,7 +203,8 @@ TEST_P(LateReply, ALateReplyIsNeverTakenAsTheReadBack) {
         if (entry.value(QStringLiteral("outcome")).toString() == QLatin1String("stale"))
             staleLogged = staleLogged || reply.startsWith(QStringLiteral("1B 1D 1E 05 03 0F 01"));
         if (entry.value(QStringLiteral("hex")).toString() == itemRead) {
-            EXPECT_FALSE(reply.startsWith(QStringLiteral("1B 1D 1E 05 03 0F"))) << "the page reply answered the item read";
+            EXPECT_FALSE(reply.startsWith(QStringLiteral("1B 1D 1E 05 03 0F")))
+                << "the page reply answered the item read";
         }
     }
     EXPECT_TRUE(staleLogged) << "the late page reply is logged as stale";
@@ -210,9 +222,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, LateReply,
 // calls the write confirmed.
 TEST(TransportFaults, TwoFrontEndsAtAOneConnectionPrinterConfirmNothingItDoesNotHold) {
     EmulatorProcess emulator;
-    ASSERT_TRUE(emulator.Start({QStringLiteral("--connections"), QStringLiteral("1"), QStringLiteral("--fault-ignore-sets"),
-                                QStringLiteral("--fault-delay"), QStringLiteral("2000"), QStringLiteral("--value"),
-                                QStringLiteral("01=2"), QStringLiteral("--value"), QStringLiteral("08=1")}));
+    ASSERT_TRUE(
+        emulator.Start({QStringLiteral("--connections"), QStringLiteral("1"), QStringLiteral("--fault-ignore-sets"),
+                        QStringLiteral("--fault-delay"), QStringLiteral("2000"), QStringLiteral("--value"),
+                        QStringLiteral("01=2"), QStringLiteral("--value"), QStringLiteral("08=1")}));
     Workspace work;
     work.SetQueues({{QStringLiteral("Q"), QStringLiteral("SOCKET://%1").arg(emulator.Address())}});
     QProcess first;
@@ -249,11 +262,13 @@ TEST(TransportFaults, ApplyOverManySocketPrintersWorksUnderALowLimitOfOpenFiles)
     const CliRun backup = work.Cli({QStringLiteral("backup"), QStringLiteral("N1"), QStringLiteral("-o"), profile});
     ASSERT_EQ(backup.exit, 0) << qPrintable(backup.err);
 
-    const CliRun apply = work.Cli(QStringList{QStringLiteral("apply"), profile} + names +
-                                   QStringList{QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--json")},
-                               QStringLiteral("ulimit -n 64"));
+    const CliRun apply =
+        work.Cli(QStringList{QStringLiteral("apply"), profile} + names +
+                     QStringList{QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--json")},
+                 QStringLiteral("ulimit -n 64"));
     EXPECT_EQ(apply.exit, 0) << qPrintable(apply.err.left(2000));
-    const QJsonArray printers = QJsonDocument::fromJson(apply.out.toUtf8()).object().value(QStringLiteral("printers")).toArray();
+    const QJsonArray printers =
+        QJsonDocument::fromJson(apply.out.toUtf8()).object().value(QStringLiteral("printers")).toArray();
     ASSERT_EQ(printers.size(), kPrinters);
     for (const QJsonValue& printer : printers)
         EXPECT_EQ(printer.toObject().value(QStringLiteral("exitCode")).toInt(-1), 0)
@@ -302,7 +317,8 @@ TEST(TransportFaults, ARestoreKilledAtAnyPointThenRunAgainLeavesTheProfileAndNoB
         ASSERT_EQ(work.Cli({QStringLiteral("backup"), QStringLiteral("Q"), QStringLiteral("-o"), after}).exit, 0);
         const std::map<QString, QJsonValue> held = ProfileValues(after);
         for (const auto& [id, value] : wanted) EXPECT_EQ(held.at(id), value) << frames << " " << qPrintable(id);
-        for (const qint64 gone : killed) EXPECT_TRUE(BlocksOf(gone).isEmpty()) << frames << qPrintable(BlocksOf(gone).join(u' '));
+        for (const qint64 gone : killed)
+            EXPECT_TRUE(BlocksOf(gone).isEmpty()) << frames << qPrintable(BlocksOf(gone).join(u' '));
     }
     EXPECT_FALSE(killed.isEmpty());
     // The case this is about happened: a kill left a block that the next start removed.
