@@ -9,7 +9,7 @@
 // printer has queued survive a re-import (as on a real printer). No sockets here.
 
 #include "emulator/PrinterConnection.h"
-#include "emulator/UsbipWire.h"
+#include "protocol/UsbipWire.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -9,7 +9,7 @@
 
 #include "FuzzCheck.h"
 
-#include "emulator/UsbipWire.h"
+#include "protocol/UsbipWire.h"
 
 using namespace ps;
 using namespace ps::usbip;

@@ -15,6 +15,7 @@
 #include "backends/linux/CupsSpooler.h"
 #include "backends/linux/LibusbApi.h"
 #include "backends/linux/LibusbBus.h"
+#include "backends/linux/UsbSysfs.h"
 #include "backends/linux/LinuxDeviceTransport.h"
 #include "backends/linux/PosixSharedMemory.h"
 #include "backends/usbip/UsbipBus.h"
@@ -113,7 +114,7 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         std::unique_ptr<LibusbApi> api = CreateRealLibusbApi(&reason);
         // Without libusb the spooler's printers still work; USB printers say why they cannot.
         if (!api) b->warning = QStringLiteral("USB printers cannot be reached: %1.").arg(reason);
-        b->usb = std::make_unique<LibusbBus>(std::move(api), b->warning);
+        b->usb = std::make_unique<LibusbBus>(std::move(api), b->warning, kSysfsUsbDevices);
     } else if (usbChoice == QLatin1String("usbip")) {
         const auto servers = ParseUsbipServers(Setting("PRINTER_SETTINGS_USBIP", QString()), error);
         if (!servers) {

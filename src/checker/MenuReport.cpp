@@ -1,6 +1,7 @@
 #include "checker/MenuReport.h"
 
 #include "protocol/Command.h"
+#include "protocol/Mechanisms.h"
 #include "menu/Scheme.h"
 
 #include <QTextStream>
@@ -65,6 +66,14 @@ QString MenuReport(const TSchemeOptions2& menu) {
         }
     }
     return out;
+}
+
+QStringList MenuWarnings(const TSchemeOptions2& menu) {
+    const QString& code = menu.GlobalInfos().SettingCommand;
+    if (IsKnownMechanism(code)) return {};
+    return {QStringLiteral("SettingCommand \"%1\" is not a mechanism code this program knows; its tools "
+                           "treat the printer as any other mechanism")
+                .arg(code)};
 }
 
 }  // namespace ps

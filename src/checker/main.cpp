@@ -1,6 +1,7 @@
 // printer-menu-check: loads a menu file as the program does and lists what it holds, so that
 // people who write menu files see their pages, items and value titles, and every rule error.
-// Exit status: 0 clean, 1 rule errors reported, 2 the menu cannot be used.
+// Exit status: 0 clean, 1 rule errors reported, 2 the menu cannot be used; warnings (a mechanism
+// code the program does not know) go to stderr and leave the status as it is.
 
 #include "base/Version.h"
 #include "checker/MenuReport.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
                           "Usage: printer-menu-check MENU_FILE\n"
                           "       printer-menu-check --help | --version\n"
                           "Loads a printer menu file (global settings and items) as Printer Settings does and\n"
-                          "lists its pages, items and value titles. Rule errors are reported on stderr.\n"
+                          "lists its pages, items and value titles. Rule errors and warnings are reported on stderr.\n"
                           "A MENU_FILE that is not there as given is looked for in $XDG_DATA_HOME/printer-settings,\n"
                           "then in the installed ../share/printer-settings, then beside the program\n"
                           "(e.g. Scheme/TX-300_Settings.Dat, the sample menu).\n"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
     }
     sayNotices();
     Print(stdout, ps::MenuReport(menu));
+    for (const QString& warning : ps::MenuWarnings(menu))
+        Print(stderr, QStringLiteral("warning: %1: %2\n").arg(file, warning));
     if (ui.MessageCount() > 0) {
         Print(stderr, QStringLiteral("%1: %2 rule error(s)\n").arg(file).arg(ui.MessageCount()));
         return 1;

@@ -93,8 +93,9 @@ const std::map<QString, CommandInfo>& Commands() {
         {QStringLiteral("doctor"),
          {CmdDoctor, "doctor [PRINTER] [--report FILE]",
           "What stands between you and each printer, one line a check with its fix: the spooler, the\n"
-          "queues and their ports, USB printers and whether you may open them, the menu files, and\n"
-          "whether the printer answers. Exit 0 only when every check passes.\n"
+          "queues and their ports, USB printers and whether you may open them, each printer's menu (found\n"
+          "as every command finds it, and which step served), and whether the printer answers; \"skip\":\n"
+          "not tried, because an earlier check failed. Exit 0 only when every check passes.\n"
           "--report FILE also writes one file to attach to a support request (mode 0600): the checks,\n"
           "the versions of the program, Qt, libcups and libusb, the environment variables that matter\n"
           "(never passwords, tokens or keys), the menu check of each printer's menu, and the exchange\n"

@@ -9,6 +9,8 @@
 #include "platform/PortKind.h"
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
+#include "session/MenuLookup.h"
+#include "session/Startup.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -93,8 +95,11 @@ Result CmdList(const Request& request) {
     for (const QString& name : *names) {
         const std::optional<SpoolerPrinter> printer = request.services.spooler->GetPrinter(name);
         if (!printer) continue;
+        // The model the printer reported to the menu lookup, while its queue stays the same (a raw
+        // queue says only "Raw Printer"); else the queue's make and model after its first blank.
         const qsizetype blank = printer->driverName.indexOf(QLatin1Char(' '));
-        const QString model = blank < 0 ? printer->driverName : printer->driverName.mid(blank + 1);
+        const std::optional<QString> reported = RememberedModel(ProgramIniFileOf(*request.services.env, name), printer->driverName);
+        const QString model = reported ? *reported : blank < 0 ? printer->driverName : printer->driverName.mid(blank + 1);
         // The menu version is in the driver's menu file; the printer is not asked.
         QString menuFile;
         std::optional<int> menuVersion;
@@ -109,6 +114,7 @@ Result CmdList(const Request& request) {
         json.insert(QStringLiteral("port"), printer->portName);
         json.insert(QStringLiteral("online"), printer->online);
         json.insert(QStringLiteral("model"), model);
+        json.insert(QStringLiteral("modelSource"), reported ? QStringLiteral("printer") : QStringLiteral("queue"));
         json.insert(QStringLiteral("menuVersion"), menuVersion ? QJsonValue(*menuVersion) : QJsonValue());
         json.insert(QStringLiteral("route"), route);
         printers.append(json);
@@ -156,10 +162,10 @@ Result CmdItems(const Request& request) {
     for (const ItemRef ref : refs) {
         const TSettingItem item = ItemAt(session->Menu(), ref);
         QJsonObject json = ItemJson(session->Menu(), ref);
-        json.insert(QStringLiteral("flags"), item.nParameterByte == 3);
+        json.insert(QStringLiteral("flags"), IsFlagItem(item));
         QJsonArray values;
         for (qsizetype i = 0; i < item.RuleValues.RuleValue.size(); ++i) {
-            const std::int32_t v = item.nParameterByte == 3 ? (i < 24 ? 1 << (23 - i) : 0) : item.RuleValues.RuleValue.at(i);
+            const std::int32_t v = IsFlagItem(item) ? FlagOfEntry(i) : item.RuleValues.RuleValue.at(i);
             const QString title = item.RuleValues.RuleTitle.value(i).simplified();
             values.append(QJsonObject{{QStringLiteral("value"), v}, {QStringLiteral("title"), title}});
             if (positional.size() > 1) names.append(title.isEmpty() ? QString::number(v) : title);

@@ -49,7 +49,7 @@ std::optional<std::int32_t> ValueOfTitle(const std::vector<const TSchemeOptions2
             for (const QString& form : TitleForms(titles.at(i)))
                 if (!form.isEmpty() && form.compare(wanted, Qt::CaseInsensitive) == 0) {
                     // A flag item's title names its entry's flag.
-                    return item.nParameterByte == 3 ? (i < 24 ? (1 << (23 - i)) : 0) : values.at(i);
+                    return IsFlagItem(item) ? FlagOfEntry(i) : values.at(i);
                 }
         }
     }
@@ -87,12 +87,7 @@ TSettingItem ItemAt(const TSchemeOptions2& menu, ItemRef ref) {
     return item;
 }
 
-std::optional<std::uint8_t> ItemId(const TSettingItem& item) {
-    bool ok = false;
-    const uint id = item.GetInstruction.trimmed().toUInt(&ok, 16);
-    if (!ok || id > 0xFF) return std::nullopt;
-    return static_cast<std::uint8_t>(id);
-}
+std::optional<std::uint8_t> ItemId(const TSettingItem& item) { return ItemReadId(item); }
 
 QString IdText(std::uint8_t id) { return QStringLiteral("0x") + QString::number(id, 16).toUpper().rightJustified(2, QLatin1Char('0')); }
 
@@ -140,11 +135,7 @@ std::optional<ItemRef> FindItem(const TSchemeOptions2& menu, const QString& text
 
 bool ValueAllowed(const TSettingItem& item, std::int32_t value) {
     const QList<std::int32_t>& values = item.RuleValues.RuleValue;
-    if (item.nParameterByte == 3) {
-        std::int32_t mask = 0;
-        for (qsizetype i = 0; i < values.size() && i < 24; ++i) mask |= 1 << (23 - i);
-        return value >= 0 && (value & ~mask) == 0;
-    }
+    if (IsFlagItem(item)) return value >= 0 && (value & ~FlagMask(item)) == 0;
     return values.contains(value);
 }
 
@@ -156,10 +147,10 @@ QString AllowedValuesText(const TSettingItem& item) {
         const QString title = i < titles.size() ? titles.at(i).simplified() : QString();
         return title.isEmpty() ? QString::number(values.at(i)) : QStringLiteral("%1 (%2)").arg(values.at(i)).arg(title);
     };
-    if (item.nParameterByte == 3) {
+    if (IsFlagItem(item)) {
         QStringList flags;
-        for (qsizetype i = 0; i < values.size() && i < 24; ++i)
-            flags << QStringLiteral("0x%1 (%2)").arg(1 << (23 - i), 6, 16, QLatin1Char('0')).arg(i < titles.size() ? titles.at(i).simplified() : QString());
+        for (qsizetype i = 0; i < values.size() && i < kMaxFlags; ++i)
+            flags << QStringLiteral("0x%1 (%2)").arg(FlagOfEntry(i), 6, 16, QLatin1Char('0')).arg(i < titles.size() ? titles.at(i).simplified() : QString());
         return QStringLiteral("any sum of ") + flags.join(QStringLiteral(", "));
     }
     if (values.size() <= kListedValues) {
@@ -183,7 +174,7 @@ std::optional<std::int32_t> ParseValue(const std::vector<const TSchemeOptions2*>
     const TSettingItem item = ItemAt(*menus.front(), ref);
     std::optional<std::int32_t> value = ParseNumber(text);
     if (!value) value = ValueOfTitle(menus, ref, text);
-    if (!value && item.nParameterByte == 3) {
+    if (!value && IsFlagItem(item)) {
         std::int32_t flags = 0;
         bool all = true;
         for (const QString& part : text.split(QLatin1Char('+'), Qt::SkipEmptyParts)) {

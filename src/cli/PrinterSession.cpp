@@ -20,7 +20,7 @@ PrinterSession::PrinterSession(const Services& services) : m_services(services) 
 PrinterSession::~PrinterSession() = default;
 
 std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, const QString& printerName, Exit& exit,
-                                                     QString& error, MenuAsk ask) {
+                                                     QString& error, MenuAsk ask, MenuLookupResult* lookup) {
     if (services.spooler == nullptr) {
         exit = Exit::Communication;
         error = QStringLiteral("no print spooler is available");
@@ -57,7 +57,9 @@ std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, c
     MenuLoad load = MenuLoad::Loaded;
     {
         const std::unique_lock<std::mutex> lane = session->UsbLane();
-        load = LoadMenuOfPrinter(context, error, ask);
+        MenuSearch search;
+        load = LoadMenuOfPrinter(context, error, ask, &search);
+        if (lookup) *lookup = {search, load};
     }
     if (load != MenuLoad::Loaded) {
         exit = load == MenuLoad::NoMenuFile || load == MenuLoad::SpoolerUnreachable ? Exit::Communication

@@ -9,6 +9,7 @@
 #include "comm/AppContext.h"
 #include "platform/Ui.h"
 #include "session/MenuLookup.h"
+#include "session/Startup.h"
 
 #include <QStringList>
 
@@ -36,14 +37,23 @@ struct SpoolerContext {
     AppContext context;
 };
 
+// What the menu lookup of PrinterSession::Open came to (doctor says which step served, or why
+// none did).
+struct MenuLookupResult {
+    MenuSearch search;
+    std::optional<MenuLoad> load;  // none: Open ended before the lookup
+};
+
 class PrinterSession {
 public:
     // Finds the printer in the spooler, checks that it is online and loads its menu as start-up
     // does (the driver's menu file, or the menu fetched from a version-1 printer). On failure
     // the exit code and error say why. MenuAsk::KnownOnly: nothing is sent to the printer, which
-    // may be offline; a menu that only the printer could give is exit NotFound.
+    // may be offline; a menu that only the printer could give is exit NotFound. lookup, when
+    // given, receives what the menu lookup came to, on success and failure alike.
     static std::unique_ptr<PrinterSession> Open(const Services& services, const QString& printerName, Exit& exit,
-                                                QString& error, MenuAsk ask = MenuAsk::Printer);
+                                                QString& error, MenuAsk ask = MenuAsk::Printer,
+                                                MenuLookupResult* lookup = nullptr);
 
     ~PrinterSession();
     PrinterSession(const PrinterSession&) = delete;

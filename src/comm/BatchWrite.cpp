@@ -91,16 +91,7 @@ PageWriteResult WritePageInBatches(AppContext& context, std::uint8_t page, const
             const qsizetype i = going[k];
             TSettingItem item;
             menu.GetItem(page, values[i].index, item);
-            WriteCheck done;
-            if (item.ValueCurrent == kNoValue) {
-                done.verdict = WriteVerdict::Unconfirmed;
-                done.why = NoAnswer::WrongReply;
-                done.detail = QStringLiteral("the page read carries no value for %1").arg(item.Name);
-            } else {
-                done.held = item.ValueCurrent;
-                done.verdict = item.ValueCurrent == values[i].value ? WriteVerdict::Confirmed : WriteVerdict::Kept;
-            }
-            result.items[i] = done;
+            result.items[i] = CheckHeld(context, item.ValueCurrent, values[i].value);
         }
         first += count;
     }

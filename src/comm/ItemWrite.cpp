@@ -35,7 +35,11 @@ WriteCheck WriteAndConfirm(AppContext& context, const std::function<Delivery()>&
         return check;
     }
     context.clock.SleepMs(MenuWaitMs(pauseMs));
-    const PrinterAnswer<std::int32_t> held = readBack();
+    return CheckHeld(context, readBack(), wanted);
+}
+
+WriteCheck CheckHeld(const AppContext& context, const PrinterAnswer<std::int32_t>& held, std::int32_t wanted) {
+    WriteCheck check;
     if (!held || *held == kNoValue) {
         const bool unreadable = context.menu && context.menu->GlobalInfos().AffirmReadDisable;
         check.verdict = unreadable ? WriteVerdict::NotConfirmable : WriteVerdict::Unconfirmed;

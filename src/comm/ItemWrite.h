@@ -35,6 +35,10 @@ QString PrepareItemSetCommand(const AppContext& context, const TSettingItem& ite
 WriteCheck WriteAndConfirm(AppContext& context, const std::function<Delivery()>& write, std::int32_t pauseMs,
                            const std::function<PrinterAnswer<std::int32_t>()>& readBack, std::int32_t wanted);
 
+// The comparison alone, for a write whose read-back came another way (a batch's page read): what
+// the printer holds after a delivered write, against what was written.
+WriteCheck CheckHeld(const AppContext& context, const PrinterAnswer<std::int32_t>& held, std::int32_t wanted);
+
 // An item's prepared set command to the context's printer through the driver data channel,
 // SleepBeforeRead, and the item of that page and index read back through the same channel.
 WriteCheck WriteItemAndConfirm(AppContext& context, std::uint8_t page, std::int32_t index, const QByteArray& command,

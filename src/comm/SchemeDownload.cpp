@@ -81,29 +81,35 @@ PrinterAnswer<QString> QueryModel(AppContext& context, const QByteArray& challen
 
 // File request: a header frame with the file length, and the file in the same reply or in a
 // following read.
-bool FetchFile(AppContext& context, const QString& menuFile) {
+Delivery FetchFile(AppContext& context, const QString& menuFile) {
     const TTagSections& globals = context.menu->GlobalInfos();
+    const auto unanswered = [&context](NoAnswer why, const QString& note) {
+        LogUnanswered(context, why, note);
+        return Delivery(why, note);
+    };
 
     QByteArray reply(kReplyBuffer, '\0');
     std::int32_t replyLength = kReplyBuffer;
-    if (!MenuExchange(context, QStringLiteral("1B 1D 1E 06 03 1B 1D 1F"), reply, replyLength, false,
-                      static_cast<std::int32_t>(globals.ReadMenuDelay))) {
+    if (const Delivery asked = MenuExchange(context, QStringLiteral("1B 1D 1E 06 03 1B 1D 1F"), reply, replyLength,
+                                            false, static_cast<std::int32_t>(globals.ReadMenuDelay));
+        !asked) {
         DiagError(QStringLiteral("<1>從打印機讀取不到數據！"));
-        return false;
+        return asked;
     }
     if (replyLength < 8) {
         DiagError(QStringLiteral("<1>從打印機讀取的數據量不對！"));
-        return false;
+        return unanswered(NoAnswer::ShortReply, QStringLiteral("the file request's reply is too short for its header"));
     }
     const QByteArrayView received(reply.constData(), std::min<qsizetype>(replyLength, reply.size()));
     const FileReply header = ParseFileReply(received);
     if (header.kind == FileReply::Kind::NoFrame) {
         DiagError(QStringLiteral("<1>從打印機返回的數據中找不到指令頭！"));
-        return false;
+        return unanswered(NoAnswer::WrongReply, QStringLiteral("the file request's reply has no file header"));
     }
     if (header.kind == FileReply::Kind::TooLong) {
         DiagErrorFormat(QStringLiteral("<1>打印機報告的文件長度不合理：%d"), {header.fileLength});
-        return false;
+        return unanswered(NoAnswer::WrongReply,
+                          QStringLiteral("the printer announces a menu of %1 bytes, which cannot be right").arg(header.fileLength));
     }
     const std::uint32_t fileLength = header.fileLength;
     QByteArray data;
@@ -111,47 +117,51 @@ bool FetchFile(AppContext& context, const QString& menuFile) {
         // The worker takes at most its 32 KB receive buffer; a longer file cannot arrive whole.
         QByteArray file(std::max<qsizetype>(fileLength, 1), '\0');
         std::int32_t fileRead = static_cast<std::int32_t>(fileLength);
-        if (!MenuExchange(context, QString(), file, fileRead, false, 10)) {
+        if (const Delivery read = MenuExchange(context, QString(), file, fileRead, false, 10); !read) {
             DiagError(QStringLiteral("<2>取得文件長度後讀取文件失敗！"));
-            return false;
+            return read;
         }
         if (fileRead != static_cast<std::int32_t>(fileLength)) {
             DiagErrorFormat(QStringLiteral("<2>讀取的文件長度（%d）與打印機報告的長度（%d）不符！"),
                             {fileRead, fileLength});
-            return false;
+            return unanswered(NoAnswer::ShortReply,
+                              QStringLiteral("the menu came with %1 of its %2 bytes").arg(fileRead).arg(fileLength));
         }
         data = file.left(fileLength);
     } else if (header.kind == FileReply::Kind::Empty) {
         DiagError(QStringLiteral("<3>從打印機取得文件長度为零，可能是打印机没有烧录菜单文件，程序退出！"));
-        return false;
+        return unanswered(NoAnswer::WrongReply, QStringLiteral("the printer holds no menu file"));
     } else if (header.kind == FileReply::Kind::Inline) {
         data = header.data;
     } else {
-        return false;
+        return unanswered(NoAnswer::ShortReply, QStringLiteral("the file request's reply ends inside its header"));
     }
     const qsizetype image = data.indexOf(kImageMagic);
     if (image < 0) {
         DiagErrorFormat(QStringLiteral("文件頭 4A 5A 01 00 不存在：%s"), {BytesToText(received.first(4))});
-        return false;
+        return unanswered(NoAnswer::WrongReply, QStringLiteral("the printer's file is no menu image"));
     }
     QString error;
     const QByteArray menu = InflateMenuImage(QByteArrayView(data).sliced(image), &error);
     if (menu.isEmpty()) {
         DiagError(error);
-        return false;
+        return unanswered(NoAnswer::WrongReply, error);
     }
     // The menu replaces the old one whole, synced to disk: a crash or a full disk leaves the old
     // menu, never half of one.
     QString writeError;
     if (!ReplaceFileWhole(menuFile, menu, &writeError)) {
         DiagErrorFormat(QStringLiteral("Cannot write %s: %s"), {menuFile, writeError});
-        return false;
+        // The printer answered; the menu could not be kept here.
+        return {NoAnswer::NotDelivered, QStringLiteral("%1 cannot be written: %2").arg(menuFile, writeError)};
     }
-    return true;
+    return Delivered{};
 }
 
-bool Download(AppContext& context, const QByteArray& challenge, const QString& menuFile) {
-    return QueryModel(context, challenge).has_value() && FetchFile(context, menuFile);
+Delivery Download(AppContext& context, const QByteArray& challenge, const QString& menuFile) {
+    const PrinterAnswer<QString> model = QueryModel(context, challenge);
+    if (!model) return model.Failed<Delivered>();
+    return FetchFile(context, menuFile);
 }
 
 }  // namespace
@@ -248,9 +258,9 @@ PrinterAnswer<QString> AskPrinterModel(AppContext& context, const QByteArray& ch
     return QueryModel(context, challenge);
 }
 
-bool FetchPrinterMenuFile(AppContext& context) {
+Delivery FetchPrinterMenuFile(AppContext& context) {
     DiagEnter(QStringLiteral("FetchPrinterMenuFile"));
-    bool result = false;
+    Delivery result = NoAnswer::NoMenu;
     if (context.menu != nullptr && !context.printerFileStem.isEmpty()) {
         const WaitScope wait(context.ui);
         result = FetchFile(context, PrinterMenuFile(context));
@@ -259,16 +269,16 @@ bool FetchPrinterMenuFile(AppContext& context) {
     return result;
 }
 
-bool GetPrinterMenuResources(AppContext& context) { return GetPrinterMenuResources(context, MakeModelChallenge()); }
+Delivery GetPrinterMenuResources(AppContext& context) { return GetPrinterMenuResources(context, MakeModelChallenge()); }
 
-bool GetPrinterMenuResources(AppContext& context, const QByteArray& challenge) {
+Delivery GetPrinterMenuResources(AppContext& context, const QByteArray& challenge) {
     DiagEnter(QStringLiteral("GetPrinterMenuResources() ++++++++++++++++++++++++++++++"));
     // The old menu stays until a new one has been fetched whole and replaces it.
     const QString menuFile = PrinterMenuFile(context);
-    bool result = false;
-    {
+    Delivery result = NoAnswer::NoMenu;
+    if (!context.printerFileStem.isEmpty()) {
         const WaitScope wait(context.ui);
-        result = !context.printerFileStem.isEmpty() && Download(context, challenge, menuFile);
+        result = Download(context, challenge, menuFile);
     }
     DiagLeave(QStringLiteral("GetPrinterMenuResources() ----------------------------"));
     return result;

@@ -37,11 +37,13 @@ QString PrinterMenuFile(const AppContext& context);
 PrinterAnswer<QString> AskPrinterModel(AppContext& context, const QByteArray& challenge);
 
 // The file request alone, for a printer that has just answered the model query: the menu it
-// carries, stored as the per-printer ".DAT" file. True when the file was written.
-bool FetchPrinterMenuFile(AppContext& context);
+// carries, stored as the per-printer ".DAT" file. Delivered when the file was written; a file that
+// cannot be written is NotDelivered with the reason as detail.
+Delivery FetchPrinterMenuFile(AppContext& context);
 
-bool GetPrinterMenuResources(AppContext& context);
-bool GetPrinterMenuResources(AppContext& context, const QByteArray& challenge);
+// The model query and the file request: the printer's menu as the per-printer ".DAT" file.
+Delivery GetPrinterMenuResources(AppContext& context);
+Delivery GetPrinterMenuResources(AppContext& context, const QByteArray& challenge);
 
 // The model name in a model-query reply: found after the CRC-32 of the challenge (least
 // significant byte first), 2 bytes further its length, then at most 32 bytes up to the first

@@ -327,7 +327,7 @@ void TfrmSetItem::LayoutForItem() {
             lst2->addItems(titles);
         }
         for (QPushButton* button : {btnInkset, btnBack, btnNext, btnClean}) button->hide();
-        if (item.nParameterByte == 3) {
+        if (IsFlagItem(item)) {
             // Each plain click toggles one entry.
             lst2->setSelectionMode(QAbstractItemView::MultiSelection);
             lst2->setToolTip(m_context.messages.CanSelectMultiItem);
@@ -436,12 +436,12 @@ void TfrmSetItem::ShowValue(std::int32_t value) {
     const QScopedValueRollback<bool> marking(m_showingValue, true);
     const TSettingItem item = CurrentItem();
     m_iValueIndex = kNothingChosen;
-    if (item.nParameterByte == 3) {
+    if (IsFlagItem(item)) {
         m_iValueIndex = value;
         lst2->clearSelection();
-        for (int bit = 23; bit >= 0; --bit) {
-            if ((value & (1 << bit)) == 0) continue;
-            if (QListWidgetItem* entry = lst2->item(23 - bit)) entry->setSelected(true);
+        for (int entry = 0; entry < kMaxFlags; ++entry) {
+            if ((value & FlagOfEntry(entry)) == 0) continue;
+            if (QListWidgetItem* row = lst2->item(entry)) row->setSelected(true);
         }
     } else {
         lst2->clearSelection();
@@ -470,10 +470,10 @@ void TfrmSetItem::rg1Click(int index) {
 void TfrmSetItem::lst2Click() {
     btnSet->setEnabled(true);
     const TSettingItem item = CurrentItem();
-    if (item.nParameterByte == 3) {
+    if (IsFlagItem(item)) {
         m_iValueIndex = 0;
-        for (int i = 0; i < lst2->count() && i < 24; ++i)
-            if (lst2->item(i)->isSelected()) m_iValueIndex |= 1 << (23 - i);
+        for (int i = 0; i < lst2->count() && i < kMaxFlags; ++i)
+            if (lst2->item(i)->isSelected()) m_iValueIndex |= FlagOfEntry(i);
     } else {
         m_iValueIndex = ListIndex();
         if (m_iValueIndex < 0) m_iValueIndex = kNothingChosen;
@@ -505,7 +505,7 @@ void TfrmSetItem::btnSetClick() {
     const TSettingItem item = CurrentItem();
     const int selected = m_iShowMode == kModeRadio ? RadioIndex() : m_iShowMode == kModeAction ? 0 : ListIndex();
     std::int32_t value = m_iValueIndex;  // a flag item sends its flag set
-    if (item.nParameterByte != 3) {
+    if (!IsFlagItem(item)) {
         if (selected < 0 || selected >= item.RuleValues.RuleValue.size()) {
             m_context.ui.MessageBox(text.HaveToSelectAnItem, text.HintTitle, MsgIcon::Error);
             return;

@@ -190,7 +190,6 @@ private:
     void ShowStep(int step);
     QString StepText(int step) const;
     bool HeadSerialNumberValid() const;
-    bool SettingCommandIn(std::initializer_list<const char*> mechanisms) const;
     maintenance::CleanRecord ReadCleanRecord();
     void StoreCleanRecord(const QString& text);
 

@@ -12,6 +12,7 @@
 #include "widgets/PrinterCheckBoxes.h"
 #include "comm/ExchangeScope.h"
 #include "protocol/MaintenanceCommands.h"
+#include "protocol/Mechanisms.h"
 #include "comm/StatusWait.h"
 #include "menu/Scheme.h"
 #include "platform/Clock.h"
@@ -66,10 +67,6 @@ bool TfrmSetItem::SendCommandOrWarn(const QByteArray& bytes) {
 }
 
 void TfrmSetItem::SendFormFeed() { SendCommandOrWarn(FormFeed()); }
-
-bool TfrmSetItem::SettingCommandIn(std::initializer_list<const char*> mechanisms) const {
-    return m_context.menu && KeyIn(m_context.menu->GlobalInfos().SettingCommand, mechanisms);
-}
 
 bool TfrmSetItem::HeadSerialNumberValid() const {
     const qsizetype length = m_context.headSerialNumber.size();
@@ -273,7 +270,7 @@ void TfrmSetItem::RunHeadChange(const QString& portName) {
         return;
     }
     QByteArray finish = HeadChangeFinish();
-    if (SettingCommandIn({"A100", "A110", "A200", "A300"})) {
+    if (MenuMechanism(m_context.menu.get()).headSerialAtFinish) {
         QString& serial = m_context.headSerialNumber;
         if (serial.size() < kMinSerialNumberLength) {
             m_context.ui.MessageBox(text.HeadSNError, text.HintTitle, MsgIcon::Error);
@@ -329,28 +326,28 @@ void TfrmSetItem::RunNozzleCheck() {
     if (m_context.ui.MessageBox(text.Holecheck, text.HintTitle, MsgIcon::Information, MsgButtons::OkCancel) !=
         MsgResult::Ok)
         return;
-    const QString name = CurrentItem().Name;
-    bool delivered = true;
-    if (name == QLatin1String("Ink_HolecheckA100") || name == QLatin1String("Ink_HolecheckA200")) {
-        const bool a100 = name == QLatin1String("Ink_HolecheckA100");
-        const std::int64_t settleMs = a100 ? 8000 : 7000;
-        const std::int64_t feedMs = a100 ? 5000 : 7000;
-        delivered = PrintFile(a100 ? m_HolecheckA100_2 : m_HolecheckA200);
-        if (delivered && Pause(settleMs)) {
-            delivered = SendCommand(NozzleCheck());
-            if (delivered && Pause(feedMs)) SendFormFeed();
+    const NozzleCheckSteps& steps = NozzleCheckMechanism(CurrentItem().Name).nozzleCheck;
+    const auto pathOf = [this](NozzleCheckFile file) {
+        switch (file) {
+        case NozzleCheckFile::A100Second: return m_HolecheckA100_2;
+        case NozzleCheckFile::A200: return m_HolecheckA200;
+        case NozzleCheckFile::A600: return m_HolecheckA600;
+        case NozzleCheckFile::A700: return m_HolecheckA700;
+        case NozzleCheckFile::None: break;
         }
-    } else if (name == QLatin1String("Ink_HolecheckA700")) {
-        delivered = PrintFile(m_HolecheckA700);
-    } else if (name == QLatin1String("Ink_HolecheckA600")) {
-        delivered = PrintFile(m_HolecheckA600);
-    } else if (name == QLatin1String("Ink_HolecheckA500")) {
-        delivered = SendCommand(NozzleCheck());
-    } else if (name == QLatin1String("Ink_HolecheckA120")) {
-        delivered = SendCommand(NozzleCheck(true));
-    } else {
+        return QString();
+    };
+    bool delivered = true;
+    if (steps.file == NozzleCheckFile::None && steps.command == NozzleCheckCommand::None) {
         const ExchangeScope scope(m_context);
         delivered = SendPrintTestJob(m_context, m_context.printerName, QByteArray());
+    } else {
+        if (steps.file != NozzleCheckFile::None) delivered = PrintFile(pathOf(steps.file));
+        if (steps.command != NozzleCheckCommand::None && delivered &&
+            (steps.file == NozzleCheckFile::None || Pause(steps.settleMs))) {
+            delivered = SendCommand(NozzleCheck(steps.command == NozzleCheckCommand::A120));
+            if (delivered && steps.feedMs > 0 && Pause(steps.feedMs)) SendFormFeed();
+        }
     }
     if (!delivered) m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Warning);
     CloseDialog();
@@ -367,8 +364,7 @@ void TfrmSetItem::btnNextClick() {
     QString portName;
     if (!PrinterReadyForAStep(portName)) return;
     if (!m_wizard.Started()) {
-        if (m_wizard.IsHeadKey() && SettingCommandIn({"A100", "A110", "A200", "A300", "A400", "A500", "A120"})) {
-            // A300 is asked too: its finish sends the number, so it must be able to enter one.
+        if (m_wizard.IsHeadKey() && MenuMechanism(m_context.menu.get()).headSerialAtStart) {
             THeadSNForm form(m_context, this);
             form.exec();
             if (!HeadSerialNumberValid()) {

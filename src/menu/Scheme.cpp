@@ -82,9 +82,9 @@ void TSchemeOptions2::GetTitleFromValue(std::uint8_t page, std::int32_t index, Q
                 return;
             }
             QStringList flags;
-            const qsizetype count = std::min<qsizetype>(values.size(), 24);
+            const qsizetype count = std::min<qsizetype>(values.size(), kMaxFlags);
             for (qsizetype k = 0; k < count; ++k)
-                if (value & (1 << (23 - k))) flags.append(QString::number(k + 1));
+                if (value & FlagOfEntry(k)) flags.append(QString::number(k + 1));
             title = flags.isEmpty() ? m_messages.NO : flags.join(QStringLiteral(", "));
             return;
         }

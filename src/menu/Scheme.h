@@ -61,6 +61,18 @@ struct TSettingItem {
 
 using ArrSettingItems = QList<TSettingItem>;
 
+// A flag item (three value bytes) holds a set of flags: entry i of its value list is the bit
+// 1 << (23 - i), so at most kMaxFlags entries have a flag.
+inline constexpr int kMaxFlags = 24;
+inline bool IsFlagItem(const TSettingItem& item) { return item.nParameterByte == 3; }
+inline std::int32_t FlagOfEntry(qsizetype entry) { return entry >= 0 && entry < kMaxFlags ? 1 << (23 - entry) : 0; }
+// The flags of every entry of a flag item's list.
+inline std::int32_t FlagMask(const TSettingItem& item) {
+    std::int32_t mask = 0;
+    for (qsizetype i = 0; i < item.RuleValues.RuleValue.size() && i < kMaxFlags; ++i) mask |= FlagOfEntry(i);
+    return mask;
+}
+
 struct TSettingSection {
     QString Title;
     std::uint32_t nItemCount = 0;

@@ -5,6 +5,8 @@
 // transfers with time-outs; and the class request for the port status byte. Backends: libusb
 // (real devices) and the emulator (in-process printers).
 
+#include "platform/UsbPortName.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -25,6 +27,11 @@ struct UsbDeviceInfo {
     QString devicePath;
     // The IEEE 1284 device id text without its length prefix: "MFG:Quillory;MDL:TX-300;...".
     QByteArray deviceId;
+    // The device's manufacturer, product and serial number strings: read from the device, or,
+    // where this user may not open it, as the system lists them; empty when unknown.
+    UsbDeviceStrings strings = {};
+    // Enumeration found that the system refuses this user the device (no permission).
+    bool noAccess = false;
 };
 
 enum class UsbStatus { Ok, TimedOut, Failed };

@@ -2,6 +2,7 @@
 
 #include "base/TextFormat.h"
 #include "protocol/Command.h"
+#include "protocol/Mechanisms.h"
 
 #include <array>
 
@@ -38,14 +39,9 @@ constexpr Texts kEarlySetTexts{"00", "01", "02", "", "", ""};
 constexpr Texts kA120SetTexts{"00", "01", "02", "03", "05", "06"};
 constexpr Texts kLaterSetTexts{"03", "02", "01", "", "", ""};
 
-bool IsOneOf(const QString& mechanism, std::initializer_list<const char*> codes) {
-    for (const char* code : codes)
-        if (mechanism == QLatin1String(code)) return true;
-    return false;
-}
-
-bool IsEarly(const QString& mechanism) { return IsOneOf(mechanism, {"A100", "A110"}); }
-bool HoldsDoubled(const QString& mechanism) { return IsOneOf(mechanism, {"A200", "A400"}); }
+const AlignmentTraits& Traits(const QString& mechanism) { return MechanismOf(mechanism).alignment; }
+bool HoldsDoubled(const QString& mechanism) { return Traits(mechanism).valueDoubled; }
+bool PositionIsValue(const QString& mechanism) { return Traits(mechanism).positionIsValue; }
 
 // A type outside 1 .. 6 counts as normal print, the mode every showing starts with.
 std::size_t Row(int adjustType) {
@@ -54,22 +50,24 @@ std::size_t Row(int adjustType) {
 
 }  // namespace
 
-bool IsA120(const QString& mechanism) { return mechanism == QLatin1String("A120"); }
-
 std::uint8_t ReadModeCode(const QString& mechanism, int adjustType) {
-    const bool ascending = IsEarly(mechanism) || IsA120(mechanism);
+    const bool ascending = Traits(mechanism).readOrder == ModeOrder::Ascending;
     return (ascending ? kAscendingCodes : kDescendingCodes)[Row(adjustType)];
 }
 
 std::uint8_t PrintModeCode(const QString& mechanism, int adjustType) {
-    const bool ascending = IsEarly(mechanism) || IsA120(mechanism) || mechanism == QLatin1String("A300");
+    const bool ascending = Traits(mechanism).patternOrder == ModeOrder::Ascending;
     return (ascending ? kAscendingPatterns : kDescendingPatterns)[Row(adjustType)];
 }
 
 std::uint8_t ResultModeCode(int adjustType) { return kAscendingCodes[Row(adjustType)]; }
 
 QString SetModeText(const QString& mechanism, int adjustType) {
-    const Texts& texts = IsEarly(mechanism) ? kEarlySetTexts : IsA120(mechanism) ? kA120SetTexts : kLaterSetTexts;
+    // The mode text is the read's code, for the modes the mechanism has.
+    const AlignmentTraits& traits = Traits(mechanism);
+    const Texts& texts = traits.readOrder == ModeOrder::Descending  ? kLaterSetTexts
+                         : traits.modes == AlignmentModes::ModeList ? kA120SetTexts
+                                                                    : kEarlySetTexts;
     return QLatin1String(texts[Row(adjustType)]);
 }
 
@@ -92,11 +90,11 @@ std::optional<std::int32_t> DecodeReply(const QString& mechanism, QByteArrayView
 }
 
 int SliderPosition(const QString& mechanism, std::int32_t value) {
-    return IsA120(mechanism) ? value : value + kZeroPosition;
+    return PositionIsValue(mechanism) ? value : value + kZeroPosition;
 }
 
 int SliderMaximum(const QString& mechanism, int adjustType) {
-    if (!IsA120(mechanism)) return kLastPosition;
+    if (!PositionIsValue(mechanism)) return kLastPosition;
     return adjustType == kHorizontalFine || adjustType == kVerticalFine ? kLastA120FinePosition : kLastA120Position;
 }
 
@@ -106,7 +104,7 @@ SetCommand BuildSetCommand(const TGlobalString& messages, const TTagSections& gl
                            int adjustType, int position) {
     const QString& mechanism = globals.SettingCommand;
     std::int32_t value = position;
-    if (!IsA120(mechanism)) {
+    if (!PositionIsValue(mechanism)) {
         const QList<std::int32_t>& values = item.RuleValues.RuleValue;
         if (position < 0 || position >= values.size())
             return {{}, FormatText(messages.NoValueForPosition, {item.Title, position})};

@@ -1,8 +1,8 @@
 #pragma once
 
 // The print alignment of ink-jet printers: the read, check-pattern and set commands for a print
-// mode, the mode codes by mechanism, the reply's value, and the slider positions. Everything here
-// is pure: no I/O.
+// mode, the mode codes by mechanism (protocol/Mechanisms), the reply's value, and the slider
+// positions. Everything here is pure: no I/O.
 //
 // Print modes (adjust types): 1 economy (or 300 DPI), 2 normal (600 DPI), 3 quality (1200 DPI),
 // 4 (2400 DPI), 5 horizontal and 6 vertical fine tuning; types 4 to 6 exist on A120 mechanisms
@@ -34,8 +34,6 @@ inline constexpr std::int32_t kReplyWanted = 11;
 inline constexpr qsizetype kValueAt = 7;
 // The printer's command buffer: a longer set command is not sent.
 inline constexpr int kCommandBufferSize = 80;
-
-bool IsA120(const QString& mechanism);
 
 // The mode codes of an adjust type (1 .. 6) on a mechanism: q of the read, p of the check
 // pattern, r of the result pattern, and the set command's mode text (empty where the mechanism

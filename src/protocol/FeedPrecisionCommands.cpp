@@ -1,6 +1,7 @@
 #include "protocol/FeedPrecisionCommands.h"
 
 #include "protocol/Command.h"
+#include "protocol/Mechanisms.h"
 #include "menu/HexText.h"
 
 namespace ps::feedprecision {
@@ -17,7 +18,7 @@ QString TwoDigits(int value) { return QStringLiteral("%1").arg(value & 0xFF, 2, 
 
 }  // namespace
 
-bool IsA120(const QString& mechanism) { return mechanism == QLatin1String("A120"); }
+bool IsA120(const QString& mechanism) { return MechanismOf(mechanism).feedPerDistance; }
 
 QByteArray FrameInstruction(QStringView instContext) {
     QString digits = instContext.toString();

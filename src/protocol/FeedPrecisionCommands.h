@@ -17,6 +17,8 @@ inline constexpr int kA120Distances = 4;
 // Bytes wanted for a read reply.
 inline constexpr int kReplyBytesWanted = 64;
 
+// Whether the mechanism keeps one value per feed distance (A120, by protocol/Mechanisms): the
+// form of the commands that the a120 arguments below choose.
 bool IsA120(const QString& mechanism);
 
 // 1B 1D 1E, one byte per hexadecimal pair of the text with its blanks removed (an odd last

@@ -1,5 +1,7 @@
 #include "protocol/InkDryCommands.h"
 
+#include "protocol/Mechanisms.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ constexpr qsizetype kLowByte = 5;
 constexpr qsizetype kHighByte = 6;
 constexpr int kUnitsPerStep = 50;  // 10-millisecond units in half a second
 
-bool TakesPositions(QStringView mechanism) { return mechanism == QLatin1String("A120"); }
+bool TakesPositions(QStringView mechanism) { return MechanismOf(mechanism).dryTimeAsPosition; }
 
 QByteArray Framed(const QByteArray& body) { return kFrameHead + body + kFrameTail; }
 

@@ -76,8 +76,9 @@ MenuSearch FindMenuOfPrinter(AppContext& context, MenuAsk ask, bool mayRemember)
         search.outcome = reachable ? MenuSearch::Outcome::UnknownPrinter : MenuSearch::Outcome::SpoolerUnreachable;
         return search;
     }
-    const auto found = [&search](const QString& file) {
+    const auto found = [&search](const QString& file, MenuSearch::Source source) {
         search.outcome = MenuSearch::Outcome::Found;
+        search.source = source;
         search.menuFile = file;
         return search;
     };
@@ -87,9 +88,9 @@ MenuSearch FindMenuOfPrinter(AppContext& context, MenuAsk ask, bool mayRemember)
     const QStringList driverFolders = DriverMenuFolders(context);
     const QStringList dataFolders = MenuFolders(context);
     search.searched = driverFolders + dataFolders;
-    if (IsFile(context.driverMenuFile)) return found(context.driverMenuFile);
+    if (IsFile(context.driverMenuFile)) return found(context.driverMenuFile, MenuSearch::Source::DriverFile);
     const QString byDriverName = FirstFileIn(dataFolders, MenuFileNameOfModel(DriverModel(printer->driverName)));
-    if (!byDriverName.isEmpty()) return found(byDriverName);
+    if (!byDriverName.isEmpty()) return found(byDriverName, MenuSearch::Source::DataFolder);
 
     // 3: what an earlier start found, while the queue is the same.
     const Remembered remembered = ReadRemembered(context);
@@ -100,7 +101,7 @@ MenuSearch FindMenuOfPrinter(AppContext& context, MenuAsk ask, bool mayRemember)
         if (!file.isEmpty()) {
             search.remembered = true;
             search.model = remembered.model;
-            return found(file);
+            return found(file, MenuSearch::Source::Remembered);
         }
     }
 
@@ -119,19 +120,21 @@ MenuSearch FindMenuOfPrinter(AppContext& context, MenuAsk ask, bool mayRemember)
         return search;
     }
     QString file;
+    MenuSearch::Source source = MenuSearch::Source::ModelQuery;
     if (!search.model->isEmpty()) file = FirstFileIn(driverFolders + dataFolders, MenuFileNameOfModel(*search.model));
 
     // 5: the menu the printer carries.
     if (file.isEmpty() && FetchPrinterMenuFile(context)) {
         context.menuFetched = true;
         file = PrinterMenuFile(context);
+        source = MenuSearch::Source::PrinterMenu;
     }
     if (file.isEmpty()) {
         Remember(context, printer->driverName, QString());
         return search;
     }
     Remember(context, printer->driverName, file);
-    return found(file);
+    return found(file, source);
 }
 
 void ForgetMenuOfPrinter(const AppContext& context) {
@@ -158,6 +161,35 @@ QString MenuSearchMessage(const AppContext& context, const MenuSearch& search) {
                                                                   : QStringLiteral("MODEL_Settings.Dat");
     return FormatText(m.MenuNotFound, {context.printerName, model, search.searched.join(QStringLiteral(", ")), file,
                                        UserDataFolder()});
+}
+
+QString MenuSourceText(const MenuSearch& search) {
+    const QString model = search.model && !search.model->isEmpty() ? *search.model : QString();
+    switch (search.source) {
+        case MenuSearch::Source::DriverFile:
+            return QStringLiteral("the driver's menu file %1").arg(search.menuFile);
+        case MenuSearch::Source::DataFolder:
+            return QStringLiteral("%1 in the data folders, named after the queue's model").arg(search.menuFile);
+        case MenuSearch::Source::Remembered:
+            return model.isEmpty() ? QStringLiteral("%1, found on an earlier run").arg(search.menuFile)
+                                   : QStringLiteral("%1, found on an earlier run for the model %2 the printer reported")
+                                         .arg(search.menuFile, model);
+        case MenuSearch::Source::ModelQuery:
+            return QStringLiteral("%1, for the model %2 the printer reported").arg(search.menuFile, model);
+        case MenuSearch::Source::PrinterMenu:
+            return model.isEmpty() ? QStringLiteral("the printer's own menu, fetched into %1").arg(search.menuFile)
+                                   : QStringLiteral("the printer's own menu (model %2), fetched into %1").arg(search.menuFile, model);
+        case MenuSearch::Source::None:
+            break;
+    }
+    return QStringLiteral("no menu file");
+}
+
+std::optional<QString> RememberedModel(const QString& programIniFile, const QString& makeAndModel) {
+    const std::optional<IniFile> ini = IniFile::Open(programIniFile);
+    if (!ini || ini->ReadString(kSection, kMakeAndModelKey, {}) != makeAndModel) return std::nullopt;
+    const QString model = ini->ReadString(kSection, kModelKey, {});
+    return model.isEmpty() ? std::nullopt : std::optional<QString>(model);
 }
 
 QString MenuLookupHelp() {

@@ -30,7 +30,10 @@ struct MenuSearch {
     // Offline: nothing found without asking, and the printer cannot be asked (its queue is paused).
     // NotKnown: nothing found without asking, and asking was not allowed.
     enum class Outcome { Found, UnknownPrinter, SpoolerUnreachable, Offline, NotKnown, NotFound };
+    // Found: the step that served (1 to 5 above).
+    enum class Source { None, DriverFile, DataFolder, Remembered, ModelQuery, PrinterMenu };
     Outcome outcome = Outcome::NotFound;
+    Source source = Source::None;
     QString menuFile;             // Found: the file whose global settings and items are loaded
     bool remembered = false;      // Found: from the program INI file, without asking the printer
     std::optional<QString> model;  // the model the printer reported
@@ -52,6 +55,13 @@ void ForgetMenuOfPrinter(const AppContext& context);
 
 // The user's text for a search that found nothing (or a printer that cannot be looked up).
 QString MenuSearchMessage(const AppContext& context, const MenuSearch& search);
+
+// Which step served a search that found a menu, with its file: "the driver's menu file FILE".
+QString MenuSourceText(const MenuSearch& search);
+
+// The model the printer reported, as the program INI file remembers it while the queue's make
+// and model (makeAndModel) stay what they were when it was asked; nothing is sent to the printer.
+std::optional<QString> RememberedModel(const QString& programIniFile, const QString& makeAndModel);
 
 // The search above and the per-printer files that remember its results, as --help tells them
 // (the same for printer-settings and printer-settings-cli).

@@ -23,6 +23,9 @@ namespace {
 // File names are at most 255 bytes; room is left for ".ini", ".DAT" and a hash.
 constexpr qsizetype kMaxNameBytes = 180;
 
+const QString kPrinterFilesFolder = QStringLiteral("Quillory Printer/");
+const QString kProgramIniSuffix = QStringLiteral(".ini");
+
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -61,6 +64,11 @@ QString PrinterFileName(const QString& printerName) {
     return name;
 }
 
+QString ProgramIniFileOf(const Environment& env, const QString& printerName) {
+    const QString temp = env.TempPath();
+    return temp.isEmpty() ? QString() : temp + kPrinterFilesFolder + PrinterFileName(printerName) + kProgramIniSuffix;
+}
+
 bool ApplyCommandLine(AppContext& context, const QStringList& arguments, QString& error) {
     context.arguments = arguments;
     context.menuFetched = false;
@@ -84,13 +92,13 @@ bool ApplyCommandLine(AppContext& context, const QStringList& arguments, QString
         error = QStringLiteral("No private temporary folder could be made for this user.");
         return false;
     }
-    const QString folder = temp + QStringLiteral("Quillory Printer/");
+    const QString folder = temp + kPrinterFilesFolder;
     if (!QDir().mkpath(folder)) {
         error = QStringLiteral("The folder %1 could not be created.").arg(folder);
         return false;
     }
     context.printerFileStem = folder + PrinterFileName(context.printerName);
-    context.programIniFile = context.printerFileStem + QStringLiteral(".ini");
+    context.programIniFile = context.printerFileStem + kProgramIniSuffix;
     // Writes that a crash or a power cut interrupted leave temporary files; the files they
     // were replacing are intact.
     RemoveStaleTemporaries({context.printerFileStem, context.programIniFile, PrinterMenuFile(context)});
@@ -157,17 +165,10 @@ MenuLoad LoadFoundMenu(AppContext& context, const QString& found, MenuAsk ask, Q
     return MenuLoad::Loaded;
 }
 
-}  // namespace
-
-void SayMenuNotices(AppContext& context) {
-    if (!context.menu) return;
-    for (const MenuNotice& notice : context.menu->TakeNotices())
-        context.ui.MessageBox(notice.text, notice.caption, MsgIcon::Error);
-}
-
-MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask) {
+// The lookup and the load; search: the search that decided.
+MenuLoad LoadMenu(AppContext& context, QString& error, MenuAsk ask, MenuSearch& search) {
     context.NewMenu();
-    MenuSearch search = FindMenuOfPrinter(context, ask);
+    search = FindMenuOfPrinter(context, ask);
     MenuLoad load = MenuLoad::NoMenuFile;
     if (search.outcome == MenuSearch::Outcome::Found) {
         load = LoadFoundMenu(context, search.menuFile, ask, error);
@@ -200,6 +201,21 @@ MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask) {
     if (load != MenuLoad::Loaded) return load;
     ReadProgramIni(context);
     return MenuLoad::Loaded;
+}
+
+}  // namespace
+
+void SayMenuNotices(AppContext& context) {
+    if (!context.menu) return;
+    for (const MenuNotice& notice : context.menu->TakeNotices())
+        context.ui.MessageBox(notice.text, notice.caption, MsgIcon::Error);
+}
+
+MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask, MenuSearch* lookup) {
+    MenuSearch search;
+    const MenuLoad load = LoadMenu(context, error, ask, search);
+    if (lookup) *lookup = search;
+    return load;
 }
 
 StartupOutcome RunStartup(AppContext& context, const QStringList& arguments, const MainViewLock& lock) {

@@ -35,6 +35,12 @@ ProgramRequest FirstArgumentRequest(const QStringList& arguments);
 // hash of the full name, so that different names stay different files).
 QString PrinterFileName(const QString& printerName);
 
+class Environment;
+
+// The program INI file of a printer (TEMP/Quillory Printer/PRINTER.ini); empty without a private
+// temporary folder. No per-printer file or folder is made.
+QString ProgramIniFileOf(const Environment& env, const QString& printerName);
+
 // Defaults, command line and per-printer files: sets printer name, run mode, current page id,
 // current item index and, when there are arguments, creates the per-printer folder and sets
 // printerFileStem and programIniFile. Returns false with a message in error when the folder
@@ -54,7 +60,8 @@ enum class MenuLoad { Loaded, UnknownVersion, NoMenuFile, RuleError, UnknownPrin
 // and that no longer loads is forgotten and looked for afresh. error: the text for the user when
 // it is not Loaded. MenuAsk::KnownOnly sends nothing to the printer (no model query, no fetch)
 // and forgets nothing: only the menu already here is loaded, and the printer may be offline.
-MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask = MenuAsk::Printer);
+// lookup, when given, receives the search that decided (which step served, the model reported).
+MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask = MenuAsk::Printer, MenuSearch* lookup = nullptr);
 
 // The rule errors loading the context's menu met (menu/Scheme.h MenuNotice), each said to the
 // user with the error icon in the order they came, and then forgotten.

@@ -10,6 +10,7 @@
 #include "comm/RepaintPump.h"
 #include "menu/Scheme.h"
 #include "platform/Ui.h"
+#include "protocol/Mechanisms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -211,24 +212,23 @@ void TfrmInkSet::FormShow() {
     lblInfo->setText(item.Explain);
     setWindowTitle(item.Title);
 
-    const QString mechanism = Mechanism();
-    const bool early = mechanism == QLatin1String("A100") || mechanism == QLatin1String("A110");
-    if (early || mechanism == QLatin1String("A400")) {
+    const AlignmentModes modes = MechanismOf(Mechanism()).alignment.modes;
+    if (modes == AlignmentModes::ThreeBoxes) {
         chkNormal->setText(m_context.messages.NormalPrint2);
         chkQuality->show();
         btnResult->hide();
-    } else if (mechanism == QLatin1String("A600")) {
+    } else if (modes == AlignmentModes::TwoBoxes) {
         chkNormal->setText(m_context.messages.NormalPrint);
         chkQuality->hide();
         btnResult->hide();
-    } else if (alignment::IsA120(mechanism)) {
+    } else if (modes == AlignmentModes::ModeList) {
         cbbDPI->move(kA120ComboLeft, cbbDPI->y());
         cbbDPI->show();
         chkDraft->hide();
         chkNormal->hide();
         chkQuality->hide();
         btnResult->show();
-        ShowScale(alignment::SliderMaximum(mechanism, alignment::kNormal));
+        ShowScale(alignment::SliderMaximum(Mechanism(), alignment::kNormal));
     }
     lblAdjust->raise();
 
@@ -238,7 +238,7 @@ void TfrmInkSet::FormShow() {
 
 // The slider's range and the numbers under it.
 void TfrmInkSet::ShowScale(int maximum) {
-    const bool a120 = alignment::IsA120(Mechanism());
+    const bool a120 = MechanismOf(Mechanism()).alignment.positionIsValue;
     lblAdjust->setText(!a120 ? kSignedScale : maximum > alignment::SliderMaximum(Mechanism(), alignment::kNormal)
                                                   ? kA120FineScale
                                                   : kA120Scale);

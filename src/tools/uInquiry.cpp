@@ -8,6 +8,7 @@
 #include "menu/Scheme.h"
 #include "platform/Clock.h"
 #include "platform/Ui.h"
+#include "protocol/Mechanisms.h"
 #include "tools/CounterLayout.h"
 
 #include <QGroupBox>
@@ -17,16 +18,6 @@
 #include <optional>
 
 namespace ps {
-
-namespace {
-
-// Mechanisms whose printers keep no count for the black cartridge.
-bool CountsNoCartridgePages(const QString& mechanism) {
-    return mechanism == QLatin1String("A110") || mechanism == QLatin1String("A500") ||
-           mechanism == QLatin1String("A400");
-}
-
-}  // namespace
 
 TInquiry::TInquiry(AppContext& context, QWidget* parent) : CounterDialog(context, QStringLiteral("Inquiry"), parent) {
     BuildControls();
@@ -83,7 +74,6 @@ void TInquiry::FormCreate() {
 
 
 void TInquiry::FormShow() {
-    const TTagSections* globals = m_context.menu ? &m_context.menu->GlobalInfos() : nullptr;
     TSettingItem item;
     if (ShowItem(item)) {
         btnPage->setToolTip(item.Note);
@@ -102,7 +92,7 @@ void TInquiry::FormShow() {
         if (!m_bPrinterBusy) m_context.clock.SleepMs(kPauseMs);
         btnRedPage->hide();
         edtRedPage->hide();
-        if (!m_bPrinterBusy && !CountsNoCartridgePages(globals ? globals->SettingCommand : QString())) btnPageClick();
+        if (!m_bPrinterBusy && MenuMechanism(m_context.menu.get()).cartridgePages) btnPageClick();
         if (!m_bPrinterBusy) {
             m_context.clock.SleepMs(kPauseMs);
             btnTPageClick();

@@ -1,7 +1,9 @@
 #include "backends/linux/LibusbBus.h"
 
 #include "comm/USBPrinterPort.h"
+#include "platform/UdevRule.h"
 #include "support/FakeLibusbApi.h"
+#include "support/FakeSysfs.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,49 @@ TEST_F(LibusbBusTest, NoPermissionGivesAClearMessage) {
     EXPECT_TRUE(error.contains(QStringLiteral("No permission"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("udev rule"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("ID_USB_INTERFACES"))) << error.toStdString();
+}
+
+// Without access the device id cannot be read; the system's list of USB devices still names the
+// printer by make, model and serial number, and the message names the package's udev rule.
+TEST(LibusbBusWithoutAccess, NamesThePrinterFromTheSystemsDeviceList) {
+    FakeSysfs sysfs;
+    sysfs.AddDevice(QStringLiteral("usb1"), 1, 1, "Linux Foundation", "2.0 root hub", "0000:00:14.0");
+    sysfs.AddDevice(QStringLiteral("1-3"), 1, 3, "Other", "Keyboard", "K1");
+    sysfs.AddDevice(QStringLiteral("1-4"), 1, 4, "Quillory", "TX-300", "QY20240001");
+    sysfs.AddInterface(QStringLiteral("1-4:1.0"));
+    auto usb = std::make_shared<FakeUsbState>();
+    usb->devices.push_back(FakePrinter(4, kQuilloryId, "QY20240001"));
+    usb->devices.back().openCode = libusb_code::kAccess;
+    LibusbBus bus(std::make_unique<FakeLibusbApi>(usb), {}, sysfs.Path());
+    const std::vector<UsbDeviceInfo> devices = bus.Refresh();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].portName, QStringLiteral("USB://Quillory/TX-300?serial=QY20240001"));
+    EXPECT_EQ(devices[0].strings.product, QByteArray("TX-300"));
+    EXPECT_EQ(devices[0].strings.serialNumber, QByteArray("QY20240001"));
+    EXPECT_TRUE(devices[0].deviceId.isEmpty());
+    EXPECT_TRUE(devices[0].noAccess);
+    QString error;
+    EXPECT_EQ(bus.Open(0, &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("/usr/lib/udev/rules.d/70-printer-settings.rules"))) << error.toStdString();
+    EXPECT_EQ(PackagedUdevRule(), QStringLiteral("/usr/lib/udev/rules.d/70-printer-settings.rules"));
+
+    // Once it opens, the device itself names it, and the list is no longer asked.
+    usb->devices.back().openCode = libusb_code::kSuccess;
+    EXPECT_EQ(bus.Refresh()[0].deviceId, kQuilloryId);
+    EXPECT_FALSE(bus.Refresh()[0].noAccess);
+}
+
+TEST(LibusbBusWithoutAccess, ADeviceTheSystemDoesNotListStaysUnnamed) {
+    FakeSysfs sysfs;
+    sysfs.AddDevice(QStringLiteral("1-5"), 1, 5, "Quillory", "TX-300", "ELSEWHERE");
+    auto usb = std::make_shared<FakeUsbState>();
+    usb->devices.push_back(FakePrinter(4, kQuilloryId, "QY20240001"));
+    usb->devices.back().openCode = libusb_code::kAccess;
+    LibusbBus bus(std::make_unique<FakeLibusbApi>(usb), {}, sysfs.Path());
+    const std::vector<UsbDeviceInfo> devices = bus.Refresh();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_TRUE(devices[0].strings.serialNumber.isEmpty());
+    EXPECT_FALSE(devices[0].portName.contains(QStringLiteral("ELSEWHERE")));
 }
 
 struct OpenFailureCase {

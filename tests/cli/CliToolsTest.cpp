@@ -5,6 +5,7 @@
 #include "menu/IniFile.h"
 
 #include <QJsonArray>
+#include <QProcess>
 
 namespace ps::test {
 namespace {
@@ -44,6 +45,68 @@ TEST(CliCheckMenu, RuleErrorsExitOneAndAnUnusableMenuTwo) {
     const QString badSerial = WriteMenu(dir, kSampleMenu, QStringLiteral("Step=1"), QStringLiteral("Step=0"));
     EXPECT_EQ(cli({QStringLiteral("check-menu"), badSerial}).exit, 2);
     EXPECT_EQ(cli({QStringLiteral("check-menu"), dir.filePath(QStringLiteral("missing.Dat"))}).exit, 2);
+}
+
+// A mechanism code the mechanism table does not know is a warning: said on stderr and in the
+// JSON, the exit status as without it. The menu checker program says it alike.
+TEST(CliCheckMenu, AnUnknownMechanismCodeIsAWarning) {
+    UsbCliRig cli;
+    QTemporaryDir dir;
+    EXPECT_TRUE(cli({QStringLiteral("check-menu"), kSampleMenu, QStringLiteral("--json")})
+                    .Json()
+                    .value(QStringLiteral("warnings"))
+                    .toArray()
+                    .isEmpty());
+    const QString menu = WriteMenu(dir, kSampleMenu, QStringLiteral("SettingCommand=A100"),
+                                   QStringLiteral("SettingCommand=A999"));
+    const CliRun run = cli({QStringLiteral("check-menu"), menu, QStringLiteral("--json")});
+    EXPECT_EQ(run.exit, 0) << run.err.toStdString();
+    const QJsonArray warnings = run.Json().value(QStringLiteral("warnings")).toArray();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().toString().contains(QStringLiteral("\"A999\"")))
+        << warnings.first().toString().toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("warning: %1: SettingCommand").arg(menu)))
+        << run.err.toStdString();
+
+    QProcess checker;
+    checker.start(QStringLiteral(PS_MENU_CHECK_PROGRAM), {menu});
+    ASSERT_TRUE(checker.waitForFinished(60000));
+    const QString err = QString::fromUtf8(checker.readAllStandardError());
+    EXPECT_EQ(checker.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(err, QStringLiteral("warning: %1: %2\n").arg(menu, warnings.first().toString()));
+    EXPECT_TRUE(checker.readAllStandardOutput().contains("mechanism A999"));
+}
+
+TEST(CliDoctor, AnUnknownMechanismCodeIsAWarningNotAFailure) {
+    UsbCliRig cli;
+    QTemporaryDir dir;
+    const QString driverMenu =
+        cli.rig.dir.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat"));
+    const QString edited = WriteMenu(dir, driverMenu, QStringLiteral("SettingCommand=A100"),
+                                     QStringLiteral("SettingCommand=A999"));
+    ASSERT_TRUE(QFile::remove(driverMenu) && QFile::copy(edited, driverMenu));
+
+    const CliRun run = cli({QStringLiteral("doctor"), QStringLiteral("--json")});
+    EXPECT_EQ(run.exit, 0) << run.out.toStdString();
+    QJsonObject warning;
+    for (const QJsonValue& check : run.Json().value(QStringLiteral("checks")).toArray())
+        if (check.toObject().value(QStringLiteral("check")).toString() ==
+            QLatin1String("mechanism TX-300"))
+            warning = check.toObject();
+    EXPECT_TRUE(warning.value(QStringLiteral("ok")).toBool());
+    EXPECT_TRUE(warning.value(QStringLiteral("warning")).toBool());
+    EXPECT_TRUE(
+        warning.value(QStringLiteral("detail")).toString().contains(QStringLiteral("\"A999\"")));
+    EXPECT_TRUE(warning.value(QStringLiteral("fix")).toString().contains(driverMenu));
+
+    const CliRun text = cli({QStringLiteral("doctor"), QStringLiteral("TX-300")});
+    EXPECT_EQ(text.exit, 0) << text.out.toStdString();
+    EXPECT_TRUE(
+        text.out.contains(QStringLiteral("\nwarn mechanism TX-300: SettingCommand \"A999\"")))
+        << text.out.toStdString();
+    // A known code says nothing.
+    EXPECT_FALSE(UsbCliRig()({QStringLiteral("doctor"), QStringLiteral("TX-300")})
+                     .out.contains(QStringLiteral("mechanism")));
 }
 
 TEST(CliMenu, SaysWhereTheMenuCameFrom) {
@@ -91,16 +154,20 @@ TEST(CliDoctor, EveryCheckPassesOnAWorkingPrinter) {
     EXPECT_TRUE(names.contains(QStringLiteral("usb ") + cli.rig.portName));
 }
 
-TEST(CliDoctor, OfflineQueueAndMissingMenuFailWithTheirFix) {
+// An offline queue is not asked: what only the printer could tell is not tried, and the queue's
+// check alone fails.
+TEST(CliDoctor, AnOfflineQueueFailsWithItsFixAndIsNotAsked) {
     EmulatorRigOptions options;
     options.offline = true;
+    options.menuFile = kMenuV1;  // the printer's own menu, never fetched yet
     UsbCliRig cli(options);
-    QFile::remove(cli.rig.dir.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat")));
     const CliRun run = cli({QStringLiteral("doctor"), QStringLiteral("TX-300")});
     EXPECT_EQ(run.exit, 3);
     EXPECT_TRUE(run.out.contains(QStringLiteral("FAIL queue TX-300"))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("cupsenable TX-300")));
-    EXPECT_TRUE(run.out.contains(QStringLiteral("FAIL menu TX-300")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("skip menu TX-300: not tried:"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("skip answer TX-300: not tried: the queue is offline"))) << run.out.toStdString();
+    EXPECT_TRUE(cli.rig.printer->Frames().empty());
 }
 
 TEST(CliTools, CountersClockDryTimeAndLock) {

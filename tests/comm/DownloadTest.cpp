@@ -48,13 +48,14 @@ TEST(MenuDownload, FaultsLeaveTheOldMenuFile) {
     const struct {
         const char* name;
         emu::FaultPlan plan;
+        NoAnswer why;
     } cases[] = {
-        {"silence", [] { emu::FaultPlan p; p.silent = true; return p; }()},
-        {"announced length of 1 GiB", [] { emu::FaultPlan p; p.oversizedFileLength = true; return p; }()},
-        {"corrupt zlib stream", [] { emu::FaultPlan p; p.corruptZlib = true; return p; }()},
-        {"disconnect during the file", [] { emu::FaultPlan p; p.onlyFor = QByteArray("\x06\x03", 2); p.disconnectAfter = 40; return p; }()},
-        {"truncated file reply", [] { emu::FaultPlan p; p.onlyFor = QByteArray("\x06\x03", 2); p.truncateTo = 100; return p; }()},
-        {"model reply without our CRC", [] { emu::FaultPlan p; p.onlyFor = QByteArray("\x04\x0F", 2); p.truncateTo = 6; return p; }()},
+        {"silence", [] { emu::FaultPlan p; p.silent = true; return p; }(), NoAnswer::TimedOut},
+        {"announced length of 1 GiB", [] { emu::FaultPlan p; p.oversizedFileLength = true; return p; }(), NoAnswer::WrongReply},
+        {"corrupt zlib stream", [] { emu::FaultPlan p; p.corruptZlib = true; return p; }(), NoAnswer::WrongReply},
+        {"disconnect during the file", [] { emu::FaultPlan p; p.onlyFor = QByteArray("\x06\x03", 2); p.disconnectAfter = 40; return p; }(), NoAnswer::TimedOut},
+        {"truncated file reply", [] { emu::FaultPlan p; p.onlyFor = QByteArray("\x06\x03", 2); p.truncateTo = 100; return p; }(), NoAnswer::TimedOut},  // the rest never comes
+        {"model reply without our CRC", [] { emu::FaultPlan p; p.onlyFor = QByteArray("\x04\x0F", 2); p.truncateTo = 6; return p; }(), NoAnswer::WrongReply},
     };
     for (const auto& c : cases) {
         test::EmulatorRig rig(VersionOne());
@@ -64,7 +65,9 @@ TEST(MenuDownload, FaultsLeaveTheOldMenuFile) {
         stale.write("old menu");
         stale.close();
         rig.printer->SetFaults(c.plan);
-        EXPECT_FALSE(GetPrinterMenuResources(context)) << c.name;
+        const Delivery fetched = GetPrinterMenuResources(context);
+        ASSERT_FALSE(fetched) << c.name;
+        EXPECT_EQ(fetched.why(), c.why) << c.name << " " << fetched.detail().toStdString();
         // The menu that was there stays until a new one replaces it whole.
         EXPECT_EQ(FileBytes(PrinterMenuFile(context)), QByteArray("old menu")) << c.name;
     }

@@ -15,6 +15,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -310,6 +314,96 @@ TEST_F(EndToEnd, PrinterThatDoesNotAnswerGetsTheClearMessage) {
     EXPECT_FALSE(output.contains(QStringLiteral("communication error"))) << output.toStdString();
     EXPECT_EQ(emulator.Commands(), QStringList{QStringLiteral("04 0F")});
     EXPECT_FALSE(QFile::exists(StateFile(QStringLiteral("Q"))));
+}
+
+// The row of one printer in list --json.
+QJsonObject ListedPrinter(const QString& output, const QString& name) {
+    const QJsonArray printers = QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("printers")).toArray();
+    for (const QJsonValue& printer : printers) {
+        if (printer.toObject().value(QStringLiteral("name")).toString() == name) return printer.toObject();
+    }
+    return {};
+}
+
+// A raw queue whose printer names a model the data folders hold a menu for: doctor follows the
+// lookup (the model query) and passes, and list then shows the model the printer reported
+// instead of the raw queue's "Raw Printer", without asking it again.
+TEST_F(EndToEnd, DoctorAndListFollowTheModelQueryOnARawQueue) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start());
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Q"), QStringLiteral("socket://") + emulator.Address(), &error))
+        << error.toStdString();
+    const QString cli = QStringLiteral("printer-settings-cli");
+    QString output;
+    ASSERT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV0, &output, cli), 0) << output.toStdString();
+    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("model")).toString(), QStringLiteral("Raw Printer"));
+    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("modelSource")).toString(), QStringLiteral("queue"));
+
+    EXPECT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q")}, kMenuV0, &output, cli), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("ok   menu Q: "))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("TX-300_Settings.Dat, for the model TX-300 the printer reported"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("ok   answer Q: reads by driver-channel"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("FAIL"))) << output.toStdString();
+
+    emulator.ForgetLog();
+    ASSERT_EQ(RunProgram({QStringLiteral("list")}, kMenuV0, &output, cli), 0) << output.toStdString();
+    const QStringList rows = output.split(QLatin1Char('\n'));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_EQ(rows[1].split(QLatin1Char(' '), Qt::SkipEmptyParts).value(3), QStringLiteral("TX-300")) << output.toStdString();
+    ASSERT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV0, &output, cli), 0) << output.toStdString();
+    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("modelSource")).toString(), QStringLiteral("printer"));
+    EXPECT_TRUE(emulator.Commands().isEmpty());  // list asked the printer nothing
+
+    // Run again, the menu found before serves without a model query.
+    ASSERT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q")}, kMenuV0, &output, cli), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("found on an earlier run for the model TX-300 the printer reported"))) << output.toStdString();
+    EXPECT_FALSE(emulator.Commands().contains(QStringLiteral("04 0F")));
+}
+
+// A raw queue whose printer carries its own menu of a model no menu file is named after: the
+// set-up the README recommends. doctor passes and says the menu is the printer's own.
+TEST_F(EndToEnd, DoctorPassesOnARawQueueWhosePrinterServesItsOwnMenu) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({QStringLiteral("--model"), QStringLiteral("TX-390")}, kMenuV1));
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Q"), QStringLiteral("socket://") + emulator.Address(), &error))
+        << error.toStdString();
+    const QString cli = QStringLiteral("printer-settings-cli");
+    QString output;
+    EXPECT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q"), QStringLiteral("--json")}, kMenuV1, &output, cli), 0)
+        << output.toStdString();
+    const QJsonArray checks = QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("checks")).toArray();
+    QMap<QString, QJsonObject> byName;
+    for (const QJsonValue& check : checks) byName.insert(check.toObject().value(QStringLiteral("check")).toString(), check.toObject());
+    ASSERT_TRUE(byName.contains(QStringLiteral("menu Q"))) << output.toStdString();
+    EXPECT_TRUE(byName[QStringLiteral("menu Q")].value(QStringLiteral("ok")).toBool()) << output.toStdString();
+    EXPECT_TRUE(byName[QStringLiteral("menu Q")].value(QStringLiteral("detail")).toString().contains(
+        QStringLiteral("the printer's own menu (model TX-390), fetched into")))
+        << output.toStdString();
+    EXPECT_TRUE(byName[QStringLiteral("answer Q")].value(QStringLiteral("ok")).toBool()) << output.toStdString();
+    EXPECT_EQ(FileBytes(StateFile(QStringLiteral("Q.DAT"))), FileBytes(kMenuV1));
+
+    ASSERT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV1, &output, cli), 0) << output.toStdString();
+    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("model")).toString(), QStringLiteral("TX-390"));
+}
+
+// Where the program itself cannot go on, doctor fails the menu check with the fix for its cause.
+TEST_F(EndToEnd, DoctorFailsTheMenuOfAPrinterThatDoesNotAnswerTheModelQuery) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({QStringLiteral("--fault-silent")}));
+    QString error;
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Q"), QStringLiteral("socket://") + emulator.Address(), &error))
+        << error.toStdString();
+    QString output;
+    EXPECT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q")}, kMenuV0, &output, QStringLiteral("printer-settings-cli")), 5)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("FAIL menu Q: printer \"Q\": No menu was found for printer \"Q\" (it did not answer the "
+                                               "model query)")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("-- fix: check the network address in the queue's URI"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("skip answer Q: not tried"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("install the printer driver"))) << output.toStdString();
 }
 
 // Nothing was exchanged: the message says what is missing, never "communication error".

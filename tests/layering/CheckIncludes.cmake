@@ -1,12 +1,16 @@
 # Fails when a source file outside src/backends/ (and the emulator's own transports) includes a
 # CUPS, libusb or POSIX header, when menu/, protocol/, comm/, base/ or platform/ include a Qt
 # Widgets header (every system service goes through a platform interface, and only the forms
-# use widgets), or when a folder includes one of our folders that is not below it in this order
+# use widgets), when a folder includes one of our folders that is not below it in this order
 # (folders of one step may not include each other):
-#   base, platform, menu, protocol and the emulator, comm, backends and session, widgets,
-#   dialogs tools and checker, app and cli.
-set(folder_steps base=0 platform=1 menu=2 protocol=3 emulator=3 comm=4 backends=5 session=5 widgets=6
+#   base, platform, menu, protocol, comm and the emulator, backends and session, widgets,
+#   dialogs tools and checker, app and cli,
+# or when a file under src/ other than the emulated backend (backends/emulated/) and its wiring
+# (backends/Backends.cpp) includes the emulator: the program talks to the emulated printer
+# through those alone (the USB/IP client shares the wire format of protocol/, not the emulator).
+set(folder_steps base=0 platform=1 menu=2 protocol=3 comm=4 emulator=4 backends=5 session=5 widgets=6
                  dialogs=7 tools=7 checker=7 app=8 cli=8)
+set(emulator_users "^src/backends/(emulated/|Backends\\.cpp$)")
 foreach(entry IN LISTS folder_steps)
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 folder)
@@ -37,6 +41,8 @@ foreach(source IN LISTS sources)
         string(APPEND faults "${relative}: ${line} (a folder that has no place in the order)\n")
       elseif(NOT included STREQUAL own AND NOT step_of_${included} LESS step_of_${own})
         string(APPEND faults "${relative}: ${line} (${included}/ is not below ${own}/)\n")
+      elseif(included STREQUAL "emulator" AND relative MATCHES "^src/" AND NOT relative MATCHES "${emulator_users}")
+        string(APPEND faults "${relative}: ${line} (only the emulated backend and its wiring include the emulator)\n")
       endif()
     endif()
     if(NOT relative MATCHES "^(src/backends|emulator)/" AND line MATCHES "${system_header}")

@@ -146,6 +146,52 @@ TEST(MenuLookup, FilesThatNeedNoQuestion) {
     }
 }
 
+// Each step says that it served (doctor tells it), and the model the printer reported is
+// remembered for its queue alone.
+TEST(MenuLookup, TheSearchSaysWhichStepServed) {
+    const auto load = [](SocketQueue& queue) {
+        AppContext& context = *queue.rig.context;
+        QString error;
+        EXPECT_TRUE(ApplyCommandLine(context, {QStringLiteral("Q")}, error));
+        MenuSearch search;
+        EXPECT_EQ(LoadMenuOfPrinter(context, error, MenuAsk::Printer, &search), MenuLoad::Loaded) << error.toStdString();
+        return search;
+    };
+    using Source = MenuSearch::Source;
+    {
+        SocketQueue queue(kMenuV0, QStringLiteral("Quillory TX-300"));
+        QDir().mkpath(queue.rig.dir.filePath(QStringLiteral("drivers/3")));
+        ASSERT_TRUE(QFile::copy(kMenuV0, queue.rig.dir.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat"))));
+        const MenuSearch search = load(queue);
+        EXPECT_EQ(search.source, Source::DriverFile);
+        EXPECT_TRUE(MenuSourceText(search).startsWith(QStringLiteral("the driver's menu file "))) << MenuSourceText(search).toStdString();
+    }
+    {
+        SocketQueue queue(kMenuV0, QStringLiteral("Quillory TX-300"));
+        queue.PutInDataFolder(kMenuV0, QStringLiteral("TX-300_Settings.Dat"));
+        EXPECT_EQ(load(queue).source, Source::DataFolder);
+    }
+    {
+        SocketQueue queue;
+        queue.PutInDataFolder(kMenuV0, QStringLiteral("Scheme/TX-300_Settings.Dat"));
+        const MenuSearch asked = load(queue);
+        EXPECT_EQ(asked.source, Source::ModelQuery);
+        EXPECT_TRUE(MenuSourceText(asked).endsWith(QStringLiteral("for the model TX-300 the printer reported")))
+            << MenuSourceText(asked).toStdString();
+        EXPECT_EQ(load(queue).source, Source::Remembered);
+        const QString ini = queue.rig.context->programIniFile;
+        EXPECT_EQ(RememberedModel(ini, kRaw), std::optional<QString>(QStringLiteral("TX-300")));
+        EXPECT_EQ(ProgramIniFileOf(queue.rig.context->env, QStringLiteral("Q")), ini);
+        EXPECT_EQ(RememberedModel(ini, QStringLiteral("Generic Text-Only Printer")), std::nullopt);
+    }
+    {
+        SocketQueue queue(kMenuV1);
+        const MenuSearch fetched = load(queue);
+        EXPECT_EQ(fetched.source, Source::PrinterMenu);
+        EXPECT_TRUE(MenuSourceText(fetched).startsWith(QStringLiteral("the printer's own menu"))) << MenuSourceText(fetched).toStdString();
+    }
+}
+
 TEST(MenuLookup, VersionOneMenuIsFetchedThroughTheDriverChannel) {
     SocketQueue queue(kMenuV1);
     ASSERT_EQ(queue.Start("0").next, StartupOutcome::Next::MainView);

@@ -1,8 +1,9 @@
 // The emulated printer answers every tool on every mechanism: each tool dialog, opened on a
-// printer of each mechanism column, talks to the printer and meets no error.
+// printer of each mechanism of the mechanism table, talks to the printer and meets no error.
 
 #include "menu/ToolTable.h"
 #include "app/ItemDialogs.h"
+#include "protocol/Mechanisms.h"
 #include "tools/ULock.h"
 #include "tools/UNormalSet.h"
 
@@ -15,9 +16,13 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <tuple>
 
 namespace ps {
+
+void PrintTo(const Mechanism& mechanism, std::ostream* os) { *os << mechanism.code; }
+
 namespace {
 
 using test::SampleMenuToolRig;
@@ -51,12 +56,10 @@ std::unique_ptr<QDialog> OpenAndUse(const ToolEntry& tool, AppContext& context) 
     return dialog;
 }
 
-const char* const kMechanisms[] = {"A100", "A110", "A120", "A200", "A300", "A400", "A500", "A600"};
-
-class ToolOnMechanism : public testing::TestWithParam<std::tuple<const char*, int>> {};
+class ToolOnMechanism : public testing::TestWithParam<std::tuple<Mechanism, int>> {};
 
 TEST_P(ToolOnMechanism, PrinterAnswersWithoutError) {
-    const QString mechanism = QLatin1String(std::get<0>(GetParam()));
+    const QString mechanism = QLatin1String(std::get<0>(GetParam()).code);
     const ToolEntry& tool = Tools()[static_cast<size_t>(std::get<1>(GetParam()))];
     ToolRigSetup setup;
     setup.menuEdits.append({QStringLiteral("SettingCommand=A100\n"), QStringLiteral("SettingCommand=%1\n").arg(mechanism)});
@@ -73,10 +76,10 @@ TEST_P(ToolOnMechanism, PrinterAnswersWithoutError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, ToolOnMechanism,
-                         testing::Combine(testing::ValuesIn(kMechanisms),
+                         testing::Combine(testing::ValuesIn(KnownMechanisms().begin(), KnownMechanisms().end()),
                                           testing::Range(0, static_cast<int>(Tools().size()))),
                          [](const testing::TestParamInfo<ToolOnMechanism::ParamType>& param) {
-                             return std::string(std::get<0>(param.param)) + "_" + Tools()[static_cast<size_t>(std::get<1>(param.param))].dialogClass;
+                             return std::string(std::get<0>(param.param).code) + "_" + Tools()[static_cast<size_t>(std::get<1>(param.param))].dialogClass;
                          });
 
 }  // namespace

@@ -8,8 +8,8 @@
 // a time, on its own thread; every wait is bounded.
 
 #include "emulator/UsbipPrinterDevice.h"
-#include "emulator/UsbipWire.h"
 #include "emulator/VirtualPrinter.h"
+#include "protocol/UsbipWire.h"
 
 #include <netinet/in.h>
 #include <poll.h>

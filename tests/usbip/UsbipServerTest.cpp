@@ -3,10 +3,10 @@
 // the printer, unlinks, and clients that break the protocol.
 
 #include "emulator/UsbipServer.h"
-#include "emulator/UsbipWire.h"
 
 #include "emulator/EmulatorTestSupport.h"
 #include "emulator/TcpTestClient.h"
+#include "protocol/UsbipWire.h"
 
 namespace ps::emu::test {
 namespace {

@@ -1,7 +1,7 @@
 // The USB/IP wire format: the reference's worked example byte for byte, round trips of every
 // message, and tables of malformed and incomplete input.
 
-#include "emulator/UsbipWire.h"
+#include "protocol/UsbipWire.h"
 
 #include <gtest/gtest.h>
 

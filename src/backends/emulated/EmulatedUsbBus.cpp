@@ -88,7 +88,7 @@ std::vector<UsbDeviceInfo> EmulatedUsbBus::Refresh() {
         const emu::PrinterProfile& profile = device.printer->Profile();
         const UsbDeviceStrings strings{profile.maker.toLatin1(), profile.model.toLatin1(), profile.serial.toLatin1()};
         const UsbDeviceLocation location{kEmulatedVendorId, kEmulatedProductId, kEmulatedBus, device.deviceAddress, 0};
-        infos.push_back({UsbPrinterPortName(deviceId, strings, 0), UsbDevicePath(location, strings.serialNumber), deviceId});
+        infos.push_back({UsbPrinterPortName(deviceId, strings, 0), UsbDevicePath(location, strings.serialNumber), deviceId, strings});
     }
     return infos;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/UsbPortName.h"
 #include "backends/linux/LibusbPrinterSession.h"
+#include "backends/linux/UsbSysfs.h"
 
 #include <utility>
 
@@ -19,8 +20,8 @@ bool IsBulk(const LibusbEndpoint& endpoint) { return (endpoint.attributes & kTra
 
 }  // namespace
 
-LibusbBus::LibusbBus(std::unique_ptr<LibusbApi> api, QString startError)
-    : m_api(std::move(api)), m_startError(std::move(startError)) {
+LibusbBus::LibusbBus(std::unique_ptr<LibusbApi> api, QString startError, QString sysfsDevices)
+    : m_api(std::move(api)), m_startError(std::move(startError)), m_sysfsDevices(std::move(sysfsDevices)) {
     if (!m_api && m_startError.isEmpty()) m_startError = QStringLiteral("USB printers cannot be reached: libusb did not start.");
 }
 
@@ -70,9 +71,17 @@ LibusbBus::Identity LibusbBus::IdentityOf(const LibusbPrinterInterface& printer)
     const auto known = m_identities.find(printer.Key());
     if (known != m_identities.end()) return known->second;
 
-    // Without access to the device its id stays unknown; the next Refresh tries again.
-    const std::shared_ptr<LibusbPrinterSession> session = SessionFor(printer, nullptr);
-    if (!session) return {};
+    // Without access to the device its id stays unknown (the next Refresh tries again); the
+    // system's list of USB devices still names it.
+    int code = libusb_code::kSuccess;
+    const std::shared_ptr<LibusbPrinterSession> session = SessionFor(printer, nullptr, &code);
+    if (!session) {
+        Identity listed;
+        listed.noAccess = code == libusb_code::kAccess;
+        const auto location = printer.location;
+        listed.strings = UsbSysfsStrings(m_sysfsDevices, location.busNumber, location.deviceAddress).value_or(UsbDeviceStrings{});
+        return listed;
+    }
     Identity identity;
     identity.deviceId = UsbDeviceIdText(session->DeviceIdReply());
     identity.strings = session->DeviceStrings();
@@ -80,12 +89,12 @@ LibusbBus::Identity LibusbBus::IdentityOf(const LibusbPrinterInterface& printer)
     return identity;
 }
 
-std::shared_ptr<LibusbPrinterSession> LibusbBus::SessionFor(const LibusbPrinterInterface& printer, QString* error) {
+std::shared_ptr<LibusbPrinterSession> LibusbBus::SessionFor(const LibusbPrinterInterface& printer, QString* error, int* code) {
     const auto live = m_sessions.find(printer.Key());
     if (live != m_sessions.end()) {
         if (std::shared_ptr<LibusbPrinterSession> session = live->second.lock()) return session;
     }
-    std::shared_ptr<LibusbPrinterSession> session = LibusbPrinterSession::Open(printer, error);
+    std::shared_ptr<LibusbPrinterSession> session = LibusbPrinterSession::Open(printer, error, code);
     if (session) m_sessions[printer.Key()] = session;
     return session;
 }
@@ -104,7 +113,8 @@ std::vector<UsbDeviceInfo> LibusbBus::Refresh() {
             const Identity identity = IdentityOf(printer);
             if (m_identities.count(printer.Key())) stillPlugged[printer.Key()] = identity;
             printer.portName = UsbPrinterPortName(identity.deviceId, identity.strings, printer.location.interfaceNumber);
-            infos.push_back({printer.portName, UsbDevicePath(printer.location, identity.strings.serialNumber), identity.deviceId});
+            infos.push_back({printer.portName, UsbDevicePath(printer.location, identity.strings.serialNumber), identity.deviceId,
+                             identity.strings, identity.noAccess});
             m_printers.push_back(std::move(printer));
         }
     }

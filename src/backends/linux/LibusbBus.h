@@ -30,7 +30,9 @@ public:
     static constexpr std::uint8_t kPrinterSubClass = 1;
 
     // A null api (libusb did not start) gives an empty bus whose opens fail with startError.
-    explicit LibusbBus(std::unique_ptr<LibusbApi> api, QString startError = {});
+    // sysfsDevices: where the system lists USB devices (kSysfsUsbDevices), which names a device
+    // this user may not open; empty: nowhere.
+    explicit LibusbBus(std::unique_ptr<LibusbApi> api, QString startError = {}, QString sysfsDevices = {});
     ~LibusbBus() override;
 
     std::vector<UsbDeviceInfo> Refresh() override;
@@ -42,15 +44,17 @@ private:
     struct Identity {
         QByteArray deviceId;  // the id text, without the length prefix
         UsbDeviceStrings strings;  // make, model and serial number as the device's strings say
+        bool noAccess = false;     // the system refused this user the device
     };
 
     std::vector<LibusbPrinterInterface> PrinterInterfaces(const std::shared_ptr<LibusbDevice>& device) const;
     Identity IdentityOf(const LibusbPrinterInterface& printer);
     // The live session of the interface, or a new one (registered for sharing).
-    std::shared_ptr<LibusbPrinterSession> SessionFor(const LibusbPrinterInterface& printer, QString* error);
+    std::shared_ptr<LibusbPrinterSession> SessionFor(const LibusbPrinterInterface& printer, QString* error, int* code = nullptr);
 
     std::unique_ptr<LibusbApi> m_api;
     QString m_startError;
+    QString m_sysfsDevices;
     std::mutex m_mutex;
     std::vector<LibusbPrinterInterface> m_printers;  // the last Refresh, by index
     std::map<Key, Identity> m_identities;            // read once per plug-in

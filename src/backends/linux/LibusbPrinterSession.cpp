@@ -1,6 +1,7 @@
 #include "backends/linux/LibusbPrinterSession.h"
 
 #include "base/Diag.h"
+#include "platform/UdevRule.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,11 +40,11 @@ QString LibusbOpenFailureMessage(const LibusbPrinterInterface& printer, int code
     case libusb_code::kAccess:
         return QStringLiteral(
                    "No permission to open the USB printer %1. The user needs read and write access to the USB printer "
-                   "device: install a udev rule such as\n"
-                   "  SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ENV{ID_USB_INTERFACES}==\"*:0701*\", MODE=\"0660\", "
+                   "device: the package's udev rule %2 gives it to the group lp; without the package, install a rule such as\n"
+                   "  SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ENV{ID_USB_INTERFACES}==\"*:0701*:*\", MODE=\"0660\", "
                    "GROUP=\"lp\"\n"
-                   "in /etc/udev/rules.d/60-printer-settings.rules, add the user to the group lp, and plug the printer in again.")
-            .arg(device);
+                   "there. Then add the user to the group lp, log in again, and plug the printer in again.")
+            .arg(device, PackagedUdevRule());
     case libusb_code::kBusy:
         return QStringLiteral("The USB printer %1 is in use by another program.").arg(device);
     case libusb_code::kNoDevice:
@@ -53,11 +54,12 @@ QString LibusbOpenFailureMessage(const LibusbPrinterInterface& printer, int code
     }
 }
 
-std::shared_ptr<LibusbPrinterSession> LibusbPrinterSession::Open(const LibusbPrinterInterface& printer, QString* error) {
-    auto fail = [&](int code) -> std::shared_ptr<LibusbPrinterSession> {
-        const QString message = LibusbOpenFailureMessage(printer, code);
+std::shared_ptr<LibusbPrinterSession> LibusbPrinterSession::Open(const LibusbPrinterInterface& printer, QString* error, int* code) {
+    auto fail = [&](int failure) -> std::shared_ptr<LibusbPrinterSession> {
+        const QString message = LibusbOpenFailureMessage(printer, failure);
         DiagError(message);
         if (error) *error = message;
+        if (code) *code = failure;
         return nullptr;
     };
     if (!printer.device) return fail(libusb_code::kNoDevice);

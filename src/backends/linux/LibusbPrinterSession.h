@@ -29,7 +29,8 @@ public:
     static constexpr std::uint16_t kDefaultPacketSize = 512;
 
     // nullptr with a message for the user in *error when the interface cannot be had.
-    static std::shared_ptr<LibusbPrinterSession> Open(const LibusbPrinterInterface& printer, QString* error);
+    // code: the libusb error code of a failure (libusb_code::kAccess: no permission).
+    static std::shared_ptr<LibusbPrinterSession> Open(const LibusbPrinterInterface& printer, QString* error, int* code = nullptr);
     ~LibusbPrinterSession();
     LibusbPrinterSession(const LibusbPrinterSession&) = delete;
     LibusbPrinterSession& operator=(const LibusbPrinterSession&) = delete;

@@ -122,7 +122,8 @@ std::vector<UsbDeviceInfo> UsbipBus::Refresh() {
             const UsbDeviceLocation location{record.vendorId, record.productId, static_cast<std::uint8_t>(record.busNumber),
                                              static_cast<std::uint8_t>(record.deviceNumber), static_cast<std::uint8_t>(identity.interfaceNumber)};
             infos.push_back({UsbPrinterPortName(identity.deviceId, identity.strings, identity.interfaceNumber),
-                             UsbDevicePath(location, identity.strings.serialNumber), identity.deviceId});
+                             UsbDevicePath(location, identity.strings.serialNumber), identity.deviceId,
+                             identity.strings});
             m_devices.push_back(std::move(remote));
         }
     }

@@ -8,7 +8,7 @@
 // dropped connection) breaks the channel for good: every later transfer fails at once.
 
 #include "backends/usbip/UsbipSocket.h"
-#include "emulator/UsbipWire.h"
+#include "protocol/UsbipWire.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "emulator/UsbipWire.h"
+#include "protocol/UsbipWire.h"
 
 #include <algorithm>
 
