@@ -175,7 +175,9 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
     // removes the temporary files of writes a crash cut short.
     memory->RemoveLeftovers();
     b->sharedMemory = std::move(memory);
-    auto driver = std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get(), *b->sharedMemory);
+    StandInDriver::Timing timing;
+    timing.mostKept = KeptConnectionsLimit();
+    auto driver = std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get(), *b->sharedMemory, timing);
     driver->SetExchangeLog(b->exchangeLog.get(), usbRoute);
     b->driver = std::move(driver);
     // A log that cannot be written is said on standard error; the program works on without it.

@@ -8,7 +8,8 @@
 
 namespace ps {
 
-LingeringConnections::LingeringConnections(Clock& clock, int lingerMs) : m_clock(clock), m_lingerMs(std::max(lingerMs, 0)) {}
+LingeringConnections::LingeringConnections(Clock& clock, int lingerMs, int mostKept)
+    : m_clock(clock), m_lingerMs(std::max(lingerMs, 0)), m_mostKept(std::max(mostKept, 1)) {}
 
 LingeringConnections::~LingeringConnections() {
     {
@@ -38,7 +39,7 @@ void LingeringConnections::Keep(const QString& portName, std::unique_ptr<DeviceC
     std::unique_ptr<DeviceConnection> oldest;
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_kept.count(portName) && static_cast<int>(m_kept.size()) >= kMostKept) {
+        if (!m_kept.count(portName) && static_cast<int>(m_kept.size()) >= m_mostKept) {
             const auto longestIdle = std::min_element(m_kept.begin(), m_kept.end(), [](const auto& a, const auto& b) {
                 return a.second.sinceMs < b.second.sinceMs;
             });

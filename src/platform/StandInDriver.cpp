@@ -22,7 +22,7 @@ StandInDriver::StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus*
       m_memory(memory),
       m_timing(timing),
       m_clock(clock ? *clock : m_systemClock),
-      m_lingering(m_clock, timing.lingerMs) {}
+      m_lingering(m_clock, timing.lingerMs, timing.mostKept) {}
 
 void StandInDriver::SetExchangeLog(ExchangeLog* log, const QString& usbRoute) {
     m_log = log;

@@ -37,6 +37,8 @@ public:
         // A readable socket or serial connection stays open this long after an exchange, for
         // bytes the printer sends late; 0 closes it at once.
         int lingerMs = 2000;
+        // At most so many connections are kept open (the longest idle is closed first).
+        int mostKept = LingeringConnections::kMostKept;
     };
 
     // clock: what the linger time is measured on (nullptr: the system's).

@@ -328,20 +328,21 @@ TEST(LingeringConnections, KeptForTheLingerTimeThenClosed) {
 TEST(LingeringConnections, AtMostSoManyAreKeptAndADonePrintersIsClosed) {
     FakeClock clock;
     int open = 0;
-    LingeringConnections kept(clock, 60000);
-    const int ports = LingeringConnections::kMostKept + 8;
+    constexpr int kMost = 16;
+    LingeringConnections kept(clock, 60000, kMost);
+    const int ports = kMost + 8;
     for (int i = 0; i < ports; ++i) {
         kept.Keep(QStringLiteral("P%1").arg(i), std::make_unique<CountedConnection>(open));
         clock.Advance(1);
     }
-    EXPECT_EQ(kept.Count(), LingeringConnections::kMostKept);
-    EXPECT_EQ(open, LingeringConnections::kMostKept);
+    EXPECT_EQ(kept.Count(), kMost);
+    EXPECT_EQ(open, kMost);
     EXPECT_EQ(kept.Take(QStringLiteral("P7")), nullptr);  // among the longest idle
     // Keeping a port's connection again replaces it and closes none of the others.
     kept.Keep(QStringLiteral("P8"), std::make_unique<CountedConnection>(open));
-    EXPECT_EQ(open, LingeringConnections::kMostKept);
+    EXPECT_EQ(open, kMost);
     kept.Close(QStringLiteral("P%1").arg(ports - 1));
-    EXPECT_EQ(open, LingeringConnections::kMostKept - 1);
+    EXPECT_EQ(open, kMost - 1);
     EXPECT_EQ(kept.Take(QStringLiteral("P%1").arg(ports - 1)), nullptr);
     kept.Close(QStringLiteral("unknown"));
     EXPECT_NE(kept.Take(QStringLiteral("P8")), nullptr);
