@@ -114,6 +114,20 @@ TEST_F(StandInDriverSocket, BytesSentAfterAnExchangeReachTheNextOne) {
     EXPECT_EQ(printer.ReadAtLeast(4, kArrivalMs), QByteArray("PING"));
 }
 
+// The program's work on the printer is done: the kept connection closes at once, not after the
+// linger time (a minute here), so a printer that takes one connection at a time is free.
+TEST_F(StandInDriverSocket, AConnectionClosesAsSoonAsThePrintersWorkIsDone) {
+    std::thread answer = Answer("ONE", "1");
+    EXPECT_EQ(Exchange("ONE", 10), QByteArray("1"));
+    answer.join();
+    driver.EndWork(QStringLiteral("other printer"));  // not this one's
+    driver.EndWork(QStringLiteral("P"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(printer.ReadUntilClosed(kArrivalMs), QByteArray());
+    EXPECT_LT(timer.elapsed(), kArrivalMs);  // closed, not given up on
+}
+
 TEST_F(StandInDriverSocket, AConnectionThePrinterClosedIsReplacedByANewOne) {
     std::thread first = Answer("ONE", "1");
     EXPECT_EQ(Exchange("ONE", 10), QByteArray("1"));
