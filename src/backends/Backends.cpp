@@ -15,7 +15,6 @@
 #include "backends/linux/CupsSpooler.h"
 #include "backends/linux/LibusbApi.h"
 #include "backends/linux/LibusbBus.h"
-#include "backends/linux/UsbSysfs.h"
 #include "backends/linux/LinuxDeviceTransport.h"
 #include "backends/linux/PosixSharedMemory.h"
 #include "backends/usbip/UsbipBus.h"
@@ -114,7 +113,7 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         std::unique_ptr<LibusbApi> api = CreateRealLibusbApi(&reason);
         // Without libusb the spooler's printers still work; USB printers say why they cannot.
         if (!api) b->warning = QStringLiteral("USB printers cannot be reached: %1.").arg(reason);
-        b->usb = std::make_unique<LibusbBus>(std::move(api), b->warning, kSysfsUsbDevices);
+        b->usb = std::make_unique<LibusbBus>(std::move(api), b->warning);
     } else if (usbChoice == QLatin1String("usbip")) {
         const auto servers = ParseUsbipServers(Setting("PRINTER_SETTINGS_USBIP", QString()), error);
         if (!servers) {

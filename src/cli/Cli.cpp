@@ -102,6 +102,19 @@ const std::map<QString, CommandInfo>& Commands() {
           "log of this run when one is kept (--log or PRINTER_SETTINGS_LOG)."}},
         {ToolVerb("TInquiry"),
          {CmdCounters, "counters PRINTER", "The printer's total page count (the counter inquiry)."}},
+        {QStringLiteral("levels"),
+         {CmdLevels, "levels [PRINTER...] [--openmetrics [-o FILE]]",
+          "Black ink level, total pages and online state of each printer (without names: every queue\n"
+          "whose menu is known here or whose driver is ours). --openmetrics: the OpenMetrics text format (printer_settings_*,\n"
+          "labels printer, model and serial; a printer that did not answer has printer_settings_up 0);\n"
+          "-o FILE replaces FILE whole, as node_exporter's textfile collector wants it. Exit 5 when a\n"
+          "printer did not answer (the others are still listed)."}},
+        {QStringLiteral("use-driver"),
+         {CmdUseDriver, "use-driver PRINTER [--force]",
+          "Moves a raw CUPS queue of one of our printers onto our driver for its model (lpadmin -m),\n"
+          "keeping its device URI, so that the desktop's printer settings offer Clean, Print Self-Test\n"
+          "Page and the ink level. The model is the queue's, else the one the printer's menu names.\n"
+          "--force also replaces another driver."}},
         {ToolVerb("TTime"),
          {CmdClock, "clock PRINTER [--set]", "The printer clock; --set sets it to the computer's local time."}},
         {ToolVerb("TInkDry"),
@@ -176,6 +189,7 @@ bool ParseArguments(const QStringList& arguments, Args& args, QString& error) {
         else if (a == QLatin1String("--item-by-item")) args.itemByItem = true;
         else if (a == QLatin1String("--names")) args.names = true;
         else if (a == QLatin1String("--offline")) args.offline = true;
+        else if (a == QLatin1String("--openmetrics")) args.openMetrics = true;
         else if (a == QLatin1String("--set")) args.positional.append(QStringLiteral("--set"));
         else if (a == QLatin1String("--page")) {
             if (!value(args.page)) return false;

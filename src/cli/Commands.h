@@ -23,6 +23,7 @@ struct Args {
     bool itemByItem = false;  // set, restore, apply: one write and read-back per item
     bool names = false;       // list, items: names alone, one a line (scripts, shell completion)
     bool offline = false;     // items: the menu already known only; nothing is sent to the printer
+    bool openMetrics = false;  // levels: the OpenMetrics text format
     QString page;
     QString output;
     QString log;     // --log FILE: the exchange log
@@ -64,5 +65,7 @@ Result CmdCounters(const Request& request);
 Result CmdClock(const Request& request);
 Result CmdDryTime(const Request& request);
 Result CmdLock(const Request& request);
+Result CmdLevels(const Request& request);
+Result CmdUseDriver(const Request& request);
 
 }  // namespace ps::cli

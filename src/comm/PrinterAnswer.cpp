@@ -19,6 +19,15 @@ QString NoAnswerText(NoAnswer why) {
     return {};
 }
 
+QString QueryFailureText(NoAnswer why, const QString& query) {
+    switch (why) {
+        case NoAnswer::TimedOut: return QStringLiteral("did not answer the %1 query").arg(query);
+        case NoAnswer::WrongReply:
+        case NoAnswer::ShortReply: return QStringLiteral("did not answer the %1 query properly").arg(query);
+        default: return QStringLiteral("%1 (the %2 query)").arg(NoAnswerText(why), query);
+    }
+}
+
 ExchangeOutcome LoggedOutcome(NoAnswer why) {
     switch (why) {
         case NoAnswer::TimedOut: return ExchangeOutcome::TimeOut;

@@ -37,6 +37,9 @@ constexpr bool NothingWasSent(NoAnswer why) { return why < NoAnswer::NotDelivere
 
 // "did not answer in time", "is offline", ...: what the command line and the log say.
 QString NoAnswerText(NoAnswer why);
+// What a failed query says after the printer's name: "did not answer the ink level query",
+// "... properly" for a wrong or short reply, "is offline (the ink level query)" and the like.
+QString QueryFailureText(NoAnswer why, const QString& query);
 // The exchange log's outcome for it.
 ExchangeOutcome LoggedOutcome(NoAnswer why);
 

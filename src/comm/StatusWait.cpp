@@ -15,11 +15,15 @@ void StatusWait::Report() {
     m_ui.ShowWaitProgress(*m_progress);
 }
 
+bool StatusWait::RunWindowsFor(std::int64_t ms) {
+    m_ui.RunEventsFor(m_clock, ms, [this] { return Cancelled(); });
+    return !Cancelled();
+}
+
 bool StatusWait::Pause(std::int64_t ms) {
     for (std::int64_t left = ms; left > 0 && !Cancelled(); left -= kPauseSliceMs) {
-        m_clock.SleepMs(std::min(left, kPauseSliceMs));
+        RunWindowsFor(std::min(left, kPauseSliceMs));
         Report();
-        m_ui.ProcessEvents();
     }
     return !Cancelled();
 }
@@ -42,9 +46,7 @@ StatusWaitOutcome StatusWait::WaitWhileBusy(std::int64_t pauseMs, std::uint8_t b
     StatusWaitOutcome outcome;
     Pause(pauseMs);
     for (int pass = 0; pass < kPasses && !Cancelled(); ++pass) {
-        m_clock.SleepMs(0);
-        m_ui.ProcessEvents();
-        m_clock.SleepMs(kPassMs);
+        RunWindowsFor(kPassMs);
         Report();
         if (!m_status || Cancelled()) continue;
         std::uint8_t status = 0;

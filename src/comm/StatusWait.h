@@ -1,11 +1,13 @@
 #pragma once
 
 // The wait for a printer that works on a maintenance command (a cleaning, the end of a head or
-// ink-box change): a pause, then one pass a second that keeps the windows alive and asks the
-// printer's status byte, until the byte is no longer the work's busy byte, the status cannot
-// be read, the passes run out or the user ends the wait. Between the passes the windows run,
-// so Cancel stays usable; the wait itself holds no exchange guard. While it runs it tells the
-// Ui how far it has come on its clock, so that the please-wait window can say so.
+// ink-box change): a pause, then one pass a second that asks the printer's status byte, until
+// the byte is no longer the work's busy byte, the status cannot be read, the passes run out or
+// the user ends the wait. The time between the questions runs in the windows' event loop
+// (Ui::RunEventsFor), so clicks, Cancel and the screen reader are answered at once, and a
+// Cancel ends the wait without waiting for the pass; the wait itself holds no exchange guard.
+// While it runs it tells the Ui how far it has come on its clock, so that the please-wait
+// window can say so.
 
 #include "platform/Ui.h"
 
@@ -43,13 +45,13 @@ public:
 
     // Reads the printer's status byte; false when it cannot be read.
     using StatusSource = std::function<bool(std::uint8_t& status)>;
-    // Whether the user has ended the wait; asked after the windows ran.
+    // Whether the user has ended the wait; asked while the windows run and after.
     using CancelCheck = std::function<bool()>;
 
     // status: empty when the printer's port cannot tell its status; every pass then runs.
     StatusWait(Clock& clock, Ui& ui, StatusSource status, CancelCheck cancelled);
 
-    // Sleeps ms in short slices, keeping the windows alive; false when the wait was ended.
+    // Lets ms go by in short slices with the windows running; false when the wait was ended.
     bool Pause(std::int64_t ms);
 
     // Pauses pauseMs, then runs the passes while the printer reports busyByte. Tells the Ui its
@@ -64,6 +66,8 @@ public:
 
 private:
     bool Cancelled() const { return m_cancelled && m_cancelled(); }
+    // Runs the windows for ms, or until the wait is ended; false when it was.
+    bool RunWindowsFor(std::int64_t ms);
     // Tells the Ui the time waited so far, while WaitWhileBusy runs.
     void Report();
 

@@ -46,6 +46,8 @@ void THeadSNForm::BuildControls() {
 
 void THeadSNForm::FormCreate() {
     setWindowTitle(m_context.messages.InputHeadSN);
+    // The field has no label: a screen reader announces it by the dialog's own words.
+    edtSN->setAccessibleName(m_context.messages.InputHeadSN);
     btnOK->setText(m_context.messages.ParametersBtnOK);
 }
 

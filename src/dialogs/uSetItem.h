@@ -167,7 +167,7 @@ private:
     bool SendCommand(const QByteArray& bytes);
     bool SendCommandOrWarn(const QByteArray& bytes);
     void SendFormFeed();
-    // Sleeps on the clock in short slices, keeping the window alive; false when the dialog closed meanwhile.
+    // Lets ms go by in short slices with the windows running; false when the dialog closed meanwhile.
     bool Pause(std::int64_t ms);
     // A wait that asks the status byte on a USB port and ends when the dialog closes.
     StatusWait MakeWait(const QString& portName);

@@ -147,7 +147,8 @@ WaitDescription TfrmSetItem::DescribeWait(const QString& what, std::uint32_t TTa
 
 StatusWaitOutcome TfrmSetItem::WaitForPrinter(std::int64_t pauseMs, std::uint8_t busyByte, const QString& portName,
                                               const WaitDescription& description) {
-    m_context.ui.BeginWait();
+    // The please-wait window's own Cancel is this dialog's Cancel, with its checks.
+    m_context.ui.BeginCancellableWait([this] { btnCancel->click(); });
     const StatusWaitOutcome outcome = MakeWait(portName).WaitWhileBusy(pauseMs, busyByte, description);
     m_context.ui.EndWait();
     return outcome;

@@ -2,12 +2,18 @@
 
 #include "widgets/uWaiting.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <limits>
 
 namespace ps {
 
@@ -109,6 +115,34 @@ QWidget* QtUi::BoxOwner() const {
 
 void QtUi::ProcessEvents() { QCoreApplication::processEvents(); }
 
+void QtUi::RunEventsFor(Clock& clock, std::int64_t ms, const std::function<bool()>& stop) {
+    const auto stopped = [&stop] { return stop && stop(); };
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!clock.MovesByItself() || dispatcher == nullptr) {
+        ProcessEvents();
+        if (!stopped()) clock.SleepMs(ms);
+        return;
+    }
+    if (ms <= 0 || stopped()) {
+        ProcessEvents();
+        return;
+    }
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may end a second's pass early
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Whatever ends the wait (a click on Cancel) runs as an event; once the events are done
+    // and the loop is about to sleep, it ends without waiting for the timer.
+    if (stop) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, [&loop, &stop] {
+            if (stop()) loop.quit();
+        });
+    }
+    timer.start(static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max())));
+    loop.exec();
+}
+
 void QtUi::BeginExchange() {
     if (m_inputBlocker || QCoreApplication::instance() == nullptr) return;
     m_inputBlocker = std::make_unique<InputBlocker>();
@@ -128,10 +162,18 @@ void QtUi::SetWaitingSource(const TGlobalString* messages, const QString* printe
     m_printerName = printerName;
 }
 
-void QtUi::BeginWait() {
-    if (m_waitDepth++ > 0) return;
+void QtUi::BeginWait() { OpenWaitingForm({}); }
+
+void QtUi::BeginCancellableWait(std::function<void()> cancel) { OpenWaitingForm(std::move(cancel)); }
+
+void QtUi::OpenWaitingForm(std::function<void()> cancel) {
+    if (m_waitDepth++ > 0) {
+        if (cancel && m_waiting) m_waiting->OfferCancel(std::move(cancel));
+        return;
+    }
     const TGlobalString messages = m_messages ? *m_messages : TGlobalString::BuiltIn(TProgramLanguage::plEN);
     m_waiting = std::make_unique<TfrmWaiting>(messages, m_printerName ? *m_printerName : QString());
+    if (cancel) m_waiting->OfferCancel(std::move(cancel));  // before showing: placed at its full size
     m_waiting->show();
 }
 

@@ -36,11 +36,17 @@ public:
     MsgResult MessageBox(const QString& text, const QString& caption, MsgIcon icon,
                          MsgButtons buttons = MsgButtons::Ok) override;
     void ProcessEvents() override;
+    // On a clock that moves by itself, a local event loop for ms, left early when stop says so
+    // once the pending events are done; otherwise the pending events, then (unless stopped) a
+    // sleep on the clock.
+    void RunEventsFor(Clock& clock, std::int64_t ms, const std::function<bool()>& stop = {}) override;
     bool OpenUrl(const QString& url) override;
     // Nested calls count: the first BeginWait shows the please-wait window, the matching last
     // EndWait hides and destroys it.
     void BeginWait() override;
     void EndWait() override;
+    // BeginWait, and the window's own Cancel button calls cancel until the wait ends.
+    void BeginCancellableWait(std::function<void()> cancel) override;
     // Passes a wait's progress to the open please-wait window; nothing when none is open.
     void ShowWaitProgress(const WaitProgress& progress) override;
     // While an exchange runs, the user's input to every window is dropped (a message box shown
@@ -69,6 +75,8 @@ public:
     QList<Box> answeredBoxes;
 
 private:
+    void OpenWaitingForm(std::function<void()> cancel);
+
     const TGlobalString* m_messages = nullptr;
     const QString* m_printerName = nullptr;
     QPointer<QWidget> m_owner;

@@ -3,9 +3,14 @@
 #include "base/TextFormat.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -37,6 +42,8 @@ constexpr int kProgressTop = 16;
 constexpr int kProgressGap = 10;
 constexpr int kProgressBottom = 16;
 constexpr int kBarHeight = 18;
+// The Cancel button, centred below the lines.
+constexpr int kCancelMinWidth = 88;
 
 QFont PixelFont(const QFont& base, int pixels, bool bold) {
     QFont font = base;
@@ -93,6 +100,15 @@ void TfrmWaiting::BuildControls() {
     lblNote->setFont(PixelFont(font(), 13, false));
     lblNote->hide();
 
+    btnCancel = new QPushButton(this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setCursor(Qt::ArrowCursor);  // the window's hourglass is not for its button
+    btnCancel->hide();
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        const std::function<void()> cancel = m_cancel;  // the call may end the wait
+        if (cancel) cancel();
+    });
+
     tmrWaiting = new QTimer(this);
     tmrWaiting->setObjectName(QStringLiteral("tmrWaiting"));
     tmrWaiting->setInterval(kDotIntervalMs);
@@ -115,6 +131,7 @@ void TfrmWaiting::FormCreate() {
         lblWaiting->setText(m_messages.WaitingForPrinterRW);
         setWindowTitle(m_messages.ReadingPrinter);
     }
+    btnCancel->setText(m_messages.ParametersBtnCancel);
     if (m_messages.Language == TProgramLanguage::plEN) {
         resize(width() + kEnglishExtraWidth, height());
         PlaceControls();
@@ -127,6 +144,8 @@ void TfrmWaiting::FormShow() {
 }
 
 void TfrmWaiting::tmrWaitingTimer() {
+    // A window manager frames the window after it shows, without telling it: the tick finds out.
+    if (isVisible() && frameGeometry().size() != m_placedFrame) KeepOnScreen();
     ++m_nWaitingDot;
     if (m_nWaitingDot > kMaxDots) m_nWaitingDot = 0;
     lblDot->setText(kDots.left(2 * m_nWaitingDot));
@@ -134,14 +153,64 @@ void TfrmWaiting::tmrWaitingTimer() {
 
 void TfrmWaiting::tmrCloseTimer() { close(); }
 
+void TfrmWaiting::OfferCancel(std::function<void()> cancel) {
+    m_cancel = std::move(cancel);
+    const bool offered = static_cast<bool>(m_cancel);
+    if (offered == btnCancel->isVisibleTo(this)) return;
+    btnCancel->setVisible(offered);
+    if (m_showsProgress) {
+        resize(width(), PlaceProgressControls());
+    } else {
+        const int block = btnCancel->sizeHint().height() + kProgressGap;
+        resize(width(), height() + (offered ? block : -block));
+    }
+}
+
 void TfrmWaiting::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (event->spontaneous()) return;
+    KeepOnScreen();
+    FormShow();
 }
 
 void TfrmWaiting::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     PlaceControls();
+    if (isVisible()) KeepOnScreen();  // grown by its lines: still whole
+}
+
+void TfrmWaiting::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Placed again once a window manager framed it (a move by the user keeps the frame's size
+    // and the user's place).
+    if (isVisible() && frameGeometry().size() != m_placedFrame) KeepOnScreen();
+}
+
+void TfrmWaiting::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && btnCancel->isVisible() && btnCancel->isEnabled()) {
+        btnCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QPoint TfrmWaiting::PlaceWithin(const QRect& available, const QSize& frame, const QPoint& wanted) {
+    const auto axis = [](int want, int size, int low, int length) {
+        return std::max(low, std::min(want, low + length - size));
+    };
+    return {axis(wanted.x(), frame.width(), available.x(), available.width()),
+            axis(wanted.y(), frame.height(), available.y(), available.height())};
+}
+
+void TfrmWaiting::KeepOnScreen() {
+    // The screen of the designed place; the window's own when no screen holds that point.
+    QScreen* screen = QGuiApplication::screenAt(kDesignPlace);
+    if (screen == nullptr) screen = this->screen();
+    if (screen == nullptr) return;
+    // pos() of a window is its frame's top left corner.
+    m_placedFrame = frameGeometry().size();
+    const QPoint place = PlaceWithin(screen->availableGeometry(), m_placedFrame, kDesignPlace);
+    if (place != pos()) move(place);
 }
 
 QString TfrmWaiting::FormatDuration(std::int64_t ms) {
@@ -205,7 +274,16 @@ int TfrmWaiting::PlaceProgressControls() {
         y += kBarHeight + kProgressGap;
     }
     if (lblNote->isVisibleTo(this)) place(lblNote, lblNote->heightForWidth(lineWidth));
-    return std::max(kDesignHeight, y - kProgressGap + kProgressBottom);
+    return std::max(kDesignHeight, PlaceCancel(y - kProgressGap));
+}
+
+int TfrmWaiting::PlaceCancel(int y) {
+    if (!btnCancel->isVisibleTo(this)) return y + kProgressBottom;
+    const QSize hint = btnCancel->sizeHint();
+    const int buttonWidth = std::min(std::max(hint.width(), kCancelMinWidth), width() - 2 * kProgressMargin);
+    const int top = y + kProgressGap;
+    btnCancel->setGeometry((width() - buttonWidth) / 2, top, buttonWidth, hint.height());
+    return top + hint.height() + kProgressBottom;
 }
 
 void TfrmWaiting::PlaceControls() {
@@ -214,10 +292,13 @@ void TfrmWaiting::PlaceControls() {
         return;
     }
     const int w = width();
-    const int h = height();
+    // The Cancel button takes a row of its own at the bottom; the labels keep their design.
+    const int cancelBlock = btnCancel->isVisibleTo(this) ? btnCancel->sizeHint().height() + kProgressGap : 0;
+    const int h = height() - cancelBlock;
     lblWaiting->setGeometry(kWaitingLeft, kWaitingTop, w - kWaitingLeft - kWaitingRightMargin,
                             h - kWaitingTop - kWaitingBottomMargin);
     lblDot->setGeometry(w - kDotRightMargin - kDotWidth, kDotTop, kDotWidth, kDotHeight);
+    if (cancelBlock > 0) PlaceCancel(h - kProgressBottom);
 }
 
 }  // namespace ps

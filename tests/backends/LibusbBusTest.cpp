@@ -3,7 +3,6 @@
 #include "comm/USBPrinterPort.h"
 #include "platform/UdevRule.h"
 #include "support/FakeLibusbApi.h"
-#include "support/FakeSysfs.h"
 
 #include <gtest/gtest.h>
 
@@ -197,47 +196,72 @@ TEST_F(LibusbBusTest, NoPermissionGivesAClearMessage) {
     EXPECT_TRUE(error.contains(QStringLiteral("ID_USB_INTERFACES"))) << error.toStdString();
 }
 
-// Without access the device id cannot be read; the system's list of USB devices still names the
-// printer by make, model and serial number, and the message names the package's udev rule.
-TEST(LibusbBusWithoutAccess, NamesThePrinterFromTheSystemsDeviceList) {
-    FakeSysfs sysfs;
-    sysfs.AddDevice(QStringLiteral("usb1"), 1, 1, "Linux Foundation", "2.0 root hub", "0000:00:14.0");
-    sysfs.AddDevice(QStringLiteral("1-3"), 1, 3, "Other", "Keyboard", "K1");
-    sysfs.AddDevice(QStringLiteral("1-4"), 1, 4, "Quillory", "TX-300", "QY20240001");
-    sysfs.AddInterface(QStringLiteral("1-4:1.0"));
+// A user without access to the device still finds it under its queue's name (from what the
+// kernel read of it), so that the program can say that the permission is missing instead of
+// not finding the printer at all.
+TEST_F(LibusbBusTest, ADeviceThatCannotBeOpenedIsNamedFromWhatTheKernelRead) {
+    AddPrinter().openCode = libusb_code::kAccess;
+    const std::vector<UsbDeviceInfo> devices = bus.Refresh();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].portName, QStringLiteral("USB://Quillory/TX-300?serial=A1B2C3"));
+    EXPECT_EQ(devices[0].devicePath,
+              QStringLiteral("usb#vid_1a2b&pid_3c4d#A1B2C3#bus001-dev004-if0"));
+    EXPECT_EQ(devices[0].deviceId, kQuilloryId);  // as usblp read it
+    QString error;
+    EXPECT_EQ(bus.Open(0, &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral(
+        "No permission to open the USB printer USB://Quillory/TX-300?serial=A1B2C3")))
+        << error.toStdString();
+
+    // Without usblp the kernel has only the device's strings, as CUPS names it then.
+    usb->devices[0].kernelDriverBound = false;
+    usb->devices[0].manufacturerString = "Quillory";
+    usb->devices[0].productString = "TX-300";
+    EXPECT_EQ(bus.Refresh()[0].portName, QStringLiteral("USB://Quillory/TX-300?serial=A1B2C3"));
+}
+
+TEST_F(LibusbBusTest, TheKernelsNameIsNotKeptOnceTheDeviceCanBeOpened) {
+    AddPrinter().openCode = libusb_code::kBusy;
+    usb->devices[0].kernelKnowsIdentity = false;
+    EXPECT_EQ(bus.Refresh()[0].portName, QStringLiteral("USB://Unknown/Printer"));
+    usb->devices[0].openCode = libusb_code::kSuccess;
+    EXPECT_EQ(bus.Refresh()[0].portName, QStringLiteral("USB://Quillory/TX-300?serial=A1B2C3"));
+    EXPECT_EQ(usb->Count("1-4 control a1 00 0000 0000"), 1);
+}
+
+// Without access the kernel's name of the printer still names it by make, model and serial
+// number, the bus says that access was refused, and the message names the package's udev rule.
+TEST(LibusbBusWithoutAccess, SaysAccessWasRefusedAndNamesTheUdevRule) {
     auto usb = std::make_shared<FakeUsbState>();
     usb->devices.push_back(FakePrinter(4, kQuilloryId, "QY20240001"));
     usb->devices.back().openCode = libusb_code::kAccess;
-    LibusbBus bus(std::make_unique<FakeLibusbApi>(usb), {}, sysfs.Path());
+    LibusbBus bus(std::make_unique<FakeLibusbApi>(usb), {});
     const std::vector<UsbDeviceInfo> devices = bus.Refresh();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].portName, QStringLiteral("USB://Quillory/TX-300?serial=QY20240001"));
-    EXPECT_EQ(devices[0].strings.product, QByteArray("TX-300"));
     EXPECT_EQ(devices[0].strings.serialNumber, QByteArray("QY20240001"));
-    EXPECT_TRUE(devices[0].deviceId.isEmpty());
     EXPECT_TRUE(devices[0].noAccess);
     QString error;
     EXPECT_EQ(bus.Open(0, &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("/usr/lib/udev/rules.d/70-printer-settings.rules"))) << error.toStdString();
     EXPECT_EQ(PackagedUdevRule(), QStringLiteral("/usr/lib/udev/rules.d/70-printer-settings.rules"));
 
-    // Once it opens, the device itself names it, and the list is no longer asked.
+    // Once it opens, the device itself names it, and access is no longer refused.
     usb->devices.back().openCode = libusb_code::kSuccess;
     EXPECT_EQ(bus.Refresh()[0].deviceId, kQuilloryId);
     EXPECT_FALSE(bus.Refresh()[0].noAccess);
 }
 
-TEST(LibusbBusWithoutAccess, ADeviceTheSystemDoesNotListStaysUnnamed) {
-    FakeSysfs sysfs;
-    sysfs.AddDevice(QStringLiteral("1-5"), 1, 5, "Quillory", "TX-300", "ELSEWHERE");
+// A device another program holds is named the same way, but access was not refused.
+TEST(LibusbBusWithoutAccess, ABusyDeviceIsNotOneWithoutAccess) {
     auto usb = std::make_shared<FakeUsbState>();
     usb->devices.push_back(FakePrinter(4, kQuilloryId, "QY20240001"));
-    usb->devices.back().openCode = libusb_code::kAccess;
-    LibusbBus bus(std::make_unique<FakeLibusbApi>(usb), {}, sysfs.Path());
+    usb->devices.back().openCode = libusb_code::kBusy;
+    LibusbBus bus(std::make_unique<FakeLibusbApi>(usb), {});
     const std::vector<UsbDeviceInfo> devices = bus.Refresh();
     ASSERT_EQ(devices.size(), 1u);
-    EXPECT_TRUE(devices[0].strings.serialNumber.isEmpty());
-    EXPECT_FALSE(devices[0].portName.contains(QStringLiteral("ELSEWHERE")));
+    EXPECT_FALSE(devices[0].noAccess);
+    EXPECT_EQ(devices[0].portName, QStringLiteral("USB://Quillory/TX-300?serial=QY20240001"));
 }
 
 struct OpenFailureCase {

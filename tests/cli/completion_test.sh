@@ -70,6 +70,9 @@ touch "$work/files/tx300.json" "$work/files/other.json"
 check has "items|set|get|restore|check-menu|lock" ""
 check is "items" it
 check is "clock|counters|check-menu" c
+check is "levels" le
+check is "--openmetrics|--json|--log|--help" levels TX-300 --
+check is "TX-300" levels TX-300 T
 check is "--help|--version" --
 check is "--names|--json|--log|--help" list --
 check is "--page|--names|--offline|--json|--log|--help" items TX-300 --

@@ -5,6 +5,7 @@
 #include "platform/RecordingUi.h"
 #include "support/FolderEnvironment.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -59,6 +60,23 @@ TEST_F(HeadSNFixture, DesignedSizeControlsAndCaptions) {
     // Running from creation, before the form is ever shown.
     EXPECT_TRUE(form.tmrEnBtn->isActive());
     EXPECT_EQ(form.tmrEnBtn->interval(), 1000);
+}
+
+// A screen reader announces the entry by name, from the message table, in every language.
+TEST(HeadSNForm, EntryHasAnAccessibleNameInEveryLanguage) {
+    RecordingUi ui;
+    test::FolderEnvironment env{QStringLiteral("/nonexistent/")};
+    FakeClock clock;
+    for (const int languageId : {0x0409, 0x0804, 0x0404, 0x0411}) {
+        AppContext context{TGlobalString::Load(languageId), ui, env, clock};
+        ASSERT_FALSE(context.messages.InputHeadSN.isEmpty()) << languageId;
+        THeadSNForm form(context);
+        form.show();
+        QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(form.edtSN);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->role(), QAccessible::EditableText) << languageId;
+        EXPECT_EQ(entry->text(QAccessible::Name), context.messages.InputHeadSN) << languageId;
+    }
 }
 
 TEST_F(HeadSNFixture, EightCharactersEnableOkAndOkStoresAndCloses) {

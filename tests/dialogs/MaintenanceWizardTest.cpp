@@ -20,6 +20,7 @@
 #include "support/EmulatorRig.h"
 #include "support/PrinterBehindSocket.h"
 #include "support/TempFiles.h"
+#include "support/WindowsContext.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +97,11 @@ public:
         if (windows) windows->BeginWait();
         if (onWaitBegins) onWaitBegins();
     }
+    void BeginCancellableWait(std::function<void()> cancel) override {
+        ++waitsBegun;
+        if (windows) windows->BeginCancellableWait(std::move(cancel));
+        if (onWaitBegins) onWaitBegins();
+    }
     void EndWait() override {
         if (windows) windows->EndWait();
     }
@@ -120,6 +127,7 @@ struct RigSetup {
     QList<std::pair<QString, QString>> menuEdits;   // text replacements in the sample menu
     Port port = Port::Usb;
     EmulatorRigOptions options;
+    std::optional<TProgramLanguage> language;  // the program's message table in it; built-in English when not given
 };
 
 RigSetup OnMechanism(const QString& code) {
@@ -174,8 +182,9 @@ public:
             m_driver = std::make_unique<StandInDriver>(*rig->spooler, m_socket.get(), &rig->bus, rig->sharedMemory);
         }
         ui.clock = &rig->clock;
-        context = std::make_unique<AppContext>(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, *rig->env,
-                                               rig->clock);
+        context = std::make_unique<AppContext>(setup.language ? test::WindowsContext::Messages(*setup.language)
+                                                              : TGlobalString::BuiltIn(TProgramLanguage::plEN),
+                                               ui, *rig->env, rig->clock);
         context->spooler = rig->spooler.get();
         context->ports = rig->ports.get();
         context->driver = m_driver ? m_driver.get() : rig->driver.get();
@@ -1360,6 +1369,141 @@ TEST(PrinterWaitWindow, ShowsTimeWaitedAndProgressOnBothKindsOfPort) {
         } else {
             EXPECT_EQ(rig.Boxes(), QStringList{rig.text().CleanFinish});
         }
+    }
+}
+
+// The wait window of a maintenance wait as a user meets it, on the rig's clock: whole on the
+// screen (at its designed place where that fits, else moved just enough), with a Cancel of its
+// own. That Cancel ends the wait as the dialog's Cancel does: the same bytes reach the printer
+// (no abort once a change's finish went out), the same messages, the same clean record, the
+// dialog closed, at the same moment of the wait. Run with PS_TEST_SCREEN=WxH (ctest does, on a
+// 1024 x 768 screen offscreen and under Xvfb) it also checks that the screen is that size.
+TEST(PrinterWaitWindow, OwnCancelIsWholeOnTheScreenAndEndsTheWaitAsTheDialogsCancel) {
+    RigSetup socket;
+    socket.port = Port::Socket;
+    struct Case {
+        const char* item;
+        RigSetup setup;
+        QList<QByteArray> frames;  // what the printer received from the action on
+        const char* record;        // the clean record afterwards
+        bool note;                 // the window names Cancel in its note
+    };
+    const Case cases[] = {
+        {"Ink_Clean", socket, {Hex("1001")}, "2024/05/01 10:00:00 4", true},
+        {"Ink_Clean", {}, {Hex("1001")}, "2024/05/01 10:00:00 4", false},
+        {"Ink_ChangeboxC", {}, {Hex("1005")}, "2024/05/01 10:00:00 3", false},
+        {"Ink_Changehead", OnMechanism(QStringLiteral("A600")), {Hex("1007")}, "2024/05/01 10:00:00 3", false},
+    };
+    constexpr std::int64_t kCancelAtMs = 10'000;  // into the wait, the printer still working
+    const QByteArray screenWanted = qgetenv("PS_TEST_SCREEN");
+
+    struct Outcome {
+        QList<QByteArray> frames;
+        QStringList boxes;
+        QString record;
+        bool dialogHidden = false;
+        std::int64_t waitedMs = 0;
+        bool operator==(const Outcome&) const = default;
+    };
+    for (const Case& c : cases) {
+        QList<Outcome> outcomes;
+        for (const bool ownCancel : {true, false}) {
+            SCOPED_TRACE(std::string(c.item) + (c.note ? " (port that cannot tell)" : "") +
+                         (ownCancel ? ", the wait window's Cancel" : ", the dialog's Cancel"));
+            Rig rig(QLatin1String(c.item), c.setup);
+            rig.SetCleanRecord(QStringLiteral("2024/05/01 10:00:00 3"));
+            QtUi windows;
+            windows.SetWaitingSource(&rig.context->messages, &rig.context->printerName);
+            rig.ui.windows = &windows;
+            auto dialog = rig.Show();
+            if (!dialog->btnInkset->isEnabled()) RunToLastStep(*dialog);
+            rig.ForgetFrames();
+
+            bool checked = false;
+            rig.ui.onProgress = [&](const WaitProgress& progress) {
+                if (checked || progress.elapsedMs < kCancelAtMs) return;
+                checked = true;
+                TfrmWaiting* form = windows.WaitingForm();
+                ASSERT_NE(form, nullptr);
+                ASSERT_TRUE(form->isVisible());
+                ASSERT_NE(form->screen(), nullptr);
+                const QRect available = form->screen()->availableGeometry();
+                if (!screenWanted.isEmpty()) {
+                    const QByteArray size = QByteArray::number(form->screen()->geometry().width()) + 'x' +
+                                            QByteArray::number(form->screen()->geometry().height());
+                    ASSERT_EQ(size.toStdString(), screenWanted.toStdString());
+                }
+                const QRect frame = form->frameGeometry();
+                EXPECT_TRUE(available.contains(frame))
+                    << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+                // At the designed place, or moved left (or up) just as far as the screen needs.
+                EXPECT_EQ(frame.x(), std::min(800, available.x() + available.width() - frame.width()));
+                EXPECT_EQ(frame.y(), std::min(166, available.y() + available.height() - frame.height()));
+                ASSERT_TRUE(form->btnCancel->isVisible());
+                EXPECT_TRUE(form->rect().contains(form->btnCancel->geometry()));
+                EXPECT_EQ(form->lblNote->isVisible(), c.note);
+                if (c.note) { EXPECT_TRUE(form->lblNote->text().contains(form->btnCancel->text())); }
+                // The user's click, as the wait lets the windows run.
+                QPushButton* cancel = ownCancel ? form->btnCancel : dialog->btnCancel;
+                QTimer::singleShot(0, form, [cancel] { Click(cancel); });
+            };
+            const std::int64_t clicked = rig.Now();
+            Click(dialog->btnInkset);
+            EXPECT_TRUE(checked);
+            EXPECT_EQ(windows.WaitingForm(), nullptr);  // gone with the wait
+            EXPECT_FALSE(dialog->Waiting());
+            outcomes.append({rig.Frames(), rig.Boxes(), rig.CleanRecord(), dialog->isHidden(), rig.Now() - clicked});
+            const Outcome& o = outcomes.last();
+            EXPECT_EQ(o.frames, c.frames);
+            EXPECT_TRUE(o.dialogHidden);
+            EXPECT_EQ(o.record, QLatin1String(c.record));
+            for (const QString& finished :
+                 {rig.text().CleanFinish, rig.text().InkFinish, rig.text().PrinterStillWorking})
+                EXPECT_FALSE(o.boxes.contains(finished));
+            EXPECT_LT(o.waitedMs, 20'000);  // not the printer's work time, let alone 901 passes
+        }
+        ASSERT_EQ(outcomes.size(), 2);
+        EXPECT_TRUE(outcomes[0] == outcomes[1]) << c.item << ": the two Cancels ended the wait differently ("
+                                                << outcomes[0].waitedMs << " and " << outcomes[1].waitedMs << " ms)";
+    }
+}
+
+// Writes the documentation's screenshots of a cleaning on a port that cannot tell the printer's
+// state, 130 s into the wait, on the whole screen, in English and Chinese, when PS_SCREENSHOT_DIR
+// names a folder and the program runs on a window system (from the tree's top folder):
+//   PS_SCREENSHOT_DIR=$PWD/docs/screenshots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24"
+//   build/bin/dialog_tests --gtest_filter='PrinterWaitWindowScreenshot.*'   (one command line)
+TEST(PrinterWaitWindowScreenshot, CleaningOnTheWholeScreen) {
+    const QString folder = qEnvironmentVariable("PS_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set PS_SCREENSHOT_DIR to write it";
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) GTEST_SKIP() << "needs a window system (xcb)";
+    for (const auto& [language, file] : {std::pair{TProgramLanguage::plEN, "waiting-screen-en.png"},
+                                         std::pair{TProgramLanguage::plCN, "waiting-screen-cn.png"}}) {
+        SCOPED_TRACE(file);
+        RigSetup setup;
+        setup.port = Port::Socket;
+        setup.language = language;
+        Rig rig(QStringLiteral("Ink_Clean"), setup);
+        QtUi windows;
+        windows.SetWaitingSource(&rig.context->messages, &rig.context->printerName);
+        rig.ui.windows = &windows;
+        auto dialog = rig.Show();
+        bool shot = false;
+        rig.ui.onProgress = [&](const WaitProgress& progress) {
+            if (shot || progress.elapsedMs < 130'000) return;
+            shot = true;
+            TfrmWaiting* form = windows.WaitingForm();
+            ASSERT_NE(form, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+            QCoreApplication::processEvents();
+            const QPixmap screen = form->screen()->grabWindow(0);
+            EXPECT_TRUE(screen.save(folder + QLatin1Char('/') + QLatin1String(file))) << file;
+            QTimer::singleShot(0, form, [form] { Click(form->btnCancel); });
+        };
+        Click(dialog->btnInkset);
+        EXPECT_TRUE(shot);
+        EXPECT_TRUE(dialog->isHidden());
     }
 }
 

@@ -23,7 +23,6 @@
 
 #include "support/CupsServer.h"
 #include "support/FakeLibusbApi.h"
-#include "support/FakeSysfs.h"
 #include "support/FolderEnvironment.h"
 
 namespace ps {
@@ -49,13 +48,11 @@ TEST(EndToEndDoctor, AUsbPrinterWithoutAccessIsNamedAndNotBlamedOnTheCable) {
     options.stateDirectory = dir.filePath(QStringLiteral("state"));
     CupsSpooler spooler(options);
 
-    // The printer is plugged in; the system lists it, but refuses this user the device.
-    test::FakeSysfs sysfs;
-    sysfs.AddDevice(QStringLiteral("1-4"), 1, 4, "Quillory", "TX-300", "QY20240001");
+    // The printer is plugged in; the kernel has read it, but this user may not open the device.
     auto usb = std::make_shared<test::FakeUsbState>();
     usb->devices.push_back(test::FakePrinter(4, "MFG:Quillory;MDL:TX-300;CLS:PRINTER;", "QY20240001"));
     usb->devices.back().openCode = libusb_code::kAccess;
-    LibusbBus bus(std::make_unique<test::FakeLibusbApi>(usb), {}, sysfs.Path());
+    LibusbBus bus(std::make_unique<test::FakeLibusbApi>(usb), {});
     UsbPortLibrary ports(bus);
     LinuxDeviceTransport devices;
     PosixSharedMemory sharedMemory;

@@ -94,7 +94,19 @@ unpacked)
   out=$(run bash -c 'source "$1"; COMP_WORDS=("$2" it); COMP_CWORD=1; _printer_settings_cli; echo "${COMPREPLY[*]}"' \
         bash "$completion" "$root/usr/bin/printer-settings-cli")
   [ "$out" = items ] || { echo "FAIL: the installed completion offered '$out' for 'it'"; exit 1; }
-  echo "unpacked package: --version, menu check, run mode 101 and the bash completion passed"
+  # The CUPS driver program finds the installed menus three folders up and serves their PPDs;
+  # the command filter and the (not enabled) systemd units are where cupsd and systemd look.
+  out=$(run "$root/usr/lib/cups/driver/printer-settings" list)
+  grep -q '"printer-settings:Quillory/TX-300.ppd" en "Quillory" "Quillory TX-300"' <<<"$out" ||
+    { echo "FAIL: the driver program listed '$out'"; exit 1; }
+  run "$root/usr/lib/cups/driver/printer-settings" cat printer-settings:Quillory/TX-300.ppd |
+    grep -q '^\*cupsFilter: "application/vnd.cups-command 0 printer-settings-command"' ||
+    { echo "FAIL: the PPD names no command filter"; exit 1; }
+  [ -x "$root/usr/lib/cups/filter/printer-settings-command" ] || { echo "FAIL: no command filter"; exit 1; }
+  for unit in printer-settings-levels.service printer-settings-levels.timer; do
+    [ -f "$root/usr/lib/systemd/system/$unit" ] || { echo "FAIL: no $unit"; exit 1; }
+  done
+  echo "unpacked package: --version, menu check, run mode 101, the bash completion and the CUPS driver passed"
   ;;
 
 lintian)

@@ -4,12 +4,12 @@
 # use widgets), when a folder includes one of our folders that is not below it in this order
 # (folders of one step may not include each other):
 #   base, platform, menu, protocol, comm and the emulator, backends and session, widgets,
-#   dialogs tools and checker, app and cli,
+#   dialogs tools and checker, app, cli and cupsfilter,
 # or when a file under src/ other than the emulated backend (backends/emulated/) and its wiring
 # (backends/Backends.cpp) includes the emulator: the program talks to the emulated printer
 # through those alone (the USB/IP client shares the wire format of protocol/, not the emulator).
 set(folder_steps base=0 platform=1 menu=2 protocol=3 comm=4 emulator=4 backends=5 session=5 widgets=6
-                 dialogs=7 tools=7 checker=7 app=8 cli=8)
+                 dialogs=7 tools=7 checker=7 app=8 cli=8 cupsfilter=8)
 set(emulator_users "^src/backends/(emulated/|Backends\\.cpp$)")
 foreach(entry IN LISTS folder_steps)
   string(REPLACE "=" ";" pair "${entry}")

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -51,16 +52,16 @@ bool WriteText(const QString& path, const QString& text) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
 }
 
-QString FilesConf(const QString& r) {
+QString FilesConf(const QString& r, const QString& serverBin) {
     return QStringLiteral(
                "User lp\nGroup lp\nSystemGroup root\nPeerCred on\n"
                "ServerRoot %1/etc\nCacheDir %1/cache\nStateDir %1/state\nRequestRoot "
                "%1/spool\nTempDir %1/spool/tmp\n"
-               "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nDocumentRoot "
+               "ServerBin %2\nDataDir /usr/share/cups\nDocumentRoot "
                "/usr/share/cups/doc-root\n"
                "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
                "FileDevice No\nPrintcap %1/run/printcap\nSandboxing Relaxed\n")
-        .arg(r);
+        .arg(r, serverBin);
 }
 
 // Loopback and the domain socket only; no browsing, sharing or web interface.
@@ -117,8 +118,14 @@ QString CupsServer::UnavailableReason() {
 }
 
 std::unique_ptr<CupsServer> CupsServer::Start(QString* error) {
+    return Start(error, {});
+}
+
+std::unique_ptr<CupsServer> CupsServer::Start(QString* error, const ServerPrograms& programs) {
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         std::unique_ptr<CupsServer> server(new CupsServer);
+        if (!programs.isEmpty() && !server->MakeServerBin(programs, error))
+            return nullptr;
         if (server->Launch(FreeLoopbackPort(), error))
             return server;
     }
@@ -142,7 +149,7 @@ bool CupsServer::Launch(quint16 port, QString* error) {
                                              QFileDevice::ExeOther);
     for (const char* folder : {"etc/ppd", "etc/ssl", "cache", "spool/tmp", "log", "state", "run"})
         QDir().mkpath(Root(QString::fromLatin1(folder)));
-    if (!WriteText(Root(QStringLiteral("etc/cups-files.conf")), FilesConf(m_root.path())) ||
+    if (!WriteText(Root(QStringLiteral("etc/cups-files.conf")), FilesConf(m_root.path(), m_serverBin)) ||
         !WriteText(Root(QStringLiteral("etc/cupsd.conf")), CupsdConf(m_root.path(), port))) {
         *error = QStringLiteral("cannot write the cupsd configuration");
         return false;
@@ -160,6 +167,60 @@ bool CupsServer::Launch(quint16 port, QString* error) {
         return false;
     }
     return true;
+}
+
+bool CupsServer::MakeServerBin(const ServerPrograms& programs, QString* error) {
+    const QString system = QStringLiteral("/usr/lib/cups");
+    const QString own = Root(QStringLiteral("serverbin"));
+    const QFileDevice::Permissions folderMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::ExeOther;
+    QDir().mkpath(own);
+    QFile::setPermissions(m_root.path(), folderMode);
+    QFile::setPermissions(own, folderMode);
+    // The folders that get programs of ours are made here, with the system's programs linked
+    // into them; every other folder is the system's own.
+    QStringList mixed;
+    for (auto it = programs.begin(); it != programs.end(); ++it)
+        mixed.append(it.key().section(QLatin1Char('/'), 0, 0));
+    for (const QString& folder : QDir(system).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = own + QLatin1Char('/') + folder;
+        if (!mixed.contains(folder)) {
+            QFile::link(system + QLatin1Char('/') + folder, target);
+            continue;
+        }
+        QDir().mkpath(target);
+        QFile::setPermissions(target, folderMode);
+        const QDir systemFolder(system + QLatin1Char('/') + folder);
+        for (const QString& name : systemFolder.entryList(QDir::Files | QDir::System))
+            QFile::link(systemFolder.filePath(name), target + QLatin1Char('/') + name);
+    }
+    for (auto it = programs.begin(); it != programs.end(); ++it) {
+        const QString place = own + QLatin1Char('/') + it.key();
+        QDir().mkpath(QFileInfo(place).path());
+        QFile::remove(place);
+        if (!QFile::link(it.value(), place)) {
+            *error = QStringLiteral("cannot link %1 into the private ServerBin").arg(it.value());
+            return false;
+        }
+    }
+    m_serverBin = own;
+    return true;
+}
+
+bool CupsServer::Run(const QString& tool, const QStringList& arguments, QString* output) const {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList all = arguments;
+    // ipptool takes the server in its URI; the others take -h.
+    if (tool != QLatin1String("ipptool"))
+        all = QStringList{QStringLiteral("-h"), SocketPath()} + arguments;
+    process.start(Tool(tool), all);
+    const bool finished = process.waitForFinished(kToolTimeoutMs);
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 bool CupsServer::WaitUntilRunning() {

@@ -8,6 +8,7 @@
 //   QString error;
 //   auto server = CupsServer::Start(&error);
 
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,11 @@ public:
 
     // nullptr with a message (including the scheduler's error log) when it did not come up.
     static std::unique_ptr<CupsServer> Start(QString* error);
+    // Programs of ours that cupsd runs as if they were installed in its ServerBin, by their
+    // place there ("filter/NAME", "driver/NAME") and their path; the rest of ServerBin is the
+    // system's. Its folders are made root's, as cupsd wants them.
+    using ServerPrograms = QMap<QString, QString>;
+    static std::unique_ptr<CupsServer> Start(QString* error, const ServerPrograms& programs);
 
     ~CupsServer();
     CupsServer(const CupsServer&) = delete;
@@ -46,9 +52,14 @@ public:
 
     QString ErrorLog() const;
 
+    // A CUPS client tool (lpadmin, lpinfo, lp, lpstat, ipptool ...) on this server, its
+    // standard output and error in *output; true when it ended with status 0.
+    bool Run(const QString& tool, const QStringList& arguments, QString* output) const;
+
 private:
     CupsServer() = default;
     bool Launch(quint16 port, QString* error);
+    bool MakeServerBin(const ServerPrograms& programs, QString* error);
     bool WaitUntilRunning();
     bool RunTool(const QString& tool, const QStringList& arguments, QString* error) const;
     QString Root(const QString& relative) const;
@@ -56,6 +67,7 @@ private:
     QTemporaryDir m_root;
     QProcess m_cupsd;
     quint16 m_port = 0;
+    QString m_serverBin = QStringLiteral("/usr/lib/cups");
 };
 
 }  // namespace ps::test

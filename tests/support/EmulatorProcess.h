@@ -39,9 +39,10 @@ public:
         if (!line.startsWith(listening)) return false;
         m_address = line.mid(listening.size());
         if (extra.contains(QStringLiteral("--pty"))) {
+            // The pseudo-terminal's path follows: "pty PATH".
             for (int i = 0; i < 100 && !m_process.canReadLine(); ++i) m_process.waitForReadyRead(100);
             const QString pty = QString::fromUtf8(m_process.readLine()).trimmed();
-            if (!pty.startsWith(QStringLiteral("pty "))) return false;
+            if (!pty.startsWith(QLatin1String("pty "))) return false;
             m_ptyPath = pty.mid(4);
         }
         return true;
@@ -51,7 +52,7 @@ public:
         if (!m_process.waitForFinished(5000)) m_process.kill();
     }
     QString Address() const { return m_address; }
-    // With --pty: the pseudo-terminal's line.
+    // With --pty: the pseudo-terminal's line, a printer on a serial port.
     QString PtyPath() const { return m_ptyPath; }
     std::uint16_t Port() const { return static_cast<std::uint16_t>(m_address.section(u':', -1).toUInt()); }
     // The exchange log of the emulator's first printer, or of printer N (from 0) of several.

@@ -47,6 +47,9 @@ struct FakeUsbDevice {
     int bulkOutCode = libusb_code::kSuccess;
     int bulkOutAccepted = -1;
     std::deque<FakeBulkReply> bulkInReplies;  // none left: the read times out
+    // What the kernel read at enumeration (sysfs): the strings above and, while usblp is bound,
+    // its id; false: the kernel has none of it.
+    bool kernelKnowsIdentity = true;
 };
 
 struct FakeUsbState {
@@ -181,6 +184,16 @@ public:
         if (code < 0) return code;
         handle = std::make_unique<FakeLibusbHandle>(m_state, m_device);
         return libusb_code::kSuccess;
+    }
+
+    LibusbKernelIdentity KernelIdentity(int interfaceNumber) override {
+        m_state->Log(m_device, "kernel identity " + std::to_string(interfaceNumber));
+        const FakeUsbDevice& described = m_state->devices[m_device];
+        if (!described.kernelKnowsIdentity)
+            return {};
+        const QByteArray id =
+            described.kernelDriverBound ? described.deviceIdReply.mid(2) : QByteArray();
+        return {described.manufacturerString, described.productString, described.serialString, id};
     }
 
 private:

@@ -29,6 +29,7 @@ class HookedClock final : public Clock {
 public:
     explicit HookedClock(Clock& inner) : m_inner(inner) {}
     std::int64_t NowMs() const override { return m_inner.NowMs(); }
+    bool MovesByItself() const override { return m_inner.MovesByItself(); }
     void SleepMs(std::int64_t ms) override {
         m_inner.SleepMs(ms);
         std::function<void()> hook;

@@ -2,6 +2,8 @@
 
 #include "widgets/uWaiting.h"
 
+#include "platform/Clock.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -231,6 +234,28 @@ TEST(QtUi, WaitShowsThePleaseWaitWindowAndNestedCallsCount) {
     EXPECT_EQ(WaitingForms(), 0);
 }
 
+// A wait the user can end shows a Cancel of its own, which calls what the wait gave; a read's
+// wait shows none.
+TEST(QtUi, CancellableWaitShowsItsOwnCancel) {
+    QtUi ui;
+    ui.BeginWait();
+    ASSERT_NE(ui.WaitingForm(), nullptr);
+    EXPECT_FALSE(ui.WaitingForm()->btnCancel->isVisible());
+    ui.EndWait();
+
+    int cancelled = 0;
+    ui.BeginCancellableWait([&cancelled] { ++cancelled; });
+    TfrmWaiting* form = ui.WaitingForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(form->btnCancel->isVisible());
+    EXPECT_EQ(form->btnCancel->text(), QStringLiteral("Cancel"));
+    form->btnCancel->click();
+    EXPECT_EQ(cancelled, 1);
+    ui.EndWait();
+    EXPECT_EQ(WaitingForms(), 0);
+}
+
 TEST(QtUi, WaitWindowTakesTextsAndPrinterNameFromTheSource) {
     QtUi ui;
     const TGlobalString messages = TGlobalString::Load(0x0804);
@@ -297,6 +322,49 @@ TEST(QtUi, ProcessEventsRunsPendingEvents) {
     EXPECT_FALSE(ran);
     ui.ProcessEvents();
     EXPECT_TRUE(ran);
+}
+
+// On the system clock the time runs in an event loop: an event that comes meanwhile (a click,
+// the screen reader's question) is answered at once, and the run ends as soon as it is stopped.
+TEST(QtUi, RunEventsForAnswersAtOnceAndEndsWhenStopped) {
+    QtUi ui;
+    SystemClock clock;
+    bool stopped = false;
+    std::int64_t answeredAt = -1;
+    QTimer::singleShot(20, [&] {
+        answeredAt = clock.NowMs();
+        stopped = true;
+    });
+    const std::int64_t start = clock.NowMs();
+    ui.RunEventsFor(clock, 60'000, [&] { return stopped; });
+    const std::int64_t end = clock.NowMs();
+    ASSERT_GE(answeredAt, start);  // during the run, not after it
+    EXPECT_LT(end - answeredAt, 5'000) << "the run went on after it was stopped";
+}
+
+TEST(QtUi, RunEventsForLastsItsTimeWhenNotStopped) {
+    QtUi ui;
+    SystemClock clock;
+    int answered = 0;
+    QTimer::singleShot(5, [&] { ++answered; });
+    const std::int64_t start = clock.NowMs();
+    ui.RunEventsFor(clock, 60, [] { return false; });
+    EXPECT_GE(clock.NowMs() - start, 59);  // a precise timer; a millisecond of rounding
+    EXPECT_EQ(answered, 1);
+}
+
+// On a test's clock it runs what is pending and moves the clock on; a stopped run does not.
+TEST(QtUi, RunEventsForOnAFakeClockRunsWhatIsPendingAndSleeps) {
+    QtUi ui;
+    for (const bool stopped : {false, true}) {
+        FakeClock clock;
+        bool ran = false;
+        QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+        const std::int64_t start = clock.NowMs();
+        ui.RunEventsFor(clock, 1000, [stopped] { return stopped; });
+        EXPECT_TRUE(ran) << stopped;
+        EXPECT_EQ(clock.NowMs() - start, stopped ? 0 : 1000);
+    }
 }
 
 // Takes the place of the desktop's web browser for one scheme.

@@ -2,13 +2,19 @@
 
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+// Readable failures (found by argument-dependent look-up, so in the Qt types' namespace).
+inline void PrintTo(const QPoint& point, std::ostream* os) { *os << '(' << point.x() << ", " << point.y() << ')'; }
 
 namespace ps {
 namespace {
@@ -46,6 +52,14 @@ void ExpectEverythingFits(const TfrmWaiting& form, const char* what) {
     }
     for (const QWidget* other : {static_cast<const QWidget*>(form.pbWait), static_cast<const QWidget*>(form.lblDot)})
         if (other->isVisibleTo(&form)) { EXPECT_TRUE(client.contains(other->geometry())) << what; }
+    if (form.btnCancel->isVisibleTo(&form)) {
+        const QRect button = form.btnCancel->geometry();
+        EXPECT_TRUE(client.contains(button)) << what;
+        EXPECT_GE(button.width(), form.btnCancel->sizeHint().width()) << what;
+        const QWidget* lines[] = {form.lblWaiting, form.lblElapsed, form.pbWait, form.lblNote, form.lblDot};
+        for (const QWidget* line : lines)
+            if (line->isVisibleTo(&form)) { EXPECT_FALSE(line->geometry().intersects(button)) << what; }
+    }
 }
 
 struct TextsCase {
@@ -182,6 +196,78 @@ TEST(WaitingForm, Screenshot) {
     EXPECT_EQ(image.size(), form.size() * form.devicePixelRatio());
 }
 
+// The window wants its designed place; where that is not whole on the available area it moves
+// just enough, and a window larger than the area keeps its top left corner on it.
+TEST(WaitingPlace, DesignedPlaceWhereItFitsOtherwiseJustInside) {
+    const QSize frame(358, 214);
+    const struct {
+        const char* name;
+        QRect available;
+        QPoint place;
+    } cases[] = {
+        {"1280 x 1024: as designed", {0, 0, 1280, 1024}, {800, 166}},
+        {"exactly wide enough", {0, 0, 800 + 358, 768}, {800, 166}},
+        {"1024 x 768: moved left", {0, 0, 1024, 768}, {1024 - 358, 166}},
+        {"800 x 600: moved left", {0, 0, 800, 600}, {800 - 358, 166}},
+        {"too low for the designed top", {0, 0, 1024, 300}, {1024 - 358, 300 - 214}},
+        {"panel above the windows", {0, 200, 1280, 824}, {800, 200}},
+        {"screen right of another", {1280, 0, 1024, 768}, {1280, 166}},
+        {"larger than the area", {0, 0, 300, 200}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const QPoint place = TfrmWaiting::PlaceWithin(c.available, frame, TfrmWaiting::kDesignPlace);
+        EXPECT_EQ(place, c.place) << c.name;
+        if (c.available.width() >= frame.width() && c.available.height() >= frame.height()) {
+            EXPECT_TRUE(c.available.contains(QRect(place, frame))) << c.name;
+        }
+    }
+}
+
+// Shown on the test's screen, whatever its size, the window is whole on its available area
+// and as near its designed place as that allows; grown by the progress lines, still whole.
+TEST(WaitingPlace, ShownWholeOnTheScreen) {
+    TfrmWaiting form(ProgramEnglish(), QStringLiteral("TX-300"));
+    form.OfferCancel([] {});
+    form.show();
+    QScreen* screen = form.screen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    EXPECT_TRUE(available.contains(form.frameGeometry())) << available.width() << "x" << available.height();
+    EXPECT_EQ(form.pos(), TfrmWaiting::PlaceWithin(available, form.frameGeometry().size(), TfrmWaiting::kDesignPlace));
+    form.ShowProgress(SocketCleaning(ProgramEnglish()));
+    EXPECT_TRUE(available.contains(form.frameGeometry()));
+}
+
+// A wait the user can end offers its own Cancel, with the word the note tells to press, in
+// every language; a click or Esc calls what the wait gave, once each.
+TEST(WaitingCancel, OfferedButtonIsTheOneTheNoteNames) {
+    for (const TGlobalString& messages : {ProgramEnglish(), Chinese(), TraditionalChinese(), Japanese()}) {
+        const std::string language = LanguageCode(messages.Language).toStdString();
+        TfrmWaiting form(messages, QStringLiteral("TX-300"));
+        form.show();
+        EXPECT_FALSE(form.btnCancel->isVisible()) << language;  // a read's wait has none
+        const int plainHeight = form.height();
+        int cancelled = 0;
+        form.OfferCancel([&cancelled] { ++cancelled; });
+        ASSERT_TRUE(form.btnCancel->isVisible()) << language;
+        EXPECT_EQ(form.btnCancel->text(), messages.ParametersBtnCancel) << language;
+        EXPECT_GT(form.height(), plainHeight) << language;
+        ExpectEverythingFits(form, language.c_str());
+
+        form.ShowProgress(SocketCleaning(messages));
+        ASSERT_TRUE(form.lblNote->isVisible());
+        EXPECT_TRUE(form.lblNote->text().contains(form.btnCancel->text())) << language;
+        EXPECT_GT(form.btnCancel->y(), form.lblNote->geometry().bottom()) << language;
+        ExpectEverythingFits(form, language.c_str());
+
+        form.btnCancel->click();
+        EXPECT_EQ(cancelled, 1) << language;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&form, &escape);
+        EXPECT_EQ(cancelled, 2) << language;
+    }
+}
+
 TEST(WaitingProgress, DurationsReadAsMinutesAndSeconds) {
     const struct {
         std::int64_t ms;
@@ -280,7 +366,8 @@ TEST(WaitingProgress, LaterReportsMoveTheLinesOn) {
     EXPECT_EQ(form.size(), size);
 }
 
-// The windows of both kinds of wait in English and Chinese, for the documentation.
+// The windows of both kinds of wait in English and Chinese, with the Cancel a maintenance wait
+// offers, for the documentation.
 TEST(WaitingProgress, Screenshots) {
     const struct {
         const char* file;
@@ -292,6 +379,7 @@ TEST(WaitingProgress, Screenshots) {
                  {"waiting-port-cn.png", Chinese(), false}};
     for (const auto& shot : shots) {
         TfrmWaiting form(shot.messages, QStringLiteral("TX-300"));
+        form.OfferCancel([] {});
         form.show();
         form.ShowProgress(shot.usb ? UsbCleaning(shot.messages) : SocketCleaning(shot.messages));
         const QString file = ScreenshotFolder() + QLatin1Char('/') + QLatin1String(shot.file);

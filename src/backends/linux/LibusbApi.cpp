@@ -2,6 +2,7 @@
 
 #include "backends/linux/LazyLibrary.h"
 
+#include <QFile>
 #include <QLibrary>
 
 #include <libusb.h>
@@ -40,6 +41,7 @@ struct LibusbCalls {
     decltype(&::libusb_get_device_address) libusb_get_device_address = nullptr;
     decltype(&::libusb_get_device_descriptor) libusb_get_device_descriptor = nullptr;
     decltype(&::libusb_get_device_list) libusb_get_device_list = nullptr;
+    decltype(&::libusb_get_port_numbers) libusb_get_port_numbers = nullptr;
     decltype(&::libusb_get_string_descriptor_ascii) libusb_get_string_descriptor_ascii = nullptr;
     decltype(&::libusb_init) libusb_init = nullptr;
     decltype(&::libusb_kernel_driver_active) libusb_kernel_driver_active = nullptr;
@@ -69,6 +71,7 @@ bool ResolveLibusb(QLibrary& library, LibusbCalls& c) {
            ResolveFunction(library, "libusb_get_device_descriptor",
                            c.libusb_get_device_descriptor) &&
            ResolveFunction(library, "libusb_get_device_list", c.libusb_get_device_list) &&
+           ResolveFunction(library, "libusb_get_port_numbers", c.libusb_get_port_numbers) &&
            ResolveFunction(library, "libusb_get_string_descriptor_ascii",
                            c.libusb_get_string_descriptor_ascii) &&
            ResolveFunction(library, "libusb_init", c.libusb_init) &&
@@ -219,7 +222,40 @@ public:
         return libusb_code::kSuccess;
     }
 
+    LibusbKernelIdentity KernelIdentity(int interfaceNumber) override {
+        // The kernel names a device by its bus and the hub ports up to it: "3-1", "1-2.4".
+        std::uint8_t ports[8] = {};
+        const int depth =
+            Usb().libusb_get_port_numbers(m_device, ports, static_cast<int>(sizeof ports));
+        if (depth <= 0)
+            return {};
+        QByteArray name = QByteArray::number(Usb().libusb_get_bus_number(m_device)) + '-';
+        for (int i = 0; i < depth; ++i)
+            name += (i > 0 ? "." : "") + QByteArray::number(ports[i]);
+        const QByteArray device = "/sys/bus/usb/devices/" + name;
+        LibusbKernelIdentity identity;
+        identity.manufacturer = SysfsText(device + "/manufacturer");
+        identity.product = SysfsText(device + "/product");
+        identity.serialNumber = SysfsText(device + "/serial");
+        const QByteArray configuration = SysfsText(device + "/bConfigurationValue");
+        if (!configuration.isEmpty())
+            identity.deviceId = SysfsText(device + ':' + configuration + '.' +
+                                          QByteArray::number(interfaceNumber) + "/ieee1284_id");
+        return identity;
+    }
+
 private:
+    // A sysfs attribute without its line end; empty when it cannot be read.
+    static QByteArray SysfsText(const QByteArray& path) {
+        QFile file(QString::fromLocal8Bit(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray text = file.read(4096);
+        while (text.endsWith('\n'))
+            text.chop(1);
+        return text;
+    }
+
     std::shared_ptr<LibusbContext> m_context;
     libusb_device* m_device;
 };

@@ -5,6 +5,7 @@
 // meaning and its return codes; nothing here decides anything. RealLibusbApi (LibusbApi.cpp) is
 // the only code that includes libusb.h; it loads libusb on first use.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -53,6 +54,17 @@ struct LibusbDeviceDescriptor {
     std::uint8_t serialNumberIndex = 0;
 };
 
+// What the kernel read from a device when it enumerated it (sysfs), for naming a device that
+// this user may not open: its manufacturer, product and serial number strings, and the IEEE 1284
+// id that usblp read for an interface (empty while usblp is not bound to it). Empty where the
+// kernel has none.
+struct LibusbKernelIdentity {
+    QByteArray manufacturer;
+    QByteArray product;
+    QByteArray serialNumber;
+    QByteArray deviceId;  // the id text, without the length prefix
+};
+
 // An opened device (libusb_device_handle); closed when destroyed.
 class LibusbHandle {
 public:
@@ -83,6 +95,8 @@ public:
     // The interface settings of the configuration with that index (0 for the first).
     virtual int GetConfigInterfaces(int configIndex, std::vector<LibusbInterfaceSetting>& settings) = 0;
     virtual int Open(std::unique_ptr<LibusbHandle>& handle) = 0;
+    // Needs no access to the device.
+    virtual LibusbKernelIdentity KernelIdentity(int interfaceNumber) = 0;
 };
 
 class LibusbApi {

@@ -2,7 +2,6 @@
 
 #include "platform/UsbPortName.h"
 #include "backends/linux/LibusbPrinterSession.h"
-#include "backends/linux/UsbSysfs.h"
 
 #include <utility>
 
@@ -20,8 +19,8 @@ bool IsBulk(const LibusbEndpoint& endpoint) { return (endpoint.attributes & kTra
 
 }  // namespace
 
-LibusbBus::LibusbBus(std::unique_ptr<LibusbApi> api, QString startError, QString sysfsDevices)
-    : m_api(std::move(api)), m_startError(std::move(startError)), m_sysfsDevices(std::move(sysfsDevices)) {
+LibusbBus::LibusbBus(std::unique_ptr<LibusbApi> api, QString startError)
+    : m_api(std::move(api)), m_startError(std::move(startError)) {
     if (!m_api && m_startError.isEmpty()) m_startError = QStringLiteral("USB printers cannot be reached: libusb did not start.");
 }
 
@@ -71,15 +70,16 @@ LibusbBus::Identity LibusbBus::IdentityOf(const LibusbPrinterInterface& printer)
     const auto known = m_identities.find(printer.Key());
     if (known != m_identities.end()) return known->second;
 
-    // Without access to the device its id stays unknown (the next Refresh tries again); the
-    // system's list of USB devices still names it.
+    // A device this user may not open (or that another program holds) is named from what the
+    // kernel read of it (its strings, and usblp's IEEE 1284 id), so that its queue is found and
+    // opening it says why it cannot be had. That name is not kept: the next Refresh asks the
+    // device again.
     int code = libusb_code::kSuccess;
     const std::shared_ptr<LibusbPrinterSession> session = SessionFor(printer, nullptr, &code);
     if (!session) {
-        Identity listed;
+        const LibusbKernelIdentity kernel = printer.device->KernelIdentity(printer.location.interfaceNumber);
+        Identity listed{kernel.deviceId, {kernel.manufacturer, kernel.product, kernel.serialNumber}};
         listed.noAccess = code == libusb_code::kAccess;
-        const auto location = printer.location;
-        listed.strings = UsbSysfsStrings(m_sysfsDevices, location.busNumber, location.deviceAddress).value_or(UsbDeviceStrings{});
         return listed;
     }
     Identity identity;

@@ -30,9 +30,7 @@ public:
     static constexpr std::uint8_t kPrinterSubClass = 1;
 
     // A null api (libusb did not start) gives an empty bus whose opens fail with startError.
-    // sysfsDevices: where the system lists USB devices (kSysfsUsbDevices), which names a device
-    // this user may not open; empty: nowhere.
-    explicit LibusbBus(std::unique_ptr<LibusbApi> api, QString startError = {}, QString sysfsDevices = {});
+    explicit LibusbBus(std::unique_ptr<LibusbApi> api, QString startError = {});
     ~LibusbBus() override;
 
     std::vector<UsbDeviceInfo> Refresh() override;
@@ -54,7 +52,6 @@ private:
 
     std::unique_ptr<LibusbApi> m_api;
     QString m_startError;
-    QString m_sysfsDevices;
     std::mutex m_mutex;
     std::vector<LibusbPrinterInterface> m_printers;  // the last Refresh, by index
     std::map<Key, Identity> m_identities;            // read once per plug-in
