@@ -25,6 +25,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {"menu", "FILE", "Menu file the printer carries: its items become the printer's items and it is served on the file request. A FILE that is not there as given is looked for in the data folders ($XDG_DATA_HOME/printer-settings, the installed ../share/printer-settings, the program's folder), e.g. Scheme/TX-300_Settings_v1.Dat."},
     {"tcp", "HOST:PORT", "Listen there (default 127.0.0.1:9100). Port 0 picks a free port; the first line of standard output is then 'listening HOST:PORT'."},
+    {"connections", "N", "TCP: serve at most N hosts at once (1 to 1024); one that connects beyond them waits until one leaves, as on a printer that takes one connection at a time (1). Default: up to 16, others are closed at once."},
     {"usbip", "HOST:PORT", "Export the printer as a USB printer over USB/IP there (the usbipd port is 3240; port 0 picks a free one and prints 'usbip listening HOST:PORT'). Without --tcp, TCP is not served."},
     {"usbip-count", "N", "With --usbip, export N printers of the same model (default 1); their serial numbers count up from --serial, and printer 2 onwards log to FILE.2, FILE.3, ... and keep state in FILE.2, ..."},
     {"pty", nullptr, "Also serve on a pseudo-terminal, like a printer on a serial line; its path follows the listening line as 'pty PATH'."},
@@ -219,6 +220,7 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
     c.usbip = r.Set("usbip");
     c.tcp = !c.usbip || r.Set("tcp");
     if (!r.Number("usbip-count", 1, 16, c.usbipCount)) return result;
+    if (!r.Number("connections", 1, 1024, c.tcpConnections)) return result;
     if (r.Set("usbip-count") && !c.usbip) {
         error = QStringLiteral("--usbip-count needs --usbip");
         return result;

@@ -19,6 +19,7 @@ struct EmulatorConfig {
     QString tcpHost = QStringLiteral("127.0.0.1");
     std::uint16_t tcpPort = 9100;
     bool tcp = true;     // serve on TCP (off when only --usbip is given)
+    int tcpConnections = 0;  // --connections: hosts served at once, others wait (0: up to 16, others closed)
     bool usbip = false;  // also export the printers as USB devices over USB/IP
     QString usbipHost = QStringLiteral("127.0.0.1");
     std::uint16_t usbipPort = 3240;

@@ -48,7 +48,9 @@ void TcpServer::Run() {
     while (!m_stopping) {
         std::vector<pollfd> fds;
         fds.push_back({m_wakeRead, POLLIN, 0});
-        fds.push_back({m_listenFd, POLLIN, 0});
+        // A host beyond the ones served waits in the listening socket's queue.
+        const bool full = m_queueBeyond > 0 && static_cast<int>(clients.size()) >= m_queueBeyond;
+        fds.push_back({m_listenFd, static_cast<short>(full ? 0 : POLLIN), 0});
         int timeoutMs = 1000;
         const std::int64_t now = clock.NowMs();
         for (const auto& c : clients) {
@@ -65,8 +67,9 @@ void TcpServer::Run() {
         if (m_stopping) break;
 
         if (fds[1].revents & POLLIN) {
-            for (int fd = AcceptClient(static_cast<int>(clients.size()), kMaxClients); fd >= 0;
-                 fd = AcceptClient(static_cast<int>(clients.size()), kMaxClients)) {
+            const int room = m_queueBeyond > 0 ? m_queueBeyond : kMaxClients;
+            for (int fd = -1; (m_queueBeyond == 0 || static_cast<int>(clients.size()) < room) &&
+                              (fd = AcceptClient(static_cast<int>(clients.size()), room)) >= 0;) {
                 auto client = std::make_unique<Client>();
                 client->fd = fd;
                 client->connection = std::make_unique<PrinterConnection>(m_printer, QStringLiteral("tcp"));

@@ -29,6 +29,10 @@ public:
     ~TcpServer() override;
 
     void Run() override;
+    // At most count hosts are served at once; one that connects beyond them waits (its
+    // connection queues in the listening socket) until one leaves, as on a printer that takes
+    // one connection at a time (count 1). Without it, hosts beyond kMaxClients are closed at once.
+    void SetMaxClients(int count) { m_queueBeyond = count; }
 
     int AcceptedCount() const { return m_accepted.load(); }
     int ClosedCount() const { return m_closed.load(); }
@@ -37,6 +41,7 @@ private:
     struct Client;
 
     VirtualPrinter& m_printer;
+    int m_queueBeyond = 0;  // 0: no queue, kMaxClients
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_closed{0};
 };

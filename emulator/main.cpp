@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     VirtualPrinter& printer = *printers.front();
 
     TcpServer server(printer);
+    server.SetMaxClients(config.tcpConnections);
     if (config.tcp && !server.Listen(config.tcpHost, config.tcpPort, &error)) {
         PrintError(QStringLiteral("cannot listen on %1:%2: %3").arg(config.tcpHost).arg(config.tcpPort).arg(error));
         return 1;

@@ -14,6 +14,7 @@
 #include "platform/RecordingUi.h"
 #include "platform/SharedBlock.h"
 #include "platform/Spooler.h"
+#include "platform/ReplyFrame.h"
 #include "platform/StandInDriver.h"
 
 #include <QtEndian>
@@ -115,7 +116,7 @@ private:
     QByteArrayView m_bytes;
 };
 
-// A printer that answers every command with the bytes it was built with.
+// A printer that answers the command with the bytes it was built with (nothing before it).
 class AnsweringDevice final : public DeviceTransport {
 public:
     explicit AnsweringDevice(QByteArray answer) : m_answer(std::move(answer)) {}
@@ -135,6 +136,7 @@ private:
         QByteArray Read(qint64 maxBytes, int, bool* ok) override {
             *ok = true;
             FUZZ_CHECK(maxBytes > 0 && maxBytes <= b::kDataSize);
+            if (m_device.received.isEmpty()) return {};
             const QByteArray chunk = m_device.m_answer.left(maxBytes);
             m_device.m_answer.remove(0, chunk.size());
             return chunk;
@@ -218,7 +220,10 @@ void DriverSide(QByteArrayView block, QByteArrayView answer) {
     const std::uint32_t delivered = Le32(after, b::kReplyLength);
     FUZZ_CHECK(delivered <= wanted);
     FUZZ_CHECK(static_cast<qsizetype>(delivered) <= answer.size());
-    FUZZ_CHECK(after.sliced(b::kData, delivered) == answer.first(delivered));
+    // The reply is the answer's bytes, after whole value replies to other reads before it (stale).
+    const QByteArray reply = after.sliced(b::kData, delivered);
+    FUZZ_CHECK(answer.toByteArray().contains(reply));
+    if (StaleReplyBytes(sent, answer) == 0) FUZZ_CHECK(reply == answer.first(delivered));
 }
 
 }  // namespace

@@ -125,6 +125,10 @@ write("driver_block", "program-reply", b"\x21" + block_header(0, len(item_reply)
 write("driver_block", "program-claims-too-much", b"\x41" + block_header(0, 0xFFFFFFFF) + item_reply)
 command = frame(b"\x05\x03\x01\x05")
 write("driver_block", "driver-command", bytes([2 * len(command)]) + block_header(len(command), 64) + command + item_reply)
+# A page reply that came after its read gave up, then the answer to this item read.
+late_page = frame(b"\x05\x03\x02\x01\x01\x00\x05\x02\x2D\x00")
+write("driver_block", "driver-late-reply-first",
+      bytes([2 * len(command)]) + block_header(len(command), 64) + command + late_page + item_reply)
 write("driver_block", "driver-huge-lengths", b"\x00" + block_header(0xFFFFFFF0, 0x7FFFFFFF) + item_reply)
 
 # Emulator stream: frames between printed data and ESC/P commands with data counts.

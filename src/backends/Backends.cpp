@@ -169,8 +169,14 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         b->description = QStringLiteral("CUPS with %1 USB printers").arg(usbChoice);
     }
     b->spooler = std::make_unique<LoggedSpooler>(std::move(b->spooler), *b->exchangeLog, logClock);
-    b->sharedMemory = std::make_unique<PosixSharedMemory>();
-    auto driver = std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get(), *b->sharedMemory);
+    auto memory = std::make_unique<PosixSharedMemory>();
+    // A process killed during an exchange leaves its block; the next start removes it, as start-up
+    // removes the temporary files of writes a crash cut short.
+    memory->RemoveLeftovers();
+    b->sharedMemory = std::move(memory);
+    StandInDriver::Timing timing;
+    timing.mostKept = KeptConnectionsLimit();
+    auto driver = std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get(), *b->sharedMemory, timing);
     driver->SetExchangeLog(b->exchangeLog.get(), usbRoute);
     b->driver = std::move(driver);
     // A log that cannot be written is said on standard error; the program works on without it.

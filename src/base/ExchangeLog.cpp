@@ -35,6 +35,7 @@ QString ExchangeOutcomeName(ExchangeOutcome outcome) {
         case ExchangeOutcome::TimeOut: return QStringLiteral("time-out");
         case ExchangeOutcome::WrongReply: return QStringLiteral("wrong reply");
         case ExchangeOutcome::ShortReply: return QStringLiteral("short reply");
+        case ExchangeOutcome::Stale: return QStringLiteral("stale");
     }
     return {};
 }

@@ -12,7 +12,8 @@
 //   hex, length  the bytes sent (hex of at most kMaxHexBytes of them) and their count
 //   replyHex, replyLength  the same for the bytes received
 //   ms           how long the exchange took
-//   outcome      reply, no reply, refused, time-out, wrong reply or short reply
+//   outcome      reply, no reply, refused, time-out, wrong reply, short reply, or stale (bytes
+//                discarded, in replyHex)
 //   note         why, for some outcomes
 // Logging never changes the work: a file that cannot be opened or written is reported once (on
 // standard error unless the owner says otherwise) and the exchanges go on without it.
@@ -32,7 +33,9 @@ namespace ps {
 
 // WrongReply and ShortReply: bytes came, but not the answer the request asked for (the
 // exchange's reader says so in a line of its own after the exchange's line).
-enum class ExchangeOutcome { Reply, NoReply, Refused, TimeOut, WrongReply, ShortReply };
+// Stale: bytes an earlier exchange left (a reply that came after it had given up), discarded
+// before or during the next exchange instead of being taken as its reply.
+enum class ExchangeOutcome { Reply, NoReply, Refused, TimeOut, WrongReply, ShortReply, Stale };
 
 QString ExchangeOutcomeName(ExchangeOutcome outcome);
 

@@ -97,6 +97,10 @@ Delivery DriverWriteAndRead(AppContext& context, const QString& printerName, con
     return Delivered{};
 }
 
+void EndDriverWork(AppContext& context, const QString& printerName) {
+    if (context.driver != nullptr) context.driver->EndWork(printerName);
+}
+
 bool SetPrinterTimeData(AppContext& context, const QString& printerName, const QByteArray& data) {
     if (context.spooler == nullptr || !context.spooler->OpenPrinter(printerName)) return false;
     return context.spooler->SetTimeData(printerName, data);

@@ -38,6 +38,10 @@ bool GetDriverMenuFileName(AppContext& context, const QString& printerName, QStr
 Delivery DriverWriteAndRead(AppContext& context, const QString& printerName, const QByteArray& command,
                         std::int32_t& replyLength, QByteArray& reply);
 
+// The work on the printer is done: the driver closes the connection it kept open for it (a
+// printer that takes one connection at a time is free for others at once).
+void EndDriverWork(AppContext& context, const QString& printerName);
+
 bool SetPrinterTimeData(AppContext& context, const QString& printerName, const QByteArray& data);
 // At most maxBytes of the stored value into data.
 bool GetPrinterTimeData(AppContext& context, const QString& printerName, QByteArray& data, qsizetype maxBytes);

@@ -8,7 +8,8 @@
 
 namespace ps {
 
-LingeringConnections::LingeringConnections(Clock& clock, int lingerMs) : m_clock(clock), m_lingerMs(std::max(lingerMs, 0)) {}
+LingeringConnections::LingeringConnections(Clock& clock, int lingerMs, int mostKept)
+    : m_clock(clock), m_lingerMs(std::max(lingerMs, 0)), m_mostKept(std::max(mostKept, 1)) {}
 
 LingeringConnections::~LingeringConnections() {
     {
@@ -35,8 +36,16 @@ std::unique_ptr<DeviceConnection> LingeringConnections::Take(const QString& port
 void LingeringConnections::Keep(const QString& portName, std::unique_ptr<DeviceConnection> connection) {
     if (m_lingerMs == 0 || !connection) return;
     std::unique_ptr<DeviceConnection> replaced;  // closed outside the lock
+    std::unique_ptr<DeviceConnection> oldest;
     {
         const std::lock_guard lock(m_mutex);
+        if (!m_kept.count(portName) && static_cast<int>(m_kept.size()) >= m_mostKept) {
+            const auto longestIdle = std::min_element(m_kept.begin(), m_kept.end(), [](const auto& a, const auto& b) {
+                return a.second.sinceMs < b.second.sinceMs;
+            });
+            oldest = std::move(longestIdle->second.connection);
+            m_kept.erase(longestIdle);
+        }
         Kept& kept = m_kept[portName];
         replaced = std::move(kept.connection);
         kept.connection = std::move(connection);
@@ -44,6 +53,15 @@ void LingeringConnections::Keep(const QString& portName, std::unique_ptr<DeviceC
         if (!m_closer.joinable()) m_closer = std::thread([this] { CloserLoop(); });
     }
     m_wake.notify_all();
+}
+
+void LingeringConnections::Close(const QString& portName) {
+    std::unique_ptr<DeviceConnection> closing;  // closed outside the lock
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_kept.find(portName);
+    if (found == m_kept.end()) return;
+    closing = std::move(found->second.connection);
+    m_kept.erase(found);
 }
 
 void LingeringConnections::CloseIdle() {

@@ -5,7 +5,9 @@
 // after its header); closing the connection would throw those bytes away, while kept open they
 // wait in it for the next exchange on the port, as they do in a USB printer. A connection idle
 // for the linger time is closed by a thread of its own, so that a printer that takes one
-// connection at a time is not held while the program sits idle.
+// connection at a time is not held while the program sits idle. At most so many are kept (the
+// longest idle closed first), so that work over many printers holds a bounded number of
+// descriptors, and a printer whose work is done can have its connection closed at once.
 
 #include <QString>
 
@@ -23,8 +25,12 @@ class DeviceConnection;
 
 class LingeringConnections {
 public:
-    // lingerMs 0: nothing is kept.
-    LingeringConnections(Clock& clock, int lingerMs);
+    // As many as the printers a program works on at once (its --jobs), far fewer than the
+    // descriptors a process may open; the program's own limit comes from how many it may open.
+    static constexpr int kMostKept = 64;
+
+    // lingerMs 0: nothing is kept; at most mostKept connections are.
+    LingeringConnections(Clock& clock, int lingerMs, int mostKept = kMostKept);
     ~LingeringConnections();
     LingeringConnections(const LingeringConnections&) = delete;
     LingeringConnections& operator=(const LingeringConnections&) = delete;
@@ -35,6 +41,8 @@ public:
     void Keep(const QString& portName, std::unique_ptr<DeviceConnection> connection);
     // Closes the connections idle for the linger time (the closing thread calls it too).
     void CloseIdle();
+    // Closes the port's kept connection now (the work on its printer is done).
+    void Close(const QString& portName);
     int Count() const;
 
 private:
@@ -47,6 +55,7 @@ private:
 
     Clock& m_clock;
     const int m_lingerMs;
+    const int m_mostKept;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::map<QString, Kept> m_kept;

@@ -15,6 +15,8 @@ public:
     virtual ~PrinterDriver() = default;
     // nullopt when the query itself failed; otherwise the driver's answer.
     virtual std::optional<std::uint32_t> QueryValue(const QString& printerName, const QString& valueName) = 0;
+    // The program's work on the printer is done: a connection kept open for it is closed now.
+    virtual void EndWork(const QString& printerName) { (void)printerName; }
 };
 
 // The block that carries one exchange: 64 KiB, integers 32-bit little-endian.

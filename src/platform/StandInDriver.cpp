@@ -22,7 +22,7 @@ StandInDriver::StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus*
       m_memory(memory),
       m_timing(timing),
       m_clock(clock ? *clock : m_systemClock),
-      m_lingering(m_clock, timing.lingerMs) {}
+      m_lingering(m_clock, timing.lingerMs, timing.mostKept) {}
 
 void StandInDriver::SetExchangeLog(ExchangeLog* log, const QString& usbRoute) {
     m_log = log;
@@ -56,17 +56,28 @@ std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerNam
     const bool logging = m_log && m_log->IsOpen();
     const std::int64_t startMs = logging ? m_clock.NowMs() : 0;
     Trouble trouble;
+    const QString route = RouteOf(printer->portName);
     const bool usb = IsUsbPortName(printer->portName);
     const std::optional<QByteArray> reply = usb ? ExchangeUsb(printer->portName, command, wanted, trouble)
                                                 : ExchangeDevice(printer->portName, command, wanted, trouble);
     const QByteArray bytes = reply.value_or(QByteArray()).left(wanted);
     if (!bytes.isEmpty()) std::memcpy(data + b::kData, bytes.constData(), static_cast<size_t>(bytes.size()));
     qToLittleEndian(static_cast<std::uint32_t>(bytes.size()), data + b::kReplyLength);
+    if (logging && !trouble.stale.isEmpty()) {
+        ExchangeRecord record;
+        record.printer = printerName;
+        record.port = printer->portName;
+        record.route = route;
+        record.received.Append(trouble.stale);
+        record.outcome = ExchangeOutcome::Stale;
+        record.note = QStringLiteral("left from an earlier exchange that gave up waiting; discarded");
+        m_log->Write(record);
+    }
     if (logging) {
         ExchangeRecord record;
         record.printer = printerName;
         record.port = printer->portName;
-        record.route = RouteOf(printer->portName);
+        record.route = route;
         record.sent.Append(command);
         record.received.Append(bytes);
         record.ms = m_clock.NowMs() - startMs;
@@ -80,6 +91,11 @@ std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerNam
     // A command that wanted a reply and got none has failed.
     const bool success = reply.has_value() && (wanted == 0 || !bytes.isEmpty());
     return success ? 1u : 0u;
+}
+
+void StandInDriver::EndWork(const QString& printerName) {
+    if (const std::optional<SpoolerPrinter> printer = m_spooler.GetPrinter(printerName))
+        m_lingering.Close(printer->portName);
 }
 
 int StandInDriver::MoreWithin(const QByteArray& command, const QByteArray& reply) const {
@@ -107,24 +123,25 @@ std::optional<QByteArray> StandInDriver::ExchangeUsb(const QString& portName, co
     if (index < 0) return std::nullopt;
     const std::unique_ptr<UsbDevice> device = m_usb->Open(index, &trouble.why);
     if (!device) return std::nullopt;
+    const auto read = [&device](qsizetype most, int timeoutMs, bool* ok, bool* timedOut) {
+        QByteArray chunk(most, '\0');
+        const UsbTransfer r = device->Read(chunk.data(), chunk.size(), timeoutMs);
+        *ok = r.status != UsbStatus::Failed;
+        *timedOut = r.status == UsbStatus::TimedOut;
+        chunk.truncate(std::clamp<qint64>(r.count, 0, most));
+        return chunk;
+    };
     if (!command.isEmpty()) {
+        // A USB printer keeps what it could not send: the late reply of an exchange that gave up
+        // waiting is taken out before the next command, never read as its reply.
+        if (m_usbGaveUp.Take(portName)) trouble.stale = DrainStale(read, m_timing.settleMs);
         const UsbTransfer written = device->Write(command, m_timing.writeTimeoutMs);
         trouble.why = QStringLiteral("the command did not go out whole");
         if (written.status != UsbStatus::Ok || written.count != command.size()) return std::nullopt;
     }
-    QByteArray reply;
-    int timeout = m_timing.replyTimeoutMs;
     trouble.why = QStringLiteral("the device failed while reading");
-    while (reply.size() < wanted) {
-        QByteArray chunk(wanted - reply.size(), '\0');
-        const UsbTransfer read = device->Read(chunk.data(), chunk.size(), timeout);
-        if (read.status == UsbStatus::Failed) return reply.isEmpty() ? std::nullopt : std::optional(reply);
-        trouble.timedOut = read.status == UsbStatus::TimedOut;
-        if (read.count <= 0) break;
-        reply += chunk.left(read.count);
-        timeout = MoreWithin(command, reply);
-        if (timeout == 0) break;
-    }
+    std::optional<QByteArray> reply = ReadReply(read, command, wanted, trouble);
+    if (!command.isEmpty() && GaveUp(command, reply, trouble)) m_usbGaveUp.Add(portName);
     return reply;
 }
 
@@ -137,7 +154,17 @@ std::optional<QByteArray> StandInDriver::ExchangeDevice(const QString& portName,
     const bool kept = connection != nullptr;
     if (!kept) connection = m_devices->Connect(portName, &trouble.why);
     if (!connection) return std::nullopt;
+    const auto read = [&connection](qsizetype most, int timeoutMs, bool* ok, bool* timedOut) {
+        QByteArray chunk = connection->Read(most, timeoutMs, ok);
+        // An empty read has waited its time for bytes that did not come.
+        *timedOut = *ok && chunk.isEmpty();
+        return chunk;
+    };
     if (!command.isEmpty()) {
+        // Bytes waiting before the command goes out cannot answer it: they are what an earlier
+        // exchange left (a reply that came after it had given up). Only a read without a command
+        // takes them (the menu image that follows its header).
+        if (connection->CanRead()) trouble.stale = DrainStale(read, 0);
         qint64 written = connection->Write(command, m_timing.writeTimeoutMs);
         if (written < 0 && kept) {
             // Nothing went out on the kept connection: once more on a new one.
@@ -148,23 +175,71 @@ std::optional<QByteArray> StandInDriver::ExchangeDevice(const QString& portName,
         trouble.why = QStringLiteral("the command did not go out whole");
         if (written != command.size()) return std::nullopt;
     }
-    QByteArray reply;
-    if (!connection->CanRead()) return reply;
-    int timeout = m_timing.replyTimeoutMs;
+    if (!connection->CanRead()) return QByteArray();
     trouble.why = QStringLiteral("the connection failed while reading");
+    std::optional<QByteArray> reply = ReadReply(read, command, wanted, trouble);
+    if (!trouble.failed) m_lingering.Keep(portName, std::move(connection));
+    return reply;
+}
+
+QByteArray StandInDriver::DrainStale(const ReadFn& read, int waitMs) {
+    QByteArray stale;
+    for (;;) {
+        bool ok = true;
+        bool timedOut = false;
+        const QByteArray chunk = read(driver_block::kDataSize, waitMs, &ok, &timedOut);
+        if (!ok || chunk.isEmpty() || stale.size() > kMostStaleBytes) return stale;
+        stale += chunk;
+    }
+}
+
+std::optional<QByteArray> StandInDriver::ReadReply(const ReadFn& read, const QByteArray& command, qsizetype wanted,
+                                                    Trouble& trouble) {
+    QByteArray reply;
+    // The first bytes of the reply are awaited this long after the command, however many stale
+    // bytes come before them.
+    const std::int64_t firstBy = m_clock.NowMs() + m_timing.replyTimeoutMs;
+    int timeout = m_timing.replyTimeoutMs;
     while (reply.size() < wanted) {
         bool ok = true;
-        const QByteArray chunk = connection->Read(wanted - reply.size(), timeout, &ok);
-        if (!ok) return reply.isEmpty() ? std::nullopt : std::optional(reply);
-        // An empty read has waited its time for bytes that did not come.
-        trouble.timedOut = chunk.isEmpty();
+        bool timedOut = false;
+        const QByteArray chunk = read(wanted - reply.size(), timeout, &ok, &timedOut);
+        if (!ok) {
+            trouble.failed = true;
+            return reply.isEmpty() ? std::nullopt : std::optional(reply);
+        }
+        trouble.timedOut = timedOut;
         if (chunk.isEmpty()) break;
         reply += chunk;
+        if (const qsizetype stale = StaleReplyBytes(command, reply); stale > 0) {
+            trouble.stale += reply.first(stale);
+            reply.remove(0, stale);
+        }
+        if (reply.isEmpty()) {
+            timeout = static_cast<int>(std::max<std::int64_t>(firstBy - m_clock.NowMs(), 0));
+            trouble.timedOut = timeout == 0;
+            if (timeout == 0) break;
+            continue;
+        }
         timeout = MoreWithin(command, reply);
         if (timeout == 0) break;
     }
-    m_lingering.Keep(portName, std::move(connection));
     return reply;
+}
+
+bool StandInDriver::GaveUp(const QByteArray& command, const std::optional<QByteArray>& reply, const Trouble& trouble) {
+    if (!reply || !trouble.timedOut) return false;
+    return reply->isEmpty() || ReplyFrameEnd(command, *reply) == ReplyEnd::Partial;
+}
+
+void StandInDriver::PortSet::Add(const QString& portName) {
+    const std::lock_guard lock(mutex);
+    ports.insert(portName);
+}
+
+bool StandInDriver::PortSet::Take(const QString& portName) {
+    const std::lock_guard lock(mutex);
+    return ports.erase(portName) > 0;
 }
 
 }  // namespace ps

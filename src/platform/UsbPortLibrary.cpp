@@ -2,13 +2,34 @@
 
 #include "base/Diag.h"
 #include "platform/Clock.h"
+#include "platform/ReplyFrame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace ps {
 
-UsbPortLibrary::UsbPortLibrary(UsbBus& bus) : m_bus(bus) {}
+namespace {
+
+// A drain's reads wait this long for each piece; a device that never falls quiet is left after
+// kMostStaleReads of them.
+constexpr int kDrainWaitMs = 20;
+constexpr int kMostStaleReads = 64;
+// What is kept of an exchange's command and reply to judge its reply: more than any value read
+// and its reply, bounded for a print job written through the port.
+constexpr qsizetype kKeptBytes = 64 * 1024;
+
+void AppendBounded(QByteArray& to, QByteArrayView bytes) {
+    to += bytes.first(std::clamp<qsizetype>(kKeptBytes - to.size(), 0, bytes.size()));
+}
+
+}  // namespace
+
+UsbPortLibrary::UsbPortLibrary(UsbBus& bus, Clock* clock)
+    : m_bus(bus),
+      m_systemClock(clock ? nullptr : std::make_unique<SystemClock>()),
+      m_waitClock(clock ? *clock : *m_systemClock) {}
 
 void UsbPortLibrary::SetExchangeLog(ExchangeLog* log, Clock* clock, const QString& route) {
     std::lock_guard lock(m_mutex);
@@ -71,6 +92,7 @@ int UsbPortLibrary::OpenPrinterUSBPort(int deviceNumber) {
     const int handle = m_nextHandle;
     m_nextHandle = m_nextHandle == std::numeric_limits<int>::max() ? 1 : m_nextHandle + 1;
     m_open[handle] = std::move(device);
+    m_talks[handle] = Talk{portName, {}, {}, false};
     if (Logging()) {
         Exchange& exchange = m_exchanges[handle];
         exchange = Exchange{};
@@ -130,9 +152,47 @@ std::shared_ptr<UsbDevice> UsbPortLibrary::DeviceOf(int handle) {
     return it == m_open.end() ? nullptr : it->second;
 }
 
+bool UsbPortLibrary::StartsAfterGivingUp(int handle, const QByteArray& data) {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_talks.find(handle);
+    if (it == m_talks.end()) return false;
+    Talk& talk = it->second;
+    if (talk.replied) talk = Talk{talk.portName, {}, {}, false};  // a new exchange
+    const bool first = talk.command.isEmpty();
+    AppendBounded(talk.command, data);
+    return first && m_gaveUp.erase(talk.portName) > 0;
+}
+
+void UsbPortLibrary::LogStale(int handle, const QByteArray& stale) {
+    if (stale.isEmpty() || !Logging()) return;
+    ExchangeRecord record;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_talks.find(handle);
+        if (it == m_talks.end()) return;
+        record.printer = it->second.portName;
+        record.port = it->second.portName;
+        record.route = m_route;
+    }
+    record.received.Append(stale);
+    record.outcome = ExchangeOutcome::Stale;
+    record.note = QStringLiteral("left from an earlier exchange that gave up waiting; discarded");
+    m_log->Write(record);
+}
+
 int UsbPortLibrary::WritePort(int handle, const QByteArray& data, int timeoutMs) {
     const std::shared_ptr<UsbDevice> device = DeviceOf(handle);
     if (!device) return -2;
+    if (StartsAfterGivingUp(handle, data)) {
+        QByteArray stale;
+        QByteArray piece(64 * 1024, '\0');
+        for (int i = 0; i < kMostStaleReads; ++i) {
+            const UsbTransfer read = device->Read(piece.data(), piece.size(), kDrainWaitMs);
+            if (read.status == UsbStatus::Failed || read.count <= 0) break;
+            stale += piece.first(std::clamp<qint64>(read.count, 0, piece.size()));
+        }
+        LogStale(handle, stale);
+    }
     const bool logging = Logging();
     const std::int64_t startMs = logging ? Now() : 0;
     const UsbTransfer written = device->Write(data, timeoutMs);
@@ -144,14 +204,56 @@ int UsbPortLibrary::WritePort(int handle, const QByteArray& data, int timeoutMs)
     return static_cast<int>(std::clamp<qint64>(written.count, 0, data.size()));
 }
 
+int UsbPortLibrary::DropStale(int handle, char* buffer, int count) {
+    QByteArray stale;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_talks.find(handle);
+        if (it == m_talks.end() || !it->second.reply.isEmpty()) return count;
+        const qsizetype cut = StaleReplyBytes(it->second.command, QByteArrayView(buffer, count));
+        if (cut <= 0) return count;
+        stale = QByteArray(buffer, cut);
+        std::memmove(buffer, buffer + cut, static_cast<size_t>(count - cut));
+        count -= static_cast<int>(cut);
+    }
+    LogStale(handle, stale);
+    return count;
+}
+
+void UsbPortLibrary::NoteRead(int handle, QByteArrayView bytes, UsbStatus status) {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_talks.find(handle);
+    if (it == m_talks.end()) return;
+    Talk& talk = it->second;
+    talk.replied = true;
+    AppendBounded(talk.reply, bytes);
+    // An exchange that ends here has given up on a reply that has not come whole: what the
+    // device sends later is not the next exchange's.
+    const bool waiting = talk.reply.isEmpty() || ReplyFrameEnd(talk.command, talk.reply) == ReplyEnd::Partial;
+    if (status == UsbStatus::TimedOut && bytes.isEmpty() && !talk.command.isEmpty() && waiting)
+        m_gaveUp.insert(talk.portName);
+}
+
 PortRead UsbPortLibrary::ReadPort(int handle, char* buffer, int wanted, int timeoutMs) {
     const std::shared_ptr<UsbDevice> device = DeviceOf(handle);
     if (!device || buffer == nullptr || wanted < 0) return {0, kErrorInvalidAccess};
     if (wanted == 0) return {0, kErrorSuccess};
     const bool logging = Logging();
     const std::int64_t startMs = logging ? Now() : 0;
-    const UsbTransfer read = device->Read(buffer, wanted, timeoutMs);
-    const int count = static_cast<int>(std::clamp<qint64>(read.count, 0, wanted));
+    const std::int64_t until = m_waitClock.NowMs() + std::max(timeoutMs, 0);
+    UsbTransfer read = device->Read(buffer, wanted, timeoutMs);
+    int count = static_cast<int>(std::clamp<qint64>(read.count, 0, wanted));
+    // Stale replies before the answer: the answer is still awaited for the rest of the time.
+    for (int dropped = 0; count > 0 && read.status != UsbStatus::Failed && dropped < kMostStaleReads; ++dropped) {
+        const int left = DropStale(handle, buffer, count);
+        if (left == count) break;
+        count = left;
+        if (count > 0) break;
+        const int remaining = static_cast<int>(std::max<std::int64_t>(until - m_waitClock.NowMs(), 0));
+        read = remaining > 0 ? device->Read(buffer, wanted, remaining) : UsbTransfer{0, UsbStatus::TimedOut};
+        count = static_cast<int>(std::clamp<qint64>(read.count, 0, wanted));
+    }
+    NoteRead(handle, QByteArrayView(buffer, count), read.status);
     if (logging) Note(handle, Transfer::Read, startMs, QByteArrayView(buffer, count), read.status);
     // Bytes that arrived before a time-out are a success; a failing call reports no bytes.
     if (count > 0 && read.status != UsbStatus::Failed) return {count, kErrorSuccess};
@@ -181,6 +283,7 @@ void UsbPortLibrary::CloseUSBPort(int handle) {
         if (it == m_open.end()) return;
         closing = std::move(it->second);
         m_open.erase(it);
+        m_talks.erase(handle);
         if (const auto logged = m_exchanges.find(handle); logged != m_exchanges.end()) {
             write = m_log && Finish(logged->second, finished);
             m_exchanges.erase(logged);

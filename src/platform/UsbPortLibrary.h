@@ -7,6 +7,12 @@
 // thread may refresh or ask for a status byte. With an exchange log, each exchange on an opened
 // device is one line: from its first transfer to the device's close or to the next write after
 // a read (a write's chunks and a reply's reads belong to one exchange).
+//
+// A USB printer keeps a reply it could not send: when an exchange gave up waiting for its reply,
+// the reply comes to whoever reads next. So the first write after such an exchange on the device
+// first takes out what the device holds, and a read that brings a whole value reply for other
+// ids than the ones its command asked for (ReplyFrame) drops it and waits on for the answer;
+// the exchange log shows either as stale.
 
 #include "base/ExchangeLog.h"
 #include "platform/PortLibrary.h"
@@ -14,6 +20,7 @@
 #include "platform/UsbPortStatus.h"
 
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,7 +31,8 @@ class Clock;
 
 class UsbPortLibrary final : public PortLibrary, public UsbPortStatus {
 public:
-    explicit UsbPortLibrary(UsbBus& bus);
+    // clock: what the waits for an answer after stale bytes are measured on (nullptr: the system's).
+    explicit UsbPortLibrary(UsbBus& bus, Clock* clock = nullptr);
 
     // Logs the exchanges to log (when it is open), timed on clock, under route ("usb",
     // "usbip"). Set before the first transfer.
@@ -53,6 +61,13 @@ private:
         std::int64_t startMs = 0;
     };
     enum class Transfer { Write, Read };
+    // The command and reply of the exchange on an opened device, to tell stale bytes.
+    struct Talk {
+        QString portName;
+        QByteArray command;
+        QByteArray reply;
+        bool replied = false;
+    };
 
     std::shared_ptr<UsbDevice> DeviceOf(int handle);
     bool Logging() const { return m_log && m_log->IsOpen(); }
@@ -61,6 +76,12 @@ private:
     // The record of a finished exchange (its time: up to the end of its last transfer); false
     // when nothing moved and nothing failed.
     bool Finish(Exchange& exchange, ExchangeRecord& record) const;
+    // Notes a write's bytes; true when the device's last exchange gave up (the caller drains).
+    bool StartsAfterGivingUp(int handle, const QByteArray& data);
+    // Drops whole value replies for other ids from the start of a read's bytes; the count left.
+    int DropStale(int handle, char* buffer, int count);
+    void NoteRead(int handle, QByteArrayView bytes, UsbStatus status);
+    void LogStale(int handle, const QByteArray& stale);
 
     UsbBus& m_bus;
     mutable std::mutex m_mutex;
@@ -73,6 +94,11 @@ private:
     Clock* m_clock = nullptr;
     QString m_route;
     std::map<int, Exchange> m_exchanges;
+
+    std::unique_ptr<Clock> m_systemClock;
+    Clock& m_waitClock;
+    std::map<int, Talk> m_talks;
+    std::set<QString> m_gaveUp;  // devices whose last exchange ended before its reply came
 };
 
 }  // namespace ps

@@ -47,6 +47,26 @@ TEST_F(TcpServerTest, ServesSeveralConnectionsOneAfterAnother) {
     EXPECT_EQ(server->AcceptedCount(), 5);
 }
 
+// A printer that takes one connection at a time (--connections 1): a second host's connection
+// is made by the system, but its commands are served only once the first host has left.
+TEST_F(TcpServerTest, OneConnectionAtATimeMakesTheNextHostWait) {
+    TcpServer single(*printer);
+    single.SetMaxClients(1);
+    ASSERT_TRUE(single.Listen(QStringLiteral("127.0.0.1"), 0));
+    single.Start();
+    Client first(single.Port());
+    ASSERT_EQ(PageReadReply(first).size(), kReplySize);
+    Client second(single.Port());
+    ASSERT_TRUE(second.Connected());
+    ASSERT_TRUE(second.Send(Hex("1B 1D 1E 05 03 02 30 31 1B 1D 1F")));
+    EXPECT_EQ(PageReadReply(first).size(), kReplySize);  // the first is still served alone
+    EXPECT_EQ(single.AcceptedCount(), 1);
+    first.Close();
+    EXPECT_EQ(second.Read(kReplySize).size(), kReplySize);
+    EXPECT_EQ(single.AcceptedCount(), 2);
+    single.Stop();
+}
+
 TEST_F(TcpServerTest, SurvivesAClientThatLeavesInTheMiddleOfACommand) {
     {
         Client quitter(server->Port());

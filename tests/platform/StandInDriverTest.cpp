@@ -19,6 +19,8 @@
 #include "support/LoopbackListener.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
@@ -56,8 +58,8 @@ private:
 
 // One exchange through the channel's block, as the program makes it; the reply, or nullopt when
 // the driver reports a failure.
-std::optional<QByteArray> ExchangeThroughBlock(StandInDriver& driver, PosixSharedMemory& memory, const QByteArray& command,
-                                               qsizetype wanted) {
+std::optional<QByteArray> ExchangeThroughBlock(StandInDriver& driver, PosixSharedMemory& memory,
+                                               const QByteArray& command, qsizetype wanted) {
     const QString name = QStringLiteral("Session\\%1\\QYPRW_APP1").arg(memory.SessionId());
     std::optional<QByteArray> reply;
     {
@@ -94,9 +96,10 @@ protected:
     OnePrinter spooler{QStringLiteral("SOCKET://127.0.0.1:%1").arg(printer.Port())};
     LinuxDeviceTransport transport;
     PosixSharedMemory memory;
-    StandInDriver driver{spooler, &transport, nullptr, memory,
-                         StandInDriver::Timing{.writeTimeoutMs = kArrivalMs, .replyTimeoutMs = kArrivalMs, .quietMs = 50,
-                                               .lingerMs = 60000}};
+    StandInDriver driver{
+        spooler, &transport, nullptr, memory,
+        StandInDriver::Timing{
+            .writeTimeoutMs = kArrivalMs, .replyTimeoutMs = kArrivalMs, .quietMs = 50, .lingerMs = 60000}};
 };
 
 // A file request answered with a header, and the image a moment later, as its own transfer.
@@ -111,6 +114,20 @@ TEST_F(StandInDriverSocket, BytesSentAfterAnExchangeReachTheNextOne) {
     EXPECT_EQ(printer.ReadAtLeast(4, kArrivalMs), QByteArray("PING"));
 }
 
+// The program's work on the printer is done: the kept connection closes at once, not after the
+// linger time (a minute here), so a printer that takes one connection at a time is free.
+TEST_F(StandInDriverSocket, AConnectionClosesAsSoonAsThePrintersWorkIsDone) {
+    std::thread answer = Answer("ONE", "1");
+    EXPECT_EQ(Exchange("ONE", 10), QByteArray("1"));
+    answer.join();
+    driver.EndWork(QStringLiteral("other printer"));  // not this one's
+    driver.EndWork(QStringLiteral("P"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(printer.ReadUntilClosed(kArrivalMs), QByteArray());
+    EXPECT_LT(timer.elapsed(), kArrivalMs);  // closed, not given up on
+}
+
 TEST_F(StandInDriverSocket, AConnectionThePrinterClosedIsReplacedByANewOne) {
     std::thread first = Answer("ONE", "1");
     EXPECT_EQ(Exchange("ONE", 10), QByteArray("1"));
@@ -122,7 +139,39 @@ TEST_F(StandInDriverSocket, AConnectionThePrinterClosedIsReplacedByANewOne) {
     second.join();
 }
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }
+// Bytes a printer sends after the exchange that asked for them gave up waiting are not the next
+// command's reply: they are taken out before it goes, and logged as stale.
+TEST_F(StandInDriverSocket, BytesLeftByAnExchangeThatGaveUpAreDiscardedBeforeTheNextCommand) {
+    QTemporaryDir dir;
+    ExchangeLog log([](const QString&) {});
+    ASSERT_TRUE(log.Open(dir.filePath(QStringLiteral("log.jsonl"))));
+    StandInDriver impatient{
+        spooler, &transport, nullptr, memory,
+        StandInDriver::Timing{.writeTimeoutMs = kArrivalMs, .replyTimeoutMs = 50, .lingerMs = 60000}};
+    impatient.SetExchangeLog(&log);
+    std::thread answer = Answer("ONE", QByteArray());  // takes the command, answers nothing yet
+    EXPECT_EQ(ExchangeThroughBlock(impatient, memory, "ONE", 10), std::nullopt);
+    answer.join();
+    ASSERT_TRUE(printer.Send("LATE"));  // on loopback, in the driver's socket once sent
+    std::thread second([this] {
+        if (printer.ReadAtLeast(3, kArrivalMs) == "TWO") printer.Send("2");
+    });
+    EXPECT_EQ(ExchangeThroughBlock(impatient, memory, "TWO", 10), QByteArray("2"));
+    second.join();
+    log.Close();
+    QFile file(dir.filePath(QStringLiteral("log.jsonl")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains("\"outcome\":\"time-out\"")) << lines[0].constData();
+    EXPECT_TRUE(lines[1].contains("\"outcome\":\"stale\"") && lines[1].contains("\"replyHex\":\"4C 41 54 45\""))
+        << lines[1].constData();
+    EXPECT_TRUE(lines[2].contains("\"replyHex\":\"32\"")) << lines[2].constData();
+}
+
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text));
+}
 
 // The emulated printer on its TCP server and on a serial line (a pseudo-terminal at 9600 baud).
 class StandInDriverEmulator : public testing::TestWithParam<bool> {
@@ -138,7 +187,8 @@ protected:
         }
         profile.AddBuiltInItems();
         printer = std::make_unique<ps::emu::VirtualPrinter>(profile, clock);
-        // The three-byte value is the frame's own tail: only the reply's layout tells where it ends.
+        // The three-byte value is the frame's own tail: only the reply's layout tells where it
+        // ends.
         printer->Modify([](ps::emu::PrinterState& state) {
             state.values[0x30] = 3;
             state.values[0x31] = 660;
@@ -196,7 +246,8 @@ TEST_P(StandInDriverEmulator, NoReplyIsCutHoweverSlowlyItsBytesCome) {
                   Hex("1B1D1E 0503 01 32 03 1B1D1F 1B1D1F"))
             << paceMs;
         // A set command wants no reply, and the next read finds the new value.
-        EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex("1B1D1E 0501 1B1D1F 1B1D1E 01 30 07 1B1D1F 1B1D1E 0502 1B1D1F"), 0),
+        EXPECT_EQ(ExchangeThroughBlock(driver, memory,
+                                       Hex("1B1D1E 0501 1B1D1F 1B1D1E 01 30 07 1B1D1F 1B1D1E 0502 1B1D1F"), 0),
                   QByteArray());
         EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex("1B1D1E 0503 01 30 1B1D1F"), 64),
                   Hex("1B1D1E 0503 01 30 01 07 1B1D1F"))
@@ -213,6 +264,34 @@ TEST_P(StandInDriverEmulator, AWholeReplyEndsTheExchangeWithoutWaitingForSilence
     timer.start();
     EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex(kPageRead), 4096), Hex(kPageReply));
     EXPECT_LT(timer.elapsed(), 30000);
+}
+
+// A page reply that comes after its read gave up, while the next read waits: it is not taken as
+// that read's reply (its first entry would pass for the item's value), and the reply that does
+// answer is still awaited and taken.
+TEST_P(StandInDriverEmulator, ALateReplyIsNeverTheNextReadsReply) {
+    StandInDriver& driver = Driver(StandInDriver::Timing{.replyTimeoutMs = 400});
+    ps::emu::FaultPlan plan;
+    plan.replyDelayMs = 600;
+    plan.count = 1;  // only the page read's reply comes late
+    printer->SetFaults(plan);
+    EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex(kPageRead), 4096), std::nullopt);
+    EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex("1B1D1E 0503 01 32 1B1D1F"), 64),
+              Hex("1B1D1E 0503 01 32 03 1B1D1F 1B1D1F"));
+    // Later, the line holds nothing more: the next read gets its own reply at once.
+    EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex("1B1D1E 0503 01 31 1B1D1F"), 64),
+              Hex("1B1D1E 0503 01 31 02 9402 1B1D1F"));
+}
+
+// Every reply comes after the read has given up: no read takes an earlier one's reply.
+TEST_P(StandInDriverEmulator, WhenEveryReplyIsLateEveryReadFails) {
+    StandInDriver& driver = Driver(StandInDriver::Timing{.replyTimeoutMs = 150});
+    ps::emu::FaultPlan plan;
+    plan.replyDelayMs = 250;
+    printer->SetFaults(plan);
+    EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex(kPageRead), 4096), std::nullopt);
+    for (const char* item : {"1B1D1E 0503 01 30 1B1D1F", "1B1D1E 0503 01 31 1B1D1F"})
+        EXPECT_EQ(ExchangeThroughBlock(driver, memory, Hex(item), 64), std::nullopt) << item;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, StandInDriverEmulator, testing::Values(false, true),
@@ -256,6 +335,31 @@ TEST(LingeringConnections, KeptForTheLingerTimeThenClosed) {
     EXPECT_EQ(open, 1);
     EXPECT_NE(kept.Take(QStringLiteral("A")), nullptr);
     EXPECT_EQ(open, 0);
+}
+
+// Work over many printers holds a bounded number of connections: past the most kept, the longest
+// idle one is closed; a printer whose work is done has its connection closed at once.
+TEST(LingeringConnections, AtMostSoManyAreKeptAndADonePrintersIsClosed) {
+    FakeClock clock;
+    int open = 0;
+    constexpr int kMost = 16;
+    LingeringConnections kept(clock, 60000, kMost);
+    const int ports = kMost + 8;
+    for (int i = 0; i < ports; ++i) {
+        kept.Keep(QStringLiteral("P%1").arg(i), std::make_unique<CountedConnection>(open));
+        clock.Advance(1);
+    }
+    EXPECT_EQ(kept.Count(), kMost);
+    EXPECT_EQ(open, kMost);
+    EXPECT_EQ(kept.Take(QStringLiteral("P7")), nullptr);  // among the longest idle
+    // Keeping a port's connection again replaces it and closes none of the others.
+    kept.Keep(QStringLiteral("P8"), std::make_unique<CountedConnection>(open));
+    EXPECT_EQ(open, kMost);
+    kept.Close(QStringLiteral("P%1").arg(ports - 1));
+    EXPECT_EQ(open, kMost - 1);
+    EXPECT_EQ(kept.Take(QStringLiteral("P%1").arg(ports - 1)), nullptr);
+    kept.Close(QStringLiteral("unknown"));
+    EXPECT_NE(kept.Take(QStringLiteral("P8")), nullptr);
 }
 
 TEST(LingeringConnections, ClosedConnectionsAndNoLingerTimeKeepNothing) {

@@ -305,5 +305,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsbPortLibraryLogOutcomeTest,
                                          LogCase{"read failed", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{0, UsbStatus::Failed}, "refused", 10, 0},
                                          LogCase{"device does not open", std::nullopt, std::nullopt, "refused", 0, 0}));
 
+
+// A USB printer keeps a reply that came after its exchange gave up waiting, for whoever reads
+// next. The next exchange is not misled by it: when the reply is there before the next command
+// goes out, it is taken out first; when it comes while the next read waits, it is dropped and the
+// answer still awaited. Either way the log shows it as stale.
+class UsbPortLibraryLateReplyTest : public testing::TestWithParam<bool> {};
+
+TEST_P(UsbPortLibraryLateReplyTest, AReplyThatCameTooLateIsNeverTheNextOnesReply) {
+    const bool thereBeforeTheNextCommand = GetParam();
+    UsbEmulatorRig rig;
+    UsbExchangeLog logged;
+    UsbPortLibrary ports(rig.bus, &rig.printerClock);
+    ports.SetExchangeLog(&logged.log, &rig.printerClock, QStringLiteral("usb"));
+    emu::FaultPlan plan;
+    plan.replyDelayMs = 500;
+    plan.count = 1;
+    rig.printers.front()->SetFaults(plan);
+    ports.USBPrintRefresh();
+    const QByteArray pageRead = QByteArray::fromHex("1b1d1e 0503 02 24 4f 1b1d1f");
+    const QByteArray itemRead = QByteArray::fromHex("1b1d1e 0503 01 50 1b1d1f");
+    char reply[256];
+
+    int handle = ports.OpenPrinterUSBPort(1);
+    ASSERT_EQ(ports.WritePort(handle, pageRead, 2000), pageRead.size());
+    EXPECT_EQ(ports.ReadPort(handle, reply, sizeof reply, 300).count, 0);  // gives up at 300 ms
+    ports.CloseUSBPort(handle);
+    if (thereBeforeTheNextCommand) rig.printerClock.Advance(300);
+
+    handle = ports.OpenPrinterUSBPort(1);
+    ASSERT_EQ(ports.WritePort(handle, itemRead, 2000), itemRead.size());
+    const PortRead read = ports.ReadPort(handle, reply, sizeof reply, 2000);
+    ports.CloseUSBPort(handle);
+    ASSERT_GT(read.count, 6);
+    EXPECT_EQ(QByteArray(reply, 7), QByteArray::fromHex("1b1d1e 0503 01 50")) << QByteArray(reply, read.count).toHex(' ').constData();
+
+    QStringList outcomes;
+    for (const QJsonObject& line : logged.Lines()) outcomes << line.value(QStringLiteral("outcome")).toString();
+    EXPECT_EQ(outcomes, (QStringList{QStringLiteral("time-out"), QStringLiteral("stale"), QStringLiteral("reply")}));
+    EXPECT_TRUE(logged.Lines().value(1).value(QStringLiteral("replyHex")).toString().startsWith(QStringLiteral("1B 1D 1E 05 03 02 24")));
+}
+
+INSTANTIATE_TEST_SUITE_P(When, UsbPortLibraryLateReplyTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& before) {
+                             return before.param ? "ThereBeforeTheNextCommand" : "ComingDuringTheNextRead";
+                         });
+
 }  // namespace
 }  // namespace ps::test

@@ -4,6 +4,9 @@
 #include "backends/linux/LinuxDeviceTransportOpen.h"
 #include "backends/linux/LinuxDeviceTransportPort.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace ps {
@@ -66,6 +69,13 @@ std::unique_ptr<DeviceConnection> LinuxDeviceTransport::Connect(const QString& p
         }
     }
     return nullptr;
+}
+
+int KeptConnectionsLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 128;
+    return static_cast<int>(std::clamp<rlim_t>(limit.rlim_cur / 8, 8, 128));
 }
 
 }  // namespace ps

@@ -22,6 +22,11 @@ private:
     int m_connectTimeoutMs;
 };
 
+// How many device connections may stay open between exchanges: an eighth of the descriptors this
+// process may open (RLIMIT_NOFILE), from 8 to 128, so that work over many printers never runs
+// out of them.
+int KeptConnectionsLimit();
+
 // Writes the bytes straight to a port path: DOS names LPTn and COMn are the devices
 // /dev/lp(n-1) and /dev/ttyS(n-1) and must exist; other paths are files, created or truncated.
 bool WritePortFile(const QByteArray& data, const QString& portPath);

@@ -4,8 +4,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,11 +31,16 @@ private:
 // POSIX names are one component starting with '/': the block name (which holds backslashes)
 // is hashed; the user id keeps users apart in the shared /dev/shm, and the process and thread
 // ids keep concurrent exchanges apart.
+QByteArray UserPrefix() { return "printer-settings-" + QByteArray::number(::getuid()) + "-"; }
+
 QByteArray PosixName(const QString& name) {
     const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(24);
-    return "/printer-settings-" + QByteArray::number(::getuid()) + "-" + QByteArray::number(::getpid()) + "-" +
+    return "/" + UserPrefix() + QByteArray::number(::getpid()) + "-" +
            QByteArray::number(static_cast<qint64>(::gettid())) + "-" + hash;
 }
+
+// Whether a process of that id runs (one of another user's counts: it cannot be signalled).
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 }  // namespace
 
@@ -62,6 +70,29 @@ std::unique_ptr<SharedBlock> PosixSharedMemory::Open(const QString& name, qsizet
 }
 
 void PosixSharedMemory::Remove(const QString& name) { ::shm_unlink(PosixName(name).constData()); }
+
+int PosixSharedMemory::RemoveLeftovers(const QString& folder) {
+    const QByteArray prefix = UserPrefix();
+    int removed = 0;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) return 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix)) continue;
+        // printer-settings-UID-PID-TID-HASH
+        bool ok = false;
+        const qint64 pid = name.mid(prefix.size()).split('-').value(0).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == ::getpid() || pid > std::numeric_limits<pid_t>::max()) continue;
+        if (ProcessRuns(static_cast<pid_t>(pid))) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 int PosixSharedMemory::SessionId() const {
     const pid_t sid = ::getsid(0);
