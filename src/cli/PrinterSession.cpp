@@ -1,5 +1,6 @@
 #include "cli/PrinterSession.h"
 
+#include "comm/DriverChannel.h"
 #include "platform/Environment.h"
 #include "platform/PortKind.h"
 #include "platform/Spooler.h"
@@ -17,7 +18,12 @@ SpoolerContext::SpoolerContext(const Services& services)
 }
 
 PrinterSession::PrinterSession(const Services& services) : m_services(services) {}
-PrinterSession::~PrinterSession() = default;
+// The command is done with the printer: a connection the driver kept for it is closed now, so a
+// printer that takes one connection at a time is free and a run over many printers holds no
+// more connections than it works with.
+PrinterSession::~PrinterSession() {
+    if (m_context) EndDriverWork(*m_context, m_context->printerName);
+}
 
 std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, const QString& printerName, Exit& exit,
                                                      QString& error, MenuAsk ask, MenuLookupResult* lookup) {
