@@ -93,8 +93,12 @@ Delivery DriverWriteAndRead(AppContext& context, const QString& printerName, con
     if (copy > 0) std::memcpy(reply.data(), data + b::kData, static_cast<size_t>(copy));
     replyLength = copy;
     if (!answer) return NoAnswer::NotDelivered;
-    if ((*answer & 0xFF) == 0) return wanted > 0 ? NoAnswer::TimedOut : NoAnswer::NotDelivered;
-    return Delivered{};
+    if ((*answer & 0xFF) != 0) return Delivered{};
+    switch (driver_answer::ReasonOf(*answer)) {
+        case driver_answer::kNotDelivered: return NoAnswer::NotDelivered;
+        case driver_answer::kNoReply: return NoAnswer::TimedOut;
+        default: return wanted > 0 ? NoAnswer::TimedOut : NoAnswer::NotDelivered;  // a driver that does not say
+    }
 }
 
 void EndDriverWork(AppContext& context, const QString& printerName) {

@@ -11,7 +11,7 @@ QString NoAnswerText(NoAnswer why) {
         case NoAnswer::NoMenu: return QStringLiteral("has no menu loaded");
         case NoAnswer::BadCommand: return QStringLiteral("was not asked: the menu's command cannot be sent");
         case NoAnswer::NoDevice: return QStringLiteral("has no USB device of its port's name");
-        case NoAnswer::NotDelivered: return QStringLiteral("did not take the command");
+        case NoAnswer::NotDelivered: return QStringLiteral("could not be reached: the command did not go out");
         case NoAnswer::TimedOut: return QStringLiteral("did not answer in time");
         case NoAnswer::WrongReply: return QStringLiteral("did not answer properly (a reply to another request)");
         case NoAnswer::ShortReply: return QStringLiteral("did not answer properly (the reply is cut short)");

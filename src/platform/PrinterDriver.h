@@ -19,6 +19,15 @@ public:
     virtual void EndWork(const QString& printerName) { (void)printerName; }
 };
 
+// The driver's answer: the lowest byte non-zero for success. Our own driver also says in the
+// second byte why an exchange failed (a driver that does not leaves it 0: not said).
+namespace driver_answer {
+inline constexpr std::uint32_t kSuccess = 1;
+inline constexpr std::uint32_t kNotDelivered = 1u << 8;  // the printer could not be reached or written to
+inline constexpr std::uint32_t kNoReply = 2u << 8;       // the command went out; no reply came in time
+inline constexpr std::uint32_t ReasonOf(std::uint32_t answer) { return answer & 0xFF00u; }
+}  // namespace driver_answer
+
 // The block that carries one exchange: 64 KiB, integers 32-bit little-endian.
 namespace driver_block {
 inline constexpr qsizetype kSize = 65536;

@@ -88,9 +88,11 @@ std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerNam
         if (!reply) record.note = trouble.why;
         m_log->Write(record);
     }
-    // A command that wanted a reply and got none has failed.
-    const bool success = reply.has_value() && (wanted == 0 || !bytes.isEmpty());
-    return success ? 1u : 0u;
+    // A command that wanted a reply and got none has failed; the answer says which way.
+    namespace a = driver_answer;
+    if (!reply) return trouble.failed ? a::kNoReply : a::kNotDelivered;
+    if (wanted > 0 && bytes.isEmpty()) return a::kNoReply;
+    return a::kSuccess;
 }
 
 void StandInDriver::EndWork(const QString& printerName) {

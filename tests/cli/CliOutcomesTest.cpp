@@ -103,3 +103,33 @@ INSTANTIATE_TEST_SUITE_P(Faults, CliOutcomes,
 
 }  // namespace
 }  // namespace ps::test
+
+namespace ps::test {
+namespace {
+
+// A printer that refuses the connection is said to be out of reach, not to be slow to answer.
+TEST(CliOutcomes, ARefusedConnectionIsNamedAsSuch) {
+    NetCliRig net(1);
+    // The queue's port moves to one nothing listens on (port 1 is no service here).
+    QFile ini(net.dir.filePath(QStringLiteral("printers.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QByteArray text = ini.readAll();
+    ini.close();
+    text.replace(QByteArray("Port=SOCKET://127.0.0.1:") + QByteArray::number(net.servers.front()->Port()),
+                 "Port=SOCKET://127.0.0.1:1");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text);
+    ini.close();
+    const QString log = net.dir.filePath(QStringLiteral("log.jsonl"));
+    const CliRun run = net({QStringLiteral("get"), QStringLiteral("Net1"), QStringLiteral("BlackMark"),
+                            QStringLiteral("--log"), log});
+    EXPECT_EQ(run.exit, 5) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("could not be reached"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("in time"))) << run.err.toStdString();
+    const QStringList outcomes = LoggedOutcomes(log);
+    ASSERT_FALSE(outcomes.isEmpty());
+    EXPECT_EQ(outcomes.last(), QStringLiteral("refused"));
+}
+
+}  // namespace
+}  // namespace ps::test
