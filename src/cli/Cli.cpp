@@ -27,7 +27,7 @@ const char kExitCodes[] =
     "  2  bad usage or input (an unknown item, a value the item does not allow, a damaged file)\n"
     "  3  printer not found or offline\n"
     "  4  the profile does not fit the printer (another model, or a clone without --clone)\n"
-    "  5  communication failure\n";
+    "  5  communication failure: no answer, no answer in time, or not a proper one\n";
 
 // A tool's command is named by the tool table.
 QString ToolVerb(const char* dialogClass) {
