@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace ps::test {
 
@@ -23,8 +24,23 @@ public:
     // CUPS tools missing, not running as root).
     static QString UnavailableReason();
 
+    // A queue written into the configuration before cupsd starts: hundreds of them come up
+    // in the time lpadmin takes for a few. Raw, enabled, accepting, with a minimal driver
+    // description naming makeAndModel (as AddQueue makes).
+    struct Queue {
+        QString name;
+        QString deviceUri;
+        QString makeAndModel;
+    };
+    struct Options {
+        std::vector<Queue> queues;
+        // Every request in the access log, so that a run's requests can be counted.
+        bool logEveryRequest = false;
+    };
+
     // nullptr with a message (including the scheduler's error log) when it did not come up.
     static std::unique_ptr<CupsServer> Start(QString* error);
+    static std::unique_ptr<CupsServer> Start(const Options& options, QString* error);
 
     ~CupsServer();
     CupsServer(const CupsServer&) = delete;
@@ -45,10 +61,15 @@ public:
     bool Reject(const QString& name, QString* error);
 
     QString ErrorLog() const;
+    // The lines of the access log so far (with logEveryRequest, one per request).
+    qint64 AccessLogLines() const;
+    // The scheduler's processor time so far (user and system), in milliseconds.
+    qint64 CpuMs() const;
 
 private:
     CupsServer() = default;
-    bool Launch(quint16 port, QString* error);
+    bool Launch(quint16 port, const Options& options, QString* error);
+    bool WriteQueues(const std::vector<Queue>& queues);
     bool WaitUntilRunning();
     bool RunTool(const QString& tool, const QStringList& arguments, QString* error) const;
     QString Root(const QString& relative) const;
