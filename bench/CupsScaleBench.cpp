@@ -62,7 +62,8 @@ struct Server {
                 port = servers.back()->Port();
                 names << QStringLiteral("Q%1").arg(i);
             }
-            options.queues.push_back({QStringLiteral("Q%1").arg(i), QStringLiteral("socket://127.0.0.1:%1").arg(port),
+            options.queues.push_back({QStringLiteral("Q%1").arg(i),
+                                      QStringLiteral("socket://127.0.0.1:%1").arg(port),
                                       QStringLiteral("Quillory TX-300")});
         }
         cups = ps::test::CupsServer::Start(options, &error);
@@ -70,7 +71,8 @@ struct Server {
         QFile::copy(kMenu, home.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat")));
     }
     ~Server() {
-        for (auto& server : servers) server->Stop();
+        for (auto& server : servers)
+            server->Stop();
     }
 
     // Runs printer-settings-cli; its standard output in *out.
@@ -79,21 +81,24 @@ struct Server {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"), QStringLiteral("cups"));
         env.insert(QStringLiteral("PRINTER_SETTINGS_USB"), QStringLiteral("emulator"));
-        env.insert(QStringLiteral("PRINTER_SETTINGS_DRIVERS"), home.filePath(QStringLiteral("drivers")));
+        env.insert(QStringLiteral("PRINTER_SETTINGS_DRIVERS"),
+                   home.filePath(QStringLiteral("drivers")));
         env.insert(QStringLiteral("PRINTER_SETTINGS_LANG"), QStringLiteral("EN"));
         env.insert(QStringLiteral("CUPS_SERVER"), cups->Address());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         program.setProcessEnvironment(env);
-        const QString cli = qEnvironmentVariable("PS_BENCH_CLI", QStringLiteral(PS_BIN_DIR "/printer-settings-cli"));
+        const QString cli = qEnvironmentVariable(
+            "PS_BENCH_CLI", QStringLiteral(PS_BIN_DIR "/printer-settings-cli"));
         program.start(cli, arguments);
         if (!program.waitForFinished(kRunTimeoutMs)) {
             program.kill();
             program.waitForFinished();
             return -1;
         }
-        if (out) *out = QString::fromUtf8(program.readAllStandardOutput());
+        if (out)
+            *out = QString::fromUtf8(program.readAllStandardOutput());
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
@@ -116,7 +121,8 @@ Server* TheServer(benchmark::State& state) {
         server = new Server;  // kept to the end of the program: both benchmarks use it
     }
     if (!server->cups) {
-        state.SkipWithError((QStringLiteral("cupsd did not start: ") + server->error).toStdString().c_str());
+        state.SkipWithError(
+            (QStringLiteral("cupsd did not start: ") + server->error).toStdString().c_str());
         return nullptr;
     }
     return server;
@@ -124,7 +130,8 @@ Server* TheServer(benchmark::State& state) {
 
 // The scheduler's requests and processor time over a run.
 struct CupsCost {
-    explicit CupsCost(const ps::test::CupsServer& cups) : m_cups(cups), m_requests(cups.AccessLogLines()), m_cpuMs(cups.CpuMs()) {}
+    explicit CupsCost(const ps::test::CupsServer& cups)
+        : m_cups(cups), m_requests(cups.AccessLogLines()), m_cpuMs(cups.CpuMs()) {}
     void Add() {
         requests += m_cups.AccessLogLines() - m_requests;
         cpuMs += m_cups.CpuMs() - m_cpuMs;
@@ -138,7 +145,8 @@ struct CupsCost {
 
 void BM_ListAt250Queues(benchmark::State& state) {
     Server* server = TheServer(state);
-    if (!server) return;
+    if (!server)
+        return;
     qint64 requests = 0;
     qint64 cpuMs = 0;
     for (auto _ : state) {
@@ -151,29 +159,42 @@ void BM_ListAt250Queues(benchmark::State& state) {
         cost.Add();
         requests += cost.requests;
         cpuMs += cost.cpuMs;
-        const qsizetype listed = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("printers")).toArray().size();
-        if (listed != kQueues) state.SkipWithError("not every queue listed");
+        const qsizetype listed = QJsonDocument::fromJson(text.toUtf8())
+                                     .object()
+                                     .value(QStringLiteral("printers"))
+                                     .toArray()
+                                     .size();
+        if (listed != kQueues)
+            state.SkipWithError("not every queue listed");
     }
-    state.counters["cups_requests"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
-    state.counters["cups_cpu_ms"] = benchmark::Counter(static_cast<double>(cpuMs), benchmark::Counter::kAvgIterations);
+    state.counters["cups_requests"] =
+        benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
+    state.counters["cups_cpu_ms"] =
+        benchmark::Counter(static_cast<double>(cpuMs), benchmark::Counter::kAvgIterations);
 }
 
 // Two profiles of 30 items: the printers' own values (a) and the same with 10 items changed (b).
 bool MakeProfiles(Server& server, QString& a, QString& b) {
     QString text;
-    if (server.Run({QStringLiteral("backup"), QStringLiteral("Q1"), QStringLiteral("--json")}, &text) != 0) return false;
-    QJsonObject profile = QJsonDocument::fromJson(text.toUtf8()).object();
-    QJsonArray items = profile.value(QStringLiteral("items")).toArray();
-    while (items.size() > kProfileItems) items.removeLast();
-    if (server.Run({QStringLiteral("items"), QStringLiteral("Q1"), QStringLiteral("--page"), QStringLiteral("all"), QStringLiteral("--json")},
+    if (server.Run({QStringLiteral("backup"), QStringLiteral("Q1"), QStringLiteral("--json")},
                    &text) != 0)
         return false;
-    const QJsonArray menu = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("items")).toArray();
+    QJsonObject profile = QJsonDocument::fromJson(text.toUtf8()).object();
+    QJsonArray items = profile.value(QStringLiteral("items")).toArray();
+    while (items.size() > kProfileItems)
+        items.removeLast();
+    if (server.Run({QStringLiteral("items"), QStringLiteral("Q1"), QStringLiteral("--page"),
+                    QStringLiteral("all"), QStringLiteral("--json")},
+                   &text) != 0)
+        return false;
+    const QJsonArray menu =
+        QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("items")).toArray();
     profile.insert(QStringLiteral("items"), items);
     a = server.home.filePath(QStringLiteral("a.json"));
     b = server.home.filePath(QStringLiteral("b.json"));
     QFile fa(a);
-    if (!fa.open(QIODevice::WriteOnly)) return false;
+    if (!fa.open(QIODevice::WriteOnly))
+        return false;
     fa.write(QJsonDocument(profile).toJson());
     fa.close();
     int changed = 0;
@@ -181,10 +202,13 @@ bool MakeProfiles(Server& server, QString& a, QString& b) {
         QJsonObject item = items.at(i).toObject();
         for (const QJsonValue& entry : menu) {
             const QJsonObject m = entry.toObject();
-            if (m.value(QStringLiteral("name")) != item.value(QStringLiteral("name")) || m.value(QStringLiteral("flags")).toBool()) continue;
+            if (m.value(QStringLiteral("name")) != item.value(QStringLiteral("name")) ||
+                m.value(QStringLiteral("flags")).toBool())
+                continue;
             for (const QJsonValue& v : m.value(QStringLiteral("values")).toArray()) {
                 const int value = v.toObject().value(QStringLiteral("value")).toInt();
-                if (value == item.value(QStringLiteral("value")).toInt()) continue;
+                if (value == item.value(QStringLiteral("value")).toInt())
+                    continue;
                 item.insert(QStringLiteral("value"), value);
                 items.replace(i, item);
                 ++changed;
@@ -195,14 +219,16 @@ bool MakeProfiles(Server& server, QString& a, QString& b) {
     }
     profile.insert(QStringLiteral("items"), items);
     QFile fb(b);
-    if (!fb.open(QIODevice::WriteOnly)) return false;
+    if (!fb.open(QIODevice::WriteOnly))
+        return false;
     fb.write(QJsonDocument(profile).toJson());
     return changed == kDiffering;
 }
 
 void BM_ApplyTo200Of250Queues(benchmark::State& state) {
     Server* server = TheServer(state);
-    if (!server) return;
+    if (!server)
+        return;
     QString a;
     QString b;
     if (!MakeProfiles(*server, a, b)) {
@@ -217,8 +243,9 @@ void BM_ApplyTo200Of250Queues(benchmark::State& state) {
     for (auto _ : state) {
         CupsCost cost(*server->cups);
         QString text;
-        const QStringList arguments = QStringList{QStringLiteral("apply"), toB ? b : a} + server->names +
-                                      QStringList{QStringLiteral("--jobs"), QString::number(kJobs), QStringLiteral("--json")};
+        const QStringList arguments =
+            QStringList{QStringLiteral("apply"), toB ? b : a} + server->names +
+            QStringList{QStringLiteral("--jobs"), QString::number(kJobs), QStringLiteral("--json")};
         if (server->Run(arguments, &text) != 0) {
             state.SkipWithError("apply did not confirm every change");
             return;
@@ -226,18 +253,25 @@ void BM_ApplyTo200Of250Queues(benchmark::State& state) {
         cost.Add();
         requests += cost.requests;
         cpuMs += cost.cpuMs;
-        const QJsonArray printers = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("printers")).toArray();
-        if (printers.size() != kPrinters) state.SkipWithError("not every printer reported");
+        const QJsonArray printers = QJsonDocument::fromJson(text.toUtf8())
+                                        .object()
+                                        .value(QStringLiteral("printers"))
+                                        .toArray();
+        if (printers.size() != kPrinters)
+            state.SkipWithError("not every printer reported");
         for (const QJsonValue& p : printers) {
-            if (p.toObject().value(QStringLiteral("verified")).toInt() != kDiffering) state.SkipWithError("not 10 items changed");
+            if (p.toObject().value(QStringLiteral("verified")).toInt() != kDiffering)
+                state.SkipWithError("not 10 items changed");
             perPrinterMs += p.toObject().value(QStringLiteral("elapsedMs")).toDouble();
         }
         runs += static_cast<int>(printers.size());
         toB = !toB;
     }
     state.counters["per_printer_ms"] = runs ? perPrinterMs / runs : 0;
-    state.counters["cups_requests"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
-    state.counters["cups_cpu_ms"] = benchmark::Counter(static_cast<double>(cpuMs), benchmark::Counter::kAvgIterations);
+    state.counters["cups_requests"] =
+        benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
+    state.counters["cups_cpu_ms"] =
+        benchmark::Counter(static_cast<double>(cpuMs), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_ListAt250Queues)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -224,9 +224,15 @@ QString CupsServer::ErrorLog() const {
                                          : QString();
 }
 
-qint64 CupsServer::AccessLogLines() const {
+QStringList CupsServer::AccessLog() const {
     QFile log(Root(QStringLiteral("log/access_log")));
-    return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+qint64 CupsServer::AccessLogLines() const {
+    return AccessLog().size();
 }
 
 qint64 CupsServer::CpuMs() const {

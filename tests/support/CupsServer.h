@@ -61,7 +61,9 @@ public:
     bool Reject(const QString& name, QString* error);
 
     QString ErrorLog() const;
-    // The lines of the access log so far (with logEveryRequest, one per request).
+    // The access log so far (with logEveryRequest, one line per request, naming its operation)
+    // and its lines.
+    QStringList AccessLog() const;
     qint64 AccessLogLines() const;
     // The scheduler's processor time so far (user and system), in milliseconds.
     qint64 CpuMs() const;
