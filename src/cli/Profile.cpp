@@ -136,6 +136,11 @@ bool SaveWhole(const QString& path, const QByteArray& data, QString& error) {
     return false;
 }
 
+bool IsStandardOutput(const QString& path) {
+    return path == QLatin1String("-") || path == QLatin1String("/dev/stdout") || path == QLatin1String("/dev/fd/1") ||
+           path == QLatin1String("/proc/self/fd/1");
+}
+
 Identity ReadIdentity(PrinterSession& session) {
     Identity identity;
     const TTagSections& globals = session.Menu().GlobalInfos();
