@@ -1,7 +1,10 @@
 #include "checker/MenuReport.h"
 
 #include "protocol/Command.h"
+#include "menu/IniFile.h"
 #include "menu/Scheme.h"
+
+#include <QFile>
 
 #include <QTextStream>
 
@@ -65,6 +68,15 @@ QString MenuReport(const TSchemeOptions2& menu) {
         }
     }
     return out;
+}
+
+QString WhyNoMenu(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return in.errorString();
+    const IniFile ini = IniFile::FromBytes(in.readAll());
+    for (const char* section : {"GlobalSettings", "BaseSection", "AdvanceSection", "MaintenanceSection"})
+        if (ini.SectionExists(QLatin1String(section))) return {};
+    return QStringLiteral("no menu file: it has no [GlobalSettings] section and no item list");
 }
 
 }  // namespace ps
