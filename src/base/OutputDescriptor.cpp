@@ -67,6 +67,8 @@ std::unique_ptr<OutputDescriptor> OutputDescriptor::Open(const QString& path,
         flags |= O_APPEND;
     if (opening.create)
         flags |= O_CREAT;
+    if (opening.truncate)
+        flags |= O_TRUNC;
     const QDeadlineTimer deadline(opening.readerWaitMs);
     int fd = -1;
     for (;;) {

@@ -18,6 +18,8 @@ struct OutputOpening {
     bool append = false;
     // A missing file is made, with mode 0600.
     bool create = false;
+    // A regular file is emptied first (a log that starts afresh).
+    bool truncate = false;
     // How long a FIFO without a reader is waited for; 0: refused at once.
     int readerWaitMs = 0;
     // Writes never wait either: a FIFO whose reader does not keep up fails the write.
