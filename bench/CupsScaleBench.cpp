@@ -4,9 +4,10 @@
 //   BM_ListAt250Queues          printer-settings-cli list --json
 //   BM_ApplyTo200Of250Queues    apply of a 30-item profile (10 items differ) to 200 queues,
 //                               --jobs 16
-// Counters: wall_ms (the program's run), per_printer_ms (the mean of the printers' elapsedMs),
-// cups_requests (the requests the scheduler logged during the run) and cups_cpu_ms (the
-// scheduler's processor time during the run: what CUPS costs).
+//   BM_ApplyTo200WithoutCups    the same through the built-in spooler, for what CUPS costs
+// Counters, per run of the program (its wall time is the benchmark's time): per_printer_ms (the
+// mean of the printers' elapsedMs), cups_requests (the requests the scheduler logged), the same
+// by IPP operation, and cups_cpu_ms (the scheduler's processor time: what CUPS costs).
 //
 // PS_BENCH_CLI names another printer-settings-cli to run (one built from an earlier revision,
 // to compare in one run). Needs root (the private cupsd runs its backends as lp); skipped
@@ -29,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -62,11 +64,18 @@ struct Server {
                 port = servers.back()->Port();
                 names << QStringLiteral("Q%1").arg(i);
             }
+            ini += QStringLiteral(
+                       "[Printer Q%1]\nPort=SOCKET://127.0.0.1:%2\nDriver=Quillory TX-300\n\n")
+                       .arg(i)
+                       .arg(port);
             options.queues.push_back({QStringLiteral("Q%1").arg(i),
                                       QStringLiteral("socket://127.0.0.1:%1").arg(port),
                                       QStringLiteral("Quillory TX-300")});
         }
         cups = ps::test::CupsServer::Start(options, &error);
+        QFile file(home.filePath(QStringLiteral("printers.ini")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(ini.toUtf8());
         QDir().mkpath(home.filePath(QStringLiteral("drivers/3")));
         QFile::copy(kMenu, home.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat")));
     }
@@ -75,11 +84,15 @@ struct Server {
             server->Stop();
     }
 
-    // Runs printer-settings-cli; its standard output in *out.
-    int Run(const QStringList& arguments, QString* out = nullptr) {
+    // Runs printer-settings-cli on the CUPS queues (or the same printers in the built-in
+    // spooler); its standard output in *out.
+    int Run(const QStringList& arguments, QString* out = nullptr, bool builtInSpooler = false) {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"), QStringLiteral("cups"));
+        env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"),
+                   builtInSpooler ? QStringLiteral("emulator") : QStringLiteral("cups"));
+        env.insert(QStringLiteral("PRINTER_SETTINGS_PRINTERS"),
+                   home.filePath(QStringLiteral("printers.ini")));
         env.insert(QStringLiteral("PRINTER_SETTINGS_USB"), QStringLiteral("emulator"));
         env.insert(QStringLiteral("PRINTER_SETTINGS_DRIVERS"),
                    home.filePath(QStringLiteral("drivers")));
@@ -106,6 +119,7 @@ struct Server {
     std::vector<std::unique_ptr<ps::emu::VirtualPrinter>> printers;
     std::vector<std::unique_ptr<ps::emu::TcpServer>> servers;
     QStringList names;
+    QString ini;
     QTemporaryDir home;
     QString error;
     std::unique_ptr<ps::test::CupsServer> cups;
@@ -132,8 +146,16 @@ Server* TheServer(benchmark::State& state) {
 struct CupsCost {
     explicit CupsCost(const ps::test::CupsServer& cups)
         : m_cups(cups), m_requests(cups.AccessLogLines()), m_cpuMs(cups.CpuMs()) {}
-    void Add() {
-        requests += m_cups.AccessLogLines() - m_requests;
+    // The requests and processor time; the requests also by operation (the access log
+    // names it second to last: "... 200 305 Get-Printer-Attributes successful-ok").
+    void Add() {  // once, at the end
+        const QStringList lines = m_cups.AccessLog().mid(m_requests);
+        requests += lines.size();
+        for (const QString& line : lines) {
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.size() >= 2)
+                ++byOperation[words.at(words.size() - 2)];
+        }
         cpuMs += m_cups.CpuMs() - m_cpuMs;
     }
     const ps::test::CupsServer& m_cups;
@@ -141,24 +163,31 @@ struct CupsCost {
     qint64 m_cpuMs;
     qint64 requests = 0;
     qint64 cpuMs = 0;
+    std::map<QString, qint64> byOperation;
 };
+
+// The cost counters, per iteration.
+void ReportCost(benchmark::State& state, const CupsCost& total) {
+    state.counters["cups_requests"] =
+        benchmark::Counter(static_cast<double>(total.requests), benchmark::Counter::kAvgIterations);
+    state.counters["cups_cpu_ms"] =
+        benchmark::Counter(static_cast<double>(total.cpuMs), benchmark::Counter::kAvgIterations);
+    for (const auto& [operation, count] : total.byOperation)
+        state.counters[operation.toStdString()] =
+            benchmark::Counter(static_cast<double>(count), benchmark::Counter::kAvgIterations);
+}
 
 void BM_ListAt250Queues(benchmark::State& state) {
     Server* server = TheServer(state);
     if (!server)
         return;
-    qint64 requests = 0;
-    qint64 cpuMs = 0;
+    CupsCost cost(*server->cups);
     for (auto _ : state) {
-        CupsCost cost(*server->cups);
         QString text;
         if (server->Run({QStringLiteral("list"), QStringLiteral("--json")}, &text) != 0) {
             state.SkipWithError("list failed");
             return;
         }
-        cost.Add();
-        requests += cost.requests;
-        cpuMs += cost.cpuMs;
         const qsizetype listed = QJsonDocument::fromJson(text.toUtf8())
                                      .object()
                                      .value(QStringLiteral("printers"))
@@ -167,10 +196,8 @@ void BM_ListAt250Queues(benchmark::State& state) {
         if (listed != kQueues)
             state.SkipWithError("not every queue listed");
     }
-    state.counters["cups_requests"] =
-        benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
-    state.counters["cups_cpu_ms"] =
-        benchmark::Counter(static_cast<double>(cpuMs), benchmark::Counter::kAvgIterations);
+    cost.Add();
+    ReportCost(state, cost);
 }
 
 // Two profiles of 30 items: the printers' own values (a) and the same with 10 items changed (b).
@@ -225,7 +252,7 @@ bool MakeProfiles(Server& server, QString& a, QString& b) {
     return changed == kDiffering;
 }
 
-void BM_ApplyTo200Of250Queues(benchmark::State& state) {
+void Apply(benchmark::State& state, bool builtInSpooler) {
     Server* server = TheServer(state);
     if (!server)
         return;
@@ -238,21 +265,16 @@ void BM_ApplyTo200Of250Queues(benchmark::State& state) {
     bool toB = true;
     double perPrinterMs = 0;
     int runs = 0;
-    qint64 requests = 0;
-    qint64 cpuMs = 0;
+    CupsCost cost(*server->cups);
     for (auto _ : state) {
-        CupsCost cost(*server->cups);
         QString text;
         const QStringList arguments =
             QStringList{QStringLiteral("apply"), toB ? b : a} + server->names +
             QStringList{QStringLiteral("--jobs"), QString::number(kJobs), QStringLiteral("--json")};
-        if (server->Run(arguments, &text) != 0) {
+        if (server->Run(arguments, &text, builtInSpooler) != 0) {
             state.SkipWithError("apply did not confirm every change");
             return;
         }
-        cost.Add();
-        requests += cost.requests;
-        cpuMs += cost.cpuMs;
         const QJsonArray printers = QJsonDocument::fromJson(text.toUtf8())
                                         .object()
                                         .value(QStringLiteral("printers"))
@@ -268,13 +290,20 @@ void BM_ApplyTo200Of250Queues(benchmark::State& state) {
         toB = !toB;
     }
     state.counters["per_printer_ms"] = runs ? perPrinterMs / runs : 0;
-    state.counters["cups_requests"] =
-        benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
-    state.counters["cups_cpu_ms"] =
-        benchmark::Counter(static_cast<double>(cpuMs), benchmark::Counter::kAvgIterations);
+    cost.Add();
+    ReportCost(state, cost);
+}
+
+void BM_ApplyTo200Of250Queues(benchmark::State& state) {
+    Apply(state, false);
+}
+// The same printers in the built-in spooler: the difference is what CUPS costs.
+void BM_ApplyTo200WithoutCups(benchmark::State& state) {
+    Apply(state, true);
 }
 
 BENCHMARK(BM_ListAt250Queues)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ApplyTo200Of250Queues)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyTo200WithoutCups)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
