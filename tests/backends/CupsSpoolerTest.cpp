@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -345,7 +346,13 @@ TEST(CupsSpoolerAtScaleTest, OneRequestAQueueAndOneForTheListing) {
     for (const QString& request : requests)
         EXPECT_TRUE(request.contains(QStringLiteral("Get-Printer-Attributes")))
             << request.toStdString();
-    EXPECT_EQ(spooler.PrinterNames()->size(), 40);
+    QStringList sorted;
+    for (const auto& queue : options.queues)
+        sorted.append(queue.name);
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(spooler.PrinterNames(), sorted);
 }
 
 TEST_F(CupsSpoolerTest, TimeDataIsKeptPerPrinter) {

@@ -4,6 +4,7 @@
 #include "backends/linux/CupsPortName.h"
 #include "base/Diag.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -117,6 +118,11 @@ std::optional<std::vector<NamedSpoolerPrinter>> ListQueues(const CupsConnection&
         }
     }
     cups.ippDelete(response);
+    // In name order, without regard to case, as libcups' destination list gives them.
+    if (queues)
+        std::sort(queues->begin(), queues->end(), [](const auto& a, const auto& b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
     return queues;
 }
 
