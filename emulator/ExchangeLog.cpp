@@ -10,13 +10,11 @@
 namespace ps::emu {
 
 bool ExchangeLog::Open(const QString& path, QString* error) {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        if (error) *error = file->errorString();
-        return false;
-    }
-    m_file = std::move(file);
-    return true;
+    OutputOpening opening;
+    opening.create = true;
+    opening.truncate = true;
+    m_file = OutputDescriptor::Open(path, opening, error);
+    return m_file != nullptr;
 }
 
 void ExchangeLog::Frame(std::int64_t t, int conn, QByteArrayView body, const QString& note) {
@@ -48,9 +46,8 @@ void ExchangeLog::Write(std::int64_t t, int conn, const char* dir, const QString
     }
     if (readyAt >= 0 && readyAt != t) obj.insert(QStringLiteral("readyAt"), static_cast<double>(readyAt));
     if (!note.isEmpty()) obj.insert(QStringLiteral("note"), note);
-    m_file->write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
-    m_file->write("\n");
-    m_file->flush();
+    // A line that cannot be written (a full disk, a reader gone) is lost; the printer goes on.
+    m_file->WriteAll(QJsonDocument(obj).toJson(QJsonDocument::Compact) + '\n', nullptr);
 }
 
 }  // namespace ps::emu

@@ -3,10 +3,12 @@
 // The machine-readable log of the exchanges (--log FILE): one JSON object per line for every
 // frame received, every run of printed data, every reply sent and every connection event,
 // with the bytes as hex text. Fields: t (ms on the emulator clock), conn, dir ("in", "out" or
-// "-"), type, hex, length, and for some types a note.
+// "-"), type, hex, length, and for some types a note. A FIFO without a reader is refused, not
+// waited for.
+
+#include "base/OutputDescriptor.h"
 
 #include <QByteArrayView>
-#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -20,7 +22,7 @@ public:
     static constexpr qsizetype kMaxPrintedHex = 256;
 
     bool Open(const QString& path, QString* error = nullptr);
-    bool IsOpen() const { return m_file && m_file->isOpen(); }
+    bool IsOpen() const { return m_file != nullptr; }
 
     void Frame(std::int64_t t, int conn, QByteArrayView body, const QString& note = {});
     void Printed(std::int64_t t, int conn, QByteArrayView bytes);
@@ -31,7 +33,7 @@ private:
     void Write(std::int64_t t, int conn, const char* dir, const QString& type, QByteArrayView bytes,
                qsizetype length, const QString& note, std::int64_t readyAt = -1);
 
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<OutputDescriptor> m_file;
 };
 
 }  // namespace ps::emu

@@ -1,5 +1,7 @@
 #include "base/ExchangeLog.h"
 
+#include "base/OutputDescriptor.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
@@ -12,10 +14,6 @@
 namespace ps {
 
 namespace {
-
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 void ToStandardError(const QString& text) {
     const QString program = QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
@@ -85,17 +83,19 @@ bool ExchangeLog::Open(const QString& path) {
     m_file.reset();
     m_path = path;
     m_reported = false;
-    auto file = std::make_unique<QFile>(path);
-    // Unbuffered: each line goes out in one write, appended whole even beside another process.
-    bool opened = file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kOwnerOnly);
+    // Each line goes out in one write, appended whole even beside another process. Neither the
+    // open nor a write ever waits: a FIFO without a reader is refused, and one whose reader does
+    // not keep up ends the log, not the work.
+    OutputOpening opening;
+    opening.append = true;
+    opening.create = true;
+    opening.nonBlockingWrites = true;
+    QString why;
+    std::unique_ptr<OutputDescriptor> file = OutputDescriptor::Open(path, opening, &why);
     // A file that was there already may be readable by others: it becomes the user's alone (a
     // device or a pipe, /dev/stderr say, is left as it is).
-    if (opened && QFileInfo(path).isFile() && (file->permissions() & kOthers) && !file->setPermissions(kOwnerOnly)) {
-        file->close();
-        opened = false;
-    }
-    if (!opened) {
-        const QString why = file->errorString();
+    if (file && !file->NarrowToOwner(&why)) file.reset();
+    if (!file) {
         lock.unlock();
         Report(QStringLiteral("the exchange log %1 cannot be written (%2); the exchanges are not logged").arg(path, why));
         return false;
@@ -120,9 +120,10 @@ void ExchangeLog::Write(const ExchangeRecord& record) {
     if (!IsOpen()) return;
     const QByteArray line = ExchangeLogLine(record, QDateTime::currentMSecsSinceEpoch());
     std::unique_lock lock(m_mutex);
-    if (!m_file || m_file->write(line) == line.size()) return;
-    // A full disk or a file taken away: said once, and the work goes on without the log.
-    const QString why = m_file->errorString();
+    QString why;
+    if (!m_file || m_file->WriteAll(line, &why)) return;
+    // A full disk, a file taken away, a reader gone: said once, and the work goes on without
+    // the log.
     m_open = false;
     m_file.reset();
     const QString path = m_path;

@@ -20,7 +20,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
 #include <QString>
 
 #include <atomic>
@@ -30,6 +29,8 @@
 #include <mutex>
 
 namespace ps {
+
+class OutputDescriptor;
 
 // WrongReply and ShortReply: bytes came, but not the answer the request asked for (the
 // exchange's reader says so in a line of its own after the exchange's line).
@@ -75,7 +76,8 @@ public:
     ExchangeLog& operator=(const ExchangeLog&) = delete;
 
     // Appends to path from now on (made with mode 0600; an existing file is kept and narrowed to
-    // 0600). False, reported, when the file cannot be opened: nothing is logged then.
+    // 0600; a device or FIFO is written as it is). False, reported, when the file cannot be
+    // opened, a FIFO without a reader among them: nothing is logged then. Never waits.
     bool Open(const QString& path);
     void Close();
     // Cheap: callers skip collecting what they would log while no file is open.
@@ -90,7 +92,7 @@ private:
 
     Reporter m_reporter;
     mutable std::mutex m_mutex;
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<OutputDescriptor> m_file;
     QString m_path;
     bool m_reported = false;
     std::atomic<bool> m_open{false};

@@ -1,5 +1,7 @@
 #include "base/WholeFile.h"
 
+#include "base/OutputDescriptor.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +18,59 @@ namespace ps {
 namespace {
 
 void (*g_beforeRename)() = nullptr;
+
+// Long enough to start the reader of a FIFO in another terminal; a write never waits without end.
+int g_fifoReaderWaitMs = 30000;
+constexpr int kMaxLinks = 40;
+
+// Where the bytes for a path go.
+struct Target {
+    enum Kind { Replace, InPlace, Refuse } kind = Replace;
+    QString path;    // Replace, InPlace: the file itself, links followed
+    bool append = false;  // InPlace: the caller's own stream, added to
+    QString why;     // Refuse
+};
+
+Target TargetOf(const QString& path) {
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    fs::path at = fs::absolute(fs::path(path.toStdU16String()), failure);
+    if (failure) return {Target::Refuse, {}, false, QString::fromStdString(failure.message())};
+    const auto asQString = [](const fs::path& p) { return QString::fromStdU16String(p.u16string()); };
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        // The folders on the way resolved, so that a link's relative target starts from its
+        // own folder, and /dev/fd shows where it leads.
+        const fs::path folder = fs::weakly_canonical(at.parent_path(), failure);
+        if (!failure) at = folder / at.filename();
+        // /proc/PID/fd/N (behind /dev/stdout, /dev/fd/N): the stream of a process, which may
+        // be a pipe or a terminal with no name to replace; it is written where it is.
+        if (at.native().rfind("/proc/", 0) == 0) return {Target::InPlace, asQString(at), true, {}};
+        const fs::file_status status = fs::symlink_status(at, failure);
+        switch (status.type()) {
+            case fs::file_type::symlink: {
+                const fs::path target = fs::read_symlink(at, failure);
+                if (failure) return {Target::Refuse, {}, false, QString::fromStdString(failure.message())};
+                at = target.is_absolute() ? target : at.parent_path() / target;
+                continue;
+            }
+            case fs::file_type::not_found:
+            case fs::file_type::regular: return {Target::Replace, asQString(at), false, {}};
+            case fs::file_type::directory: return {Target::Refuse, {}, false, QStringLiteral("a folder, not a file")};
+            case fs::file_type::none:  // the status could not be read: the replacement says why
+                return {Target::Replace, asQString(at), false, {}};
+            default: return {Target::InPlace, asQString(at), false, {}};  // a device, FIFO or socket
+        }
+    }
+    return {Target::Refuse, {}, false, QStringLiteral("too many levels of symbolic links")};
+}
+
+bool WriteInPlace(const Target& target, const QByteArray& data, QString* error) {
+    OutputOpening opening;
+    opening.append = target.append;
+    opening.readerWaitMs = g_fifoReaderWaitMs;
+    const std::unique_ptr<OutputDescriptor> out = OutputDescriptor::Open(target.path, opening, error);
+    return out && out->WriteAll(data, error);
+}
 
 constexpr qint64 kStaleAfterSeconds = 60;
 
@@ -78,9 +133,17 @@ bool ReplaceWithoutSync(const QString& path, const QByteArray& data, QString* er
 
 namespace whole_file_testing {
 void SetBeforeRenameHook(void (*hook)()) { g_beforeRename = hook; }
+void SetFifoReaderWaitMs(int ms) { g_fifoReaderWaitMs = ms; }
 }  // namespace whole_file_testing
 
-bool ReplaceFileWhole(const QString& path, const QByteArray& data, QString* error, FileSync sync) {
+bool ReplaceFileWhole(const QString& given, const QByteArray& data, QString* error, FileSync sync) {
+    const Target target = TargetOf(given);
+    if (target.kind == Target::Refuse) {
+        if (error) *error = target.why;
+        return false;
+    }
+    if (target.kind == Target::InPlace) return WriteInPlace(target, data, error);
+    const QString& path = target.path;
     if (sync == FileSync::Skip) return ReplaceWithoutSync(path, data, error);
     RemoveStaleTemporaries(path);
     // QSaveFile writes to a temporary file in the same folder and, on commit, flushes it, syncs

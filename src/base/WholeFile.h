@@ -1,5 +1,12 @@
 #pragma once
 
+// Every file the programs write goes through here, and is treated as a Unix tool treats its
+// output path: a symbolic link is followed to its target; a regular file there (or nothing)
+// is replaced whole, as below; a device, a FIFO or a socket is opened and written in place and
+// never replaced (a FIFO's reader is waited for a while, then the write fails); a path that
+// names the caller's own stream (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is added to in
+// place; a folder is refused.
+//
 // Files that must survive a crash, a pulled plug or a full disk are replaced whole: the bytes
 // go to a temporary file beside the file ("<file>.XXXXXX"), which is flushed, synced to disk
 // (unless asked not to) and then renamed over the file in one step. A failed write (a full disk, a folder that cannot
@@ -20,8 +27,9 @@ namespace ps {
 // sweep of stale temporary files to the program's start, which sweeps the files it is for.
 enum class FileSync { ToDisk, Skip };
 
-// Replaces a regular file (or makes a new one) whole. False, with the reason in error, when
-// the new contents could not be written completely; the old file is then unchanged.
+// Replaces a regular file (or makes a new one) whole, or writes a device or FIFO in place.
+// False, with the reason in error, when the new contents could not be written completely; an
+// old regular file is then unchanged.
 bool ReplaceFileWhole(const QString& path, const QByteArray& data, QString* error = nullptr,
                       FileSync sync = FileSync::ToDisk);
 
@@ -36,6 +44,8 @@ namespace whole_file_testing {
 // Called after the bytes are written and flushed, before the temporary file takes the file's
 // place (tests stop a process there).
 void SetBeforeRenameHook(void (*hook)());
+// How long a FIFO without a reader is waited for (the default is half a minute).
+void SetFifoReaderWaitMs(int ms);
 }  // namespace whole_file_testing
 
 }  // namespace ps

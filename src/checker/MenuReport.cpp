@@ -1,8 +1,11 @@
 #include "checker/MenuReport.h"
 
 #include "protocol/Command.h"
+#include "menu/IniFile.h"
 #include "protocol/Mechanisms.h"
 #include "menu/Scheme.h"
+
+#include <QFile>
 
 #include <QTextStream>
 
@@ -74,6 +77,15 @@ QStringList MenuWarnings(const TSchemeOptions2& menu) {
     return {QStringLiteral("SettingCommand \"%1\" is not a mechanism code this program knows; its tools "
                            "treat the printer as any other mechanism")
                 .arg(code)};
+}
+
+QString WhyNoMenu(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return in.errorString();
+    const IniFile ini = IniFile::FromBytes(in.readAll());
+    for (const char* section : {"GlobalSettings", "BaseSection", "AdvanceSection", "MaintenanceSection"})
+        if (ini.SectionExists(QLatin1String(section))) return {};
+    return QStringLiteral("no menu file: it has no [GlobalSettings] section and no item list");
 }
 
 }  // namespace ps

@@ -16,4 +16,9 @@ QString MenuReport(const TSchemeOptions2& menu);
 // any other mechanism. A warning, never a rule error.
 QStringList MenuWarnings(const TSchemeOptions2& menu);
 
+// Empty for a file that holds a menu; otherwise why it is none (a binary file, a text of
+// another kind): a menu has its global settings or an item list. The program would load such
+// a file as a menu of no items, which a check must not take for a clean menu.
+QString WhyNoMenu(const QString& file);
+
 }  // namespace ps

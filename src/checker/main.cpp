@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (const QString why = ps::WhyNoMenu(file); !why.isEmpty()) {
+        Print(stderr, QStringLiteral("error: %1: %2\n").arg(file, why));
+        return 2;
+    }
     ps::LinuxEnvironment env;
     const ps::TGlobalString messages = ps::TGlobalString::Load(env.SystemLanguageId());
     ps::ConsoleUi ui;

@@ -71,7 +71,8 @@ const std::map<QString, CommandInfo>& Commands() {
         {QStringLiteral("backup"),
          {CmdBackup, "backup PRINTER [-o FILE]",
           "A profile (JSON) of every readable setting with the printer's identity; to standard output\n"
-          "without -o. The file is written whole or not at all."}},
+          "without -o. A regular file is written whole or not at all; a device or FIFO is written in\n"
+          "place, and -o /dev/stdout is the standard output."}},
         {QStringLiteral("restore"),
          {CmdRestore, "restore PRINTER FILE [--check] [--force] [--clone] [--item-by-item]",
           "Writes the settings of the profile that differ from the printer's and confirms them by reading\n"

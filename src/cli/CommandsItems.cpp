@@ -81,32 +81,35 @@ Result SetCheck(const Request& request, PrinterSession& session, const QList<Wan
 Result CmdList(const Request& request) {
     if (!request.args.positional.isEmpty()) return UsageError(request.out, QStringLiteral("list takes no arguments"));
     if (request.services.spooler == nullptr) return Failure(request.out, Exit::Communication, QStringLiteral("no print spooler"));
-    const std::optional<QStringList> names = request.services.spooler->PrinterNames();
-    if (!names) return Failure(request.out, Exit::Communication, QStringLiteral("the print spooler cannot be asked for its printers"));
+    // One question for every printer and its facts: a print server holds hundreds.
+    const std::optional<std::vector<NamedSpoolerPrinter>> queues = request.services.spooler->Printers();
+    if (!queues) return Failure(request.out, Exit::Communication, QStringLiteral("the print spooler cannot be asked for its printers"));
     Result result;
     // --names shapes the text only; the JSON document stays the same.
     if (request.args.names && !request.args.json) {
-        result.text = names->join(QLatin1Char('\n'));
+        QStringList names;
+        for (const NamedSpoolerPrinter& queue : *queues) names.append(queue.name);
+        result.text = names.join(QLatin1Char('\n'));
         return result;
     }
     SpoolerContext quiet(request.services);
     QJsonArray printers;
     QList<QStringList> rows;
-    for (const QString& name : *names) {
-        const std::optional<SpoolerPrinter> printer = request.services.spooler->GetPrinter(name);
-        if (!printer) continue;
+    for (const NamedSpoolerPrinter& queue : *queues) {
+        const QString& name = queue.name;
+        const SpoolerPrinter* printer = &queue.printer;
         // The model the printer reported to the menu lookup, while its queue stays the same (a raw
         // queue says only "Raw Printer"); else the queue's make and model after its first blank.
         const qsizetype blank = printer->driverName.indexOf(QLatin1Char(' '));
         const std::optional<QString> reported = RememberedModel(ProgramIniFileOf(*request.services.env, name), printer->driverName);
         const QString model = reported ? *reported : blank < 0 ? printer->driverName : printer->driverName.mid(blank + 1);
         // The menu version is in the driver's menu file; the printer is not asked.
-        QString menuFile;
+        const QString menuFile = DriverMenuFileName(*request.services.spooler, printer->driverName);
         std::optional<int> menuVersion;
-        if (GetDriverMenuFileName(quiet.context, name, menuFile)) {
+        if (QFileInfo::exists(menuFile)) {
             TSchemeOptions2 menu(quiet.context.messages);
             menu.LoadFromFile(menuFile);
-            if (QFileInfo::exists(menuFile)) menuVersion = menu.GlobalInfos().MenuVersion;
+            menuVersion = menu.GlobalInfos().MenuVersion;
         }
         const QString route = IsUsbPortName(printer->portName) ? QStringLiteral("usb") : QStringLiteral("driver-channel");
         QJsonObject json;

@@ -84,6 +84,10 @@ MenuCheck CheckMenuFile(const Services& services, const QString& file) {
     SpoolerContext quiet(services);
     TSchemeOptions2 menu(quiet.context.messages);
     MenuCheck check;
+    if (const QString why = WhyNoMenu(file); !why.isEmpty()) {
+        check.error = QStringLiteral("%1: %2").arg(file, why);
+        return check;
+    }
     try {
         menu.LoadFromFile(file);
         menu.LoadPrinterMenu(file);

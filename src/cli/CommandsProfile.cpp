@@ -80,7 +80,7 @@ Result CmdExport(const Request& request) {
     const QString text = CurrentValuesText(context, kExportPage);
     Result result;
     const QString& output = request.args.output;
-    if (output == QLatin1String("-")) {
+    if (IsStandardOutput(output)) {
         if (request.args.json) result.json.insert(QStringLiteral("text"), text);
         else result.text = text;
         return result;
@@ -103,7 +103,7 @@ Result CmdBackup(const Request& request) {
     if (!profile) return Failure(request.out, Exit::Communication, error);
     const QJsonObject json = ProfileJson(*profile);
     Result result;
-    if (request.args.output.isEmpty() || request.args.output == QLatin1String("-")) {
+    if (request.args.output.isEmpty() || IsStandardOutput(request.args.output)) {
         // The profile itself is the document.
         result.json = json;
         QJsonObject withVersion = json;

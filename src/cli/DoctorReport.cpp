@@ -91,14 +91,16 @@ QString DoctorReportText(const Services& services, const DoctorReport& report) {
 bool WriteDoctorReport(const QString& path, const QString& text, QString& error) {
     // The report is the user's alone: a new file starts out so, an old one is narrowed to it.
     constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // A device or FIFO (the report read at once by another program) is written as it is.
     QFile created(path);
-    if (!created.exists() && !created.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
+    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink() &&
+        !created.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
         error = created.errorString();
         return false;
     }
     created.close();
     if (!ReplaceFileWhole(path, text.toUtf8(), &error)) return false;
-    QFile::setPermissions(path, ownerOnly);
+    if (QFileInfo(path).isFile()) QFile::setPermissions(path, ownerOnly);
     return true;
 }
 

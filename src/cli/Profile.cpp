@@ -68,8 +68,17 @@ QJsonObject ProfileJson(const Profile& profile) {
 std::optional<Profile> ProfileFromJson(const QByteArray& text, QString& error) {
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &parse);
-    if (parse.error != QJsonParseError::NoError || !document.isObject()) {
-        error = QStringLiteral("not a profile: %1").arg(parse.errorString());
+    if (parse.error != QJsonParseError::NoError && text.trimmed().isEmpty()) {
+        error = QStringLiteral("not a profile: the file is empty");
+        return std::nullopt;
+    }
+    if (parse.error != QJsonParseError::NoError) {
+        error = QStringLiteral("not a profile: %1 at byte %2").arg(parse.errorString()).arg(parse.offset);
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        // Valid JSON of another shape: a list of items, say, without the profile around it.
+        error = QStringLiteral("not a profile: a JSON array where a profile is an object with identity and items");
         return std::nullopt;
     }
     const QJsonObject root = document.object();
@@ -134,6 +143,11 @@ bool SaveWhole(const QString& path, const QByteArray& data, QString& error) {
     if (ReplaceFileWhole(path, data, &reason)) return true;
     error = QStringLiteral("%1: %2").arg(path, reason);
     return false;
+}
+
+bool IsStandardOutput(const QString& path) {
+    return path == QLatin1String("-") || path == QLatin1String("/dev/stdout") || path == QLatin1String("/dev/fd/1") ||
+           path == QLatin1String("/proc/self/fd/1");
 }
 
 PrinterAnswer<Identity> ReadIdentity(PrinterSession& session) {

@@ -50,8 +50,13 @@ QJsonObject ProfileJson(const Profile& profile);
 // nullopt with a message when the text is not a profile or a field has the wrong type.
 std::optional<Profile> ProfileFromJson(const QByteArray& text, QString& error);
 std::optional<Profile> LoadProfile(const QString& path, QString& error);
-// Replaces the file whole (a temporary file renamed over it); false with a message.
+// Writes an output file as a Unix tool does (WholeFile.h: a regular file replaced whole, a
+// device or FIFO written in place); false with a message.
 bool SaveWhole(const QString& path, const QByteArray& data, QString& error);
+// "-" and the names of the standard output (/dev/stdout, /dev/fd/1, /proc/self/fd/1): the
+// document goes to the standard output as the command's own output, without a line saying
+// where it was saved.
+bool IsStandardOutput(const QString& path);
 
 // The printer's identity; ShortReply when the model reply ends inside the model name (a cut
 // name is no model to compare with).

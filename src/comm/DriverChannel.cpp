@@ -39,18 +39,17 @@ bool GetDriverMenuFileName(AppContext& context, const QString& printerName, QStr
     if (context.spooler == nullptr) return false;
     const std::optional<SpoolerPrinter> printer = context.spooler->GetPrinter(printerName);
     if (!printer) return false;
-    const QString name = QStringLiteral("/3/") + MenuFileNameOfModel(DriverModel(printer->driverName));
+    menuFile = DriverMenuFileName(*context.spooler, printer->driverName);
+    return true;
+}
+
+QString DriverMenuFileName(Spooler& spooler, const QString& driverName) {
+    const QString name = QStringLiteral("/3/") + MenuFileNameOfModel(DriverModel(driverName));
     // The first driver folder that holds the model's file; when none does, the first folder's
     // path, which the loader then reports as missing.
-    const QStringList folders = context.spooler->DriverDirectories();
-    menuFile = context.spooler->DriverDirectory() + name;
-    for (const QString& folder : folders) {
-        if (QFileInfo(folder + name).isFile()) {
-            menuFile = folder + name;
-            break;
-        }
-    }
-    return true;
+    for (const QString& folder : spooler.DriverDirectories())
+        if (QFileInfo(folder + name).isFile()) return folder + name;
+    return spooler.DriverDirectory() + name;
 }
 
 Delivery DriverWriteAndRead(AppContext& context, const QString& printerName, const QByteArray& command,

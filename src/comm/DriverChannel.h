@@ -14,6 +14,7 @@
 namespace ps {
 
 struct AppContext;
+class Spooler;
 
 // "Session\%d\QYPRW_APP1" for the session the program runs in.
 QString DriverChannelName(int sessionId);
@@ -29,6 +30,8 @@ QString MenuFileNameOfModel(QString model);
 // Driver directory + "/3/" + model + "_Settings.Dat", where model is the driver name after its
 // first blank (the whole name when it has none). False (path unchanged) for an unknown printer.
 bool GetDriverMenuFileName(AppContext& context, const QString& printerName, QString& menuFile);
+// The same for a driver name already asked of the spooler (a listing of every printer).
+QString DriverMenuFileName(Spooler& spooler, const QString& driverName);
 
 // One exchange over the driver data channel. replyLength: bytes wanted in, delivered out; the
 // copy into reply is bounded by reply's size and the block's data area. reply may be the same

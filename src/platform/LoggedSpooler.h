@@ -29,6 +29,7 @@ public:
         return m_spooler->SetTimeData(printerName, data);
     }
     std::optional<QStringList> PrinterNames() override { return m_spooler->PrinterNames(); }
+    std::optional<std::vector<NamedSpoolerPrinter>> Printers() override { return m_spooler->Printers(); }
 
 private:
     std::unique_ptr<Spooler> m_spooler;

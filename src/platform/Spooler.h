@@ -8,9 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <QStringList>
-
 #include <optional>
+#include <vector>
 
 namespace ps {
 
@@ -22,6 +21,11 @@ struct SpoolerPrinter {
     QString driverName;
     // False when the queue is stopped (paused), like a printer set to work offline.
     bool online = false;
+};
+
+struct NamedSpoolerPrinter {
+    QString name;
+    SpoolerPrinter printer;
 };
 
 class Spooler {
@@ -45,6 +49,17 @@ public:
     virtual bool SetTimeData(const QString& printerName, const QByteArray& data) = 0;
     // The names of every printer the spooler knows; nullopt when the spooler cannot be asked.
     virtual std::optional<QStringList> PrinterNames() { return std::nullopt; }
+    // Every printer with its facts as they are now, for a listing: one question where the
+    // spooler can answer so (a print server of hundreds of queues), else a question a printer.
+    // nullopt when the spooler cannot be asked.
+    virtual std::optional<std::vector<NamedSpoolerPrinter>> Printers() {
+        const std::optional<QStringList> names = PrinterNames();
+        if (!names) return std::nullopt;
+        std::vector<NamedSpoolerPrinter> printers;
+        for (const QString& name : *names)
+            if (std::optional<SpoolerPrinter> printer = GetPrinter(name)) printers.push_back({name, std::move(*printer)});
+        return printers;
+    }
 };
 
 }  // namespace ps

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <ostream>
 
@@ -284,6 +286,73 @@ TEST_F(CupsSpoolerTest, DomainSocketServerWorksToo) {
     const QString queue = AddQueue("sock", QStringLiteral("socket://127.0.0.1:9"));
     CupsSpooler overSocket({s_server->SocketPath(), {}, m_state.path()});
     EXPECT_TRUE(overSocket.OpenPrinter(queue));
+}
+
+TEST_F(CupsSpoolerTest, AQueueChangedDuringARunReadsAsItIsNow) {
+    // The device and the driver of a queue are asked each time, never kept.
+    const QString queue = AddQueue("moved", QStringLiteral("socket://127.0.0.1:9"));
+    ASSERT_EQ(m_spooler->GetPrinter(queue)->portName, QStringLiteral("SOCKET://127.0.0.1:9"));
+    QString error;
+    ASSERT_TRUE(s_server->AddQueue(queue, QStringLiteral("socket://127.0.0.1:19"), &error,
+                                   QStringLiteral("Quillory TX-310")))
+        << error.toStdString();
+    const auto printer = m_spooler->GetPrinter(queue);
+    ASSERT_TRUE(printer.has_value());
+    EXPECT_EQ(printer->portName, QStringLiteral("SOCKET://127.0.0.1:19"));
+    EXPECT_EQ(printer->driverName, QStringLiteral("Quillory TX-310"));
+}
+
+// A print server's size: the facts of one queue cost one request by its name, and a listing of
+// every queue with its facts one request, however many queues the server holds.
+TEST(CupsSpoolerAtScaleTest, OneRequestAQueueAndOneForTheListing) {
+    if (const QString why = CupsServer::UnavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    CupsServer::Options options;
+    options.logEveryRequest = true;
+    for (int i = 1; i <= 40; ++i)
+        options.queues.push_back({QStringLiteral("Q%1").arg(i),
+                                  QStringLiteral("socket://127.0.0.1:%1").arg(9000 + i),
+                                  QStringLiteral("Quillory TX-300")});
+    QString error;
+    const auto server = CupsServer::Start(options, &error);
+    ASSERT_NE(server, nullptr) << error.toStdString();
+    ASSERT_TRUE(server->Disable(QStringLiteral("Q7"), &error)) << error.toStdString();
+    QTemporaryDir state;
+    CupsSpooler spooler(CupsSpoolerOptions{server->Address(), {}, state.path()});
+
+    qint64 before = server->AccessLogLines();
+    const auto queues = spooler.Printers();
+    ASSERT_TRUE(queues.has_value());
+    ASSERT_EQ(queues->size(), 40u);
+    for (const NamedSpoolerPrinter& queue : *queues) {
+        const int i = queue.name.mid(1).toInt();
+        EXPECT_EQ(queue.printer.portName, QStringLiteral("SOCKET://127.0.0.1:%1").arg(9000 + i));
+        EXPECT_EQ(queue.printer.driverName, QStringLiteral("Quillory TX-300"));
+        EXPECT_EQ(queue.printer.online, i != 7) << queue.name.toStdString();
+    }
+    QStringList requests = server->AccessLog().mid(before);
+    ASSERT_EQ(requests.size(), 1) << requests.join(u'\n').toStdString();
+    EXPECT_TRUE(requests.front().contains(QStringLiteral("CUPS-Get-Printers")))
+        << requests.front().toStdString();
+
+    before = server->AccessLogLines();
+    for (const char* name : {"Q1", "Q7", "Q40"}) {
+        const auto printer = spooler.GetPrinter(QString::fromLatin1(name));
+        ASSERT_TRUE(printer.has_value()) << name;
+        EXPECT_EQ(printer->online, std::strcmp(name, "Q7") != 0) << name;
+    }
+    requests = server->AccessLog().mid(before);
+    ASSERT_EQ(requests.size(), 3) << requests.join(u'\n').toStdString();
+    for (const QString& request : requests)
+        EXPECT_TRUE(request.contains(QStringLiteral("Get-Printer-Attributes")))
+            << request.toStdString();
+    QStringList sorted;
+    for (const auto& queue : options.queues)
+        sorted.append(queue.name);
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(spooler.PrinterNames(), sorted);
 }
 
 TEST_F(CupsSpoolerTest, TimeDataIsKeptPerPrinter) {

@@ -176,6 +176,26 @@ INSTANTIATE_TEST_SUITE_P(Edges, ProfileValue,
                                          ValueCase{"2147483648", false}, ValueCase{"-2147483649", false},
                                          ValueCase{"1e20", false}, ValueCase{"-1e300", false}, ValueCase{"2.5", false}));
 
+struct ShapeCase {
+    const char* json;
+    const char* says;
+};
+class ProfileShape : public testing::TestWithParam<ShapeCase> {};
+
+// What is not a profile says what it is instead, never "no error occurred".
+TEST_P(ProfileShape, WhatIsNoProfileSaysWhatItIs) {
+    QString error;
+    EXPECT_FALSE(cli::ProfileFromJson(GetParam().json, error).has_value());
+    EXPECT_TRUE(error.contains(QLatin1String(GetParam().says))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("no error"))) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ProfileShape,
+                         testing::Values(ShapeCase{R"([{"page": 100, "index": 0, "value": 1}])", "a JSON array"},
+                                         ShapeCase{"[]", "a JSON array"}, ShapeCase{R"("text")", "at byte"},
+                                         ShapeCase{R"({"items": [)", "at byte"}, ShapeCase{" \n", "the file is empty"},
+                                         ShapeCase{R"({"items": []})", "no identity or no items"}));
+
 TEST(CliRestore, PreRestoreBackupsKeepTheNewestFive) {
     UsbCliRig cli;
     cli::Profile profile;

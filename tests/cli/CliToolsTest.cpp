@@ -109,6 +109,33 @@ TEST(CliDoctor, AnUnknownMechanismCodeIsAWarningNotAFailure) {
                      .out.contains(QStringLiteral("mechanism")));
 }
 
+// A file that is no menu (a binary file, a text of another kind, an empty file) would load as
+// a menu of no items and no rule errors: it is reported, exit 2, by both checkers.
+TEST(CliCheckMenu, AFileThatIsNoMenuIsReported) {
+    UsbCliRig cli;
+    QTemporaryDir dir;
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i) binary.append(static_cast<char>((i * 37) & 0xFF));
+    const QList<std::pair<QString, QByteArray>> files = {{QStringLiteral("binary.Dat"), binary},
+                                                         {QStringLiteral("other.ini"), "[Desktop Entry]\nName=x\n"},
+                                                         {QStringLiteral("empty.Dat"), QByteArray()}};
+    for (const auto& [name, bytes] : files) {
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        const CliRun run = cli({QStringLiteral("check-menu"), path});
+        EXPECT_EQ(run.exit, 2) << name.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("no menu file"))) << name.toStdString() << ": " << run.err.toStdString();
+        QProcess checker;
+        checker.start(QStringLiteral(PS_MENU_CHECK_PROGRAM), {path});
+        ASSERT_TRUE(checker.waitForFinished(60000));
+        EXPECT_EQ(checker.exitCode(), 2) << name.toStdString();
+        EXPECT_TRUE(checker.readAllStandardError().contains("no menu file")) << name.toStdString();
+    }
+}
+
 TEST(CliMenu, SaysWhereTheMenuCameFrom) {
     UsbCliRig cli;
     const CliRun run = cli({QStringLiteral("menu"), QStringLiteral("TX-300"), QStringLiteral("--json")});

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace ps::emu::test {
 namespace {
 
@@ -34,6 +36,20 @@ TEST(ProgramTest, BadOptionIsRefused) {
     ASSERT_TRUE(p.waitForFinished(kProcessWaitMs));
     EXPECT_EQ(p.exitCode(), 2);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String("--tcp")));
+}
+
+// A log that is a FIFO nobody reads: refused at once, said, never waited for.
+TEST(ProgramTest, ALogFifoWithoutAReaderIsRefusedAtOnce) {
+    ps::test::TempFiles files;
+    const QString fifo = files.Path(QStringLiteral("log.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess p;
+    p.start(kProgram, {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--log"), fifo});
+    const bool finished = p.waitForFinished(kProcessWaitMs);
+    if (!finished) p.kill();
+    ASSERT_TRUE(finished);
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("no process reads the FIFO")));
 }
 
 TEST(ProgramTest, ServesOnAFreePortLogsAndKeepsStateUntilSigterm) {

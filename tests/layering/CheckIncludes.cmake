@@ -1,4 +1,5 @@
-# Fails when a source file outside src/backends/ (and the emulator's own transports) includes a
+# Fails when a source file outside src/backends/ (and the emulator's own transports, and
+# base/OutputDescriptor.cpp, which opens every output path that is no regular file) includes a
 # CUPS, libusb or POSIX header, when menu/, protocol/, comm/, base/ or platform/ include a Qt
 # Widgets header (every system service goes through a platform interface, and only the forms
 # use widgets), when a folder includes one of our folders that is not below it in this order
@@ -45,7 +46,8 @@ foreach(source IN LISTS sources)
         string(APPEND faults "${relative}: ${line} (only the emulated backend and its wiring include the emulator)\n")
       endif()
     endif()
-    if(NOT relative MATCHES "^(src/backends|emulator)/" AND line MATCHES "${system_header}")
+    if(NOT relative MATCHES "^(src/backends|emulator)/" AND NOT relative STREQUAL "src/base/OutputDescriptor.cpp"
+       AND line MATCHES "${system_header}")
       string(APPEND faults "${relative}: ${line}\n")
     endif()
     if(relative MATCHES "^src/(base|menu|protocol|comm|platform)/" AND line MATCHES "${widgets_header}")

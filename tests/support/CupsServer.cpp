@@ -65,15 +65,16 @@ QString FilesConf(const QString& r, const QString& serverBin) {
 }
 
 // Loopback and the domain socket only; no browsing, sharing or web interface.
-QString CupsdConf(const QString& r, quint16 port) {
+QString CupsdConf(const QString& r, quint16 port, bool logEveryRequest) {
     return QStringLiteral(
-               "LogLevel info\nListen 127.0.0.1:%2\nListen %1/run/cups.sock\n"
+               "LogLevel info\n%3Listen 127.0.0.1:%2\nListen %1/run/cups.sock\n"
                "Browsing No\nBrowseLocalProtocols none\nDefaultShared No\nWebInterface No\n"
                "MaxLogSize 0\nPreserveJobHistory Yes\nPreserveJobFiles No\nDefaultAuthType None\n"
                "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n  Allow @LOCAL\n</Location>\n"
                "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
         .arg(r)
-        .arg(port);
+        .arg(port)
+        .arg(logEveryRequest ? QStringLiteral("AccessLogLevel all\n") : QString());
 }
 
 // The least a PPD needs for cupsd to take it; only the names matter to the tests.
@@ -117,16 +118,20 @@ QString CupsServer::UnavailableReason() {
     return {};
 }
 
-std::unique_ptr<CupsServer> CupsServer::Start(QString* error) {
-    return Start(error, {});
-}
+std::unique_ptr<CupsServer> CupsServer::Start(QString* error) { return Start(Options{}, error); }
 
 std::unique_ptr<CupsServer> CupsServer::Start(QString* error, const ServerPrograms& programs) {
+    Options options;
+    options.programs = programs;
+    return Start(options, error);
+}
+
+std::unique_ptr<CupsServer> CupsServer::Start(const Options& options, QString* error) {
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         std::unique_ptr<CupsServer> server(new CupsServer);
-        if (!programs.isEmpty() && !server->MakeServerBin(programs, error))
+        if (!options.programs.isEmpty() && !server->MakeServerBin(options.programs, error))
             return nullptr;
-        if (server->Launch(FreeLoopbackPort(), error))
+        if (server->Launch(FreeLoopbackPort(), options, error))
             return server;
     }
     return nullptr;
@@ -136,7 +141,25 @@ QString CupsServer::Root(const QString& relative) const {
     return m_root.filePath(relative);
 }
 
-bool CupsServer::Launch(quint16 port, QString* error) {
+// printers.conf as cupsd itself writes it, with each queue's driver description in etc/ppd.
+bool CupsServer::WriteQueues(const std::vector<Queue>& queues) {
+    QString conf;
+    int id = 0;
+    for (const Queue& queue : queues) {
+        if (!WriteText(Root(QStringLiteral("etc/ppd/%1.ppd").arg(queue.name)), MinimalPpd(queue.makeAndModel)))
+            return false;
+        conf += QStringLiteral(
+                    "<Printer %1>\nPrinterId %2\nInfo %1\nMakeModel %3\nDeviceURI %4\nState Idle\n"
+                    "StateTime 0\nType 4\nAccepting Yes\nShared No\nJobSheets none none\nQuotaPeriod 0\n"
+                    "PageLimit 0\nKLimit 0\nOpPolicy default\nErrorPolicy stop-printer\n</Printer>\n")
+                    .arg(queue.name)
+                    .arg(++id)
+                    .arg(queue.makeAndModel, queue.deviceUri);
+    }
+    return WriteText(Root(QStringLiteral("etc/printers.conf")), conf);
+}
+
+bool CupsServer::Launch(quint16 port, const Options& options, QString* error) {
     if (!m_root.isValid() || port == 0) {
         *error = QStringLiteral("no temporary folder or free port for cupsd");
         return false;
@@ -150,7 +173,8 @@ bool CupsServer::Launch(quint16 port, QString* error) {
     for (const char* folder : {"etc/ppd", "etc/ssl", "cache", "spool/tmp", "log", "state", "run"})
         QDir().mkpath(Root(QString::fromLatin1(folder)));
     if (!WriteText(Root(QStringLiteral("etc/cups-files.conf")), FilesConf(m_root.path(), m_serverBin)) ||
-        !WriteText(Root(QStringLiteral("etc/cupsd.conf")), CupsdConf(m_root.path(), port))) {
+        !WriteText(Root(QStringLiteral("etc/cupsd.conf")), CupsdConf(m_root.path(), port, options.logEveryRequest)) ||
+        (!options.queues.empty() && !WriteQueues(options.queues))) {
         *error = QStringLiteral("cannot write the cupsd configuration");
         return false;
     }
@@ -261,6 +285,30 @@ QString CupsServer::ErrorLog() const {
     QFile log(Root(QStringLiteral("log/error_log")));
     return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(4000))
                                          : QString();
+}
+
+QStringList CupsServer::AccessLog() const {
+    QFile log(Root(QStringLiteral("log/access_log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+qint64 CupsServer::AccessLogLines() const {
+    return AccessLog().size();
+}
+
+qint64 CupsServer::CpuMs() const {
+    // Fields 14 and 15 of /proc/PID/stat, after the parenthesised command name.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_cupsd.processId()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / (ticks > 0 ? ticks : 100);
 }
 
 bool CupsServer::RunTool(const QString& tool, const QStringList& arguments, QString* error) const {

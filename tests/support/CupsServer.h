@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace ps::test {
 
@@ -24,13 +25,29 @@ public:
     // CUPS tools missing, not running as root).
     static QString UnavailableReason();
 
-    // nullptr with a message (including the scheduler's error log) when it did not come up.
-    static std::unique_ptr<CupsServer> Start(QString* error);
+    // A queue written into the configuration before cupsd starts: hundreds of them come up
+    // in the time lpadmin takes for a few. Raw, enabled, accepting, with a minimal driver
+    // description naming makeAndModel (as AddQueue makes).
+    struct Queue {
+        QString name;
+        QString deviceUri;
+        QString makeAndModel;
+    };
     // Programs of ours that cupsd runs as if they were installed in its ServerBin, by their
     // place there ("filter/NAME", "driver/NAME") and their path; the rest of ServerBin is the
     // system's. Its folders are made root's, as cupsd wants them.
     using ServerPrograms = QMap<QString, QString>;
+    struct Options {
+        std::vector<Queue> queues;
+        // Every request in the access log, so that a run's requests can be counted.
+        bool logEveryRequest = false;
+        ServerPrograms programs;
+    };
+
+    // nullptr with a message (including the scheduler's error log) when it did not come up.
+    static std::unique_ptr<CupsServer> Start(QString* error);
     static std::unique_ptr<CupsServer> Start(QString* error, const ServerPrograms& programs);
+    static std::unique_ptr<CupsServer> Start(const Options& options, QString* error);
 
     ~CupsServer();
     CupsServer(const CupsServer&) = delete;
@@ -51,6 +68,12 @@ public:
     bool Reject(const QString& name, QString* error);
 
     QString ErrorLog() const;
+    // The access log so far (with logEveryRequest, one line per request, naming its operation)
+    // and its lines.
+    QStringList AccessLog() const;
+    qint64 AccessLogLines() const;
+    // The scheduler's processor time so far (user and system), in milliseconds.
+    qint64 CpuMs() const;
 
     // A CUPS client tool (lpadmin, lpinfo, lp, lpstat, ipptool ...) on this server, its
     // standard output and error in *output; true when it ended with status 0.
@@ -58,7 +81,8 @@ public:
 
 private:
     CupsServer() = default;
-    bool Launch(quint16 port, QString* error);
+    bool Launch(quint16 port, const Options& options, QString* error);
+    bool WriteQueues(const std::vector<Queue>& queues);
     bool MakeServerBin(const ServerPrograms& programs, QString* error);
     bool WaitUntilRunning();
     bool RunTool(const QString& tool, const QStringList& arguments, QString* error) const;

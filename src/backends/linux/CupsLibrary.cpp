@@ -14,12 +14,8 @@ bool ResolveCups(QLibrary& library, CupsCalls& c) {
            ResolveFunction(library, "cupsDoRequest", c.cupsDoRequest) &&
            ResolveFunction(library, "cupsEncryption", c.cupsEncryption) &&
            ResolveFunction(library, "cupsFinishDocument", c.cupsFinishDocument) &&
-           ResolveFunction(library, "cupsFreeDests", c.cupsFreeDests) &&
            ResolveFunction(library, "cupsFreeJobs", c.cupsFreeJobs) &&
-           ResolveFunction(library, "cupsGetDest", c.cupsGetDest) &&
-           ResolveFunction(library, "cupsGetDests2", c.cupsGetDests2) &&
            ResolveFunction(library, "cupsGetJobs2", c.cupsGetJobs2) &&
-           ResolveFunction(library, "cupsGetOption", c.cupsGetOption) &&
            ResolveFunction(library, "cupsLastError", c.cupsLastError) &&
            ResolveFunction(library, "cupsLastErrorString", c.cupsLastErrorString) &&
            ResolveFunction(library, "cupsServer", c.cupsServer) &&
@@ -31,10 +27,16 @@ bool ResolveCups(QLibrary& library, CupsCalls& c) {
            ResolveFunction(library, "httpConnect2", c.httpConnect2) &&
            ResolveFunction(library, "httpSetTimeout", c.httpSetTimeout) &&
            ResolveFunction(library, "ippAddString", c.ippAddString) &&
+           ResolveFunction(library, "ippAddStrings", c.ippAddStrings) &&
            ResolveFunction(library, "ippDelete", c.ippDelete) &&
            ResolveFunction(library, "ippFindAttribute", c.ippFindAttribute) &&
+           ResolveFunction(library, "ippFirstAttribute", c.ippFirstAttribute) &&
+           ResolveFunction(library, "ippGetGroupTag", c.ippGetGroupTag) &&
            ResolveFunction(library, "ippGetInteger", c.ippGetInteger) &&
+           ResolveFunction(library, "ippGetName", c.ippGetName) &&
+           ResolveFunction(library, "ippGetString", c.ippGetString) &&
            ResolveFunction(library, "ippNewRequest", c.ippNewRequest) &&
+           ResolveFunction(library, "ippNextAttribute", c.ippNextAttribute) &&
            ResolveFunction(library, "ippPort", c.ippPort);
 }
 

@@ -14,12 +14,8 @@ struct CupsCalls {
     decltype(&::cupsDoRequest) cupsDoRequest = nullptr;
     decltype(&::cupsEncryption) cupsEncryption = nullptr;
     decltype(&::cupsFinishDocument) cupsFinishDocument = nullptr;
-    decltype(&::cupsFreeDests) cupsFreeDests = nullptr;
     decltype(&::cupsFreeJobs) cupsFreeJobs = nullptr;
-    decltype(&::cupsGetDest) cupsGetDest = nullptr;
-    decltype(&::cupsGetDests2) cupsGetDests2 = nullptr;
     decltype(&::cupsGetJobs2) cupsGetJobs2 = nullptr;
-    decltype(&::cupsGetOption) cupsGetOption = nullptr;
     decltype(&::cupsLastError) cupsLastError = nullptr;
     decltype(&::cupsLastErrorString) cupsLastErrorString = nullptr;
     decltype(&::cupsServer) cupsServer = nullptr;
@@ -31,10 +27,16 @@ struct CupsCalls {
     decltype(&::httpConnect2) httpConnect2 = nullptr;
     decltype(&::httpSetTimeout) httpSetTimeout = nullptr;
     decltype(&::ippAddString) ippAddString = nullptr;
+    decltype(&::ippAddStrings) ippAddStrings = nullptr;
     decltype(&::ippDelete) ippDelete = nullptr;
     decltype(&::ippFindAttribute) ippFindAttribute = nullptr;
+    decltype(&::ippFirstAttribute) ippFirstAttribute = nullptr;
+    decltype(&::ippGetGroupTag) ippGetGroupTag = nullptr;
     decltype(&::ippGetInteger) ippGetInteger = nullptr;
+    decltype(&::ippGetName) ippGetName = nullptr;
+    decltype(&::ippGetString) ippGetString = nullptr;
     decltype(&::ippNewRequest) ippNewRequest = nullptr;
+    decltype(&::ippNextAttribute) ippNextAttribute = nullptr;
     decltype(&::ippPort) ippPort = nullptr;
 };
 

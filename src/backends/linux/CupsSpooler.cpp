@@ -1,56 +1,148 @@
 #include "backends/linux/CupsSpooler.h"
 
-#include "base/Diag.h"
-#include "backends/linux/CupsPortName.h"
 #include "backends/common/SpoolerFolders.h"
+#include "backends/linux/CupsPortName.h"
+#include "base/Diag.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace ps {
 
 namespace {
 
-constexpr const char* kStoppedState = "5";
+// What the program reads of a queue. Asked of the queue by name (Get-Printer-Attributes) or of
+// every queue in one request (CUPS-Get-Printers): never a listing of every queue with all of
+// its attributes for one queue's facts, which costs a print server of hundreds of queues
+// seconds a question.
+const char* const kQueueAttributes[] = {"printer-name", "device-uri", "printer-uri-supported",
+                                        "printer-make-and-model", "printer-state"};
 
-// The queue's attributes as cupsGetDests2 reports them, or nullopt for an unknown queue.
-std::optional<SpoolerPrinter> FindQueue(const CupsConnection& connection, const QString& printerName) {
-    const CupsCalls& cups = connection.Calls();
-    http_t* http = connection.Get();
-    cups_dest_t* dests = nullptr;
-    const int count = cups.cupsGetDests2(http, &dests);
-    const QByteArray name = printerName.toUtf8();
-    const cups_dest_t* dest = cups.cupsGetDest(name.constData(), nullptr, count, dests);
-    std::optional<SpoolerPrinter> printer;
-    if (dest) {
-        const auto option = [&cups, dest](const char* key) {
-            return QString::fromUtf8(cups.cupsGetOption(key, dest->num_options, dest->options));
+ipp_t* QueueRequest(const CupsCalls& cups, ipp_op_t operation) {
+    ipp_t* request = cups.ippNewRequest(operation);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       static_cast<int>(std::size(kQueueAttributes)), nullptr, kQueueAttributes);
+    return request;
+}
+
+// The queue whose attributes run from attribute on to the end of its group (or of the
+// response), which is where *attribute is left.
+NamedSpoolerPrinter ReadQueue(const CupsCalls& cups, ipp_t* response, ipp_attribute_t** attribute) {
+    QString name;
+    QString deviceUri;
+    QString printerUri;
+    QString makeAndModel;
+    int state = IPP_PSTATE_IDLE;
+    ipp_attribute_t* a = *attribute;
+    for (; a && cups.ippGetGroupTag(a) == IPP_TAG_PRINTER; a = cups.ippNextAttribute(response)) {
+        const char* key = cups.ippGetName(a);
+        if (!key)
+            continue;
+        const auto text = [&cups, a] {
+            return QString::fromUtf8(cups.ippGetString(a, 0, nullptr));
         };
-        // A queue shared from another server may not show its device; its own URI stands in.
-        QString uri = option("device-uri");
-        if (uri.isEmpty())
-            uri = option("printer-uri-supported");
-        printer = SpoolerPrinter{PortNameFromDeviceUri(uri), option("printer-make-and-model"),
-                                 option("printer-state") != QLatin1String(kStoppedState)};
+        if (std::strcmp(key, "printer-name") == 0)
+            name = text();
+        else if (std::strcmp(key, "device-uri") == 0)
+            deviceUri = text();
+        else if (std::strcmp(key, "printer-uri-supported") == 0)
+            printerUri = text();
+        else if (std::strcmp(key, "printer-make-and-model") == 0)
+            makeAndModel = text();
+        else if (std::strcmp(key, "printer-state") == 0)
+            state = cups.ippGetInteger(a, 0);
     }
-    cups.cupsFreeDests(count, dests);
-    return printer;
+    *attribute = a;
+    // A queue shared from another server may not show its device; its own URI stands in.
+    return {name,
+            SpoolerPrinter{PortNameFromDeviceUri(deviceUri.isEmpty() ? printerUri : deviceUri),
+                           makeAndModel, state != IPP_PSTATE_STOPPED}};
+}
+
+// The first queue of a response; nullopt when it holds none.
+std::optional<SpoolerPrinter> FirstQueue(const CupsCalls& cups, ipp_t* response) {
+    ipp_attribute_t* a = cups.ippFirstAttribute(response);
+    while (a && cups.ippGetGroupTag(a) != IPP_TAG_PRINTER)
+        a = cups.ippNextAttribute(response);
+    if (!a)
+        return std::nullopt;
+    return ReadQueue(cups, response, &a).printer;
+}
+
+// One queue's facts as they are now (a printer, else a class of that name), or nullopt for a
+// queue the server does not know.
+std::optional<SpoolerPrinter> FindQueue(const CupsConnection& connection,
+                                        const QString& printerName) {
+    const CupsCalls& cups = connection.Calls();
+    const QByteArray name = printerName.toUtf8();
+    for (const char* folder : {"printers", "classes"}) {
+        char uri[HTTP_MAX_URI];
+        if (cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                                  0, "/%s/%s", folder, name.constData()) < HTTP_URI_STATUS_OK)
+            return std::nullopt;
+        ipp_t* request = QueueRequest(cups, IPP_OP_GET_PRINTER_ATTRIBUTES);
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ipp_t* response = cups.cupsDoRequest(connection.Get(), request, "/");  // takes the request
+        std::optional<SpoolerPrinter> printer;
+        const ipp_status_t status = cups.cupsLastError();
+        if (response && status <= IPP_STATUS_OK_CONFLICTING)
+            printer = FirstQueue(cups, response);
+        cups.ippDelete(response);
+        if (printer || status != IPP_STATUS_ERROR_NOT_FOUND)
+            return printer;
+    }
+    return std::nullopt;
+}
+
+// Every queue with its facts in one request; nullopt when the server cannot be asked.
+std::optional<std::vector<NamedSpoolerPrinter>> ListQueues(const CupsConnection& connection) {
+    const CupsCalls& cups = connection.Calls();
+    ipp_t* response =
+        cups.cupsDoRequest(connection.Get(), QueueRequest(cups, CUPS_GET_PRINTERS), "/");
+    const ipp_status_t status = cups.cupsLastError();
+    std::optional<std::vector<NamedSpoolerPrinter>> queues;
+    // A server without queues answers "not found": that is an empty list, not a failure.
+    if (status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_NOT_FOUND)
+        queues.emplace();
+    if (response && queues) {
+        for (ipp_attribute_t* a = cups.ippFirstAttribute(response); a;) {
+            if (cups.ippGetGroupTag(a) != IPP_TAG_PRINTER) {
+                a = cups.ippNextAttribute(response);
+                continue;
+            }
+            NamedSpoolerPrinter queue = ReadQueue(cups, response, &a);
+            if (!queue.name.isEmpty())
+                queues->push_back(std::move(queue));
+        }
+    }
+    cups.ippDelete(response);
+    // In name order, without regard to case, as libcups' destination list gives them.
+    if (queues)
+        std::sort(queues->begin(), queues->end(), [](const auto& a, const auto& b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
+    return queues;
 }
 
 // A Create-Job request on our own connection. (libcups' cupsCreateJob looks the queue up again
 // and, on a connection to any server but its per-thread default, sends the request to the
 // queue's device URI, which the server does not know.) Returns the job id, or 0.
-int CreateJob(const CupsConnection& connection, const QByteArray& printerName, const QByteArray& title) {
+int CreateJob(const CupsConnection& connection, const QByteArray& printerName,
+              const QByteArray& title) {
     const CupsCalls& cups = connection.Calls();
     http_t* http = connection.Get();
     char uri[HTTP_MAX_URI];
     if (cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                         "/printers/%s", printerName.constData()) < HTTP_URI_STATUS_OK)
+                              "/printers/%s", printerName.constData()) < HTTP_URI_STATUS_OK)
         return 0;
     ipp_t* request = cups.ippNewRequest(IPP_OP_CREATE_JOB);
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cups.cupsUser());
-    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+                      cups.cupsUser());
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                      title.constData());
     const QByteArray resource = "/printers/" + printerName;
     ipp_t* response = cups.cupsDoRequest(http, request, resource.constData());  // takes the request
     int job = 0;
@@ -95,23 +187,20 @@ std::optional<SpoolerPrinter> CupsSpooler::GetPrinter(const QString& printerName
 }
 
 std::optional<QStringList> CupsSpooler::PrinterNames() {
+    const std::optional<std::vector<NamedSpoolerPrinter>> queues = Printers();
+    if (!queues)
+        return std::nullopt;
+    QStringList names;
+    for (const NamedSpoolerPrinter& queue : *queues)
+        names.append(queue.name);
+    return names;
+}
+
+std::optional<std::vector<NamedSpoolerPrinter>> CupsSpooler::Printers() {
     CupsConnection connection(m_server, m_timeoutMs);
     if (!connection.Get())
         return std::nullopt;
-    const CupsCalls& cups = connection.Calls();
-    cups_dest_t* dests = nullptr;
-    const int count = cups.cupsGetDests2(connection.Get(), &dests);
-    // A server without queues answers "not found": that is an empty list, not a failure.
-    const ipp_status_t status = cups.cupsLastError();
-    if (count < 0 || (count == 0 && status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND)) {
-        cups.cupsFreeDests(count, dests);
-        return std::nullopt;
-    }
-    QStringList names;
-    for (int i = 0; i < count; ++i)
-        if (dests[i].instance == nullptr) names.append(QString::fromUtf8(dests[i].name));
-    cups.cupsFreeDests(count, dests);
-    return names;
+    return ListQueues(connection);
 }
 
 int CupsSpooler::ActiveJobCount(const QString& printerName) {
@@ -150,11 +239,11 @@ bool CupsSpooler::SendRawJob(const QString& printerName, const QByteArray& data,
         Warn(connection, "creating a job");
         return false;
     }
-    bool sent = cups.cupsStartDocument(http, name.constData(), job, title.constData(), CUPS_FORMAT_RAW,
-                                  1) == HTTP_STATUS_CONTINUE;
+    bool sent = cups.cupsStartDocument(http, name.constData(), job, title.constData(),
+                                       CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE;
     if (sent) {
-        sent = cups.cupsWriteRequestData(http, data.constData(), static_cast<size_t>(data.size())) ==
-               HTTP_STATUS_CONTINUE;
+        sent = cups.cupsWriteRequestData(http, data.constData(),
+                                         static_cast<size_t>(data.size())) == HTTP_STATUS_CONTINUE;
         // The answer to the document request is read also after a failed write, so that the
         // connection is clean for the cancel below.
         if (cups.cupsFinishDocument(http, name.constData()) != IPP_STATUS_OK)

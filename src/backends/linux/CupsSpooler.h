@@ -1,7 +1,9 @@
 #pragma once
 
 // The spooler on a CUPS server through libcups. Each call connects, asks and disconnects;
-// nothing is cached, so a queue paused a moment ago reads as offline now.
+// nothing is cached, so a queue paused a moment ago reads as offline now. A queue's facts are
+// asked of that queue by name, so that a question costs the same on a print server of
+// hundreds of queues as on a desk.
 
 #include "platform/Spooler.h"
 #include "backends/linux/CupsConnection.h"
@@ -36,6 +38,7 @@ public:
     std::optional<QByteArray> GetTimeData(const QString& printerName) override;
     bool SetTimeData(const QString& printerName, const QByteArray& data) override;
     std::optional<QStringList> PrinterNames() override;
+    std::optional<std::vector<NamedSpoolerPrinter>> Printers() override;
 
 private:
     CupsServerAddress m_server;
