@@ -24,37 +24,32 @@ QString SystemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Holds SIGPIPE back on this thread while alive and swallows one that the writes raised, so
-// that a reader that went away fails the write (EPIPE) instead of ending the program.
-class SigpipeHold {
-public:
-    SigpipeHold() {
-        sigemptyset(&m_pipe);
-        sigaddset(&m_pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
-        sigset_t pending;
-        sigpending(&pending);
-        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
-    }
-    ~SigpipeHold() {
-        sigset_t pending;
-        if (!m_wasPending && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec now{0, 0};
-            while (sigtimedwait(&m_pipe, nullptr, &now) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
-    }
-    SigpipeHold(const SigpipeHold&) = delete;
-    SigpipeHold& operator=(const SigpipeHold&) = delete;
+}  // namespace
 
-private:
-    sigset_t m_pipe{};
-    sigset_t m_old{};
-    bool m_wasPending = false;
+struct SigpipeHold::Masks {
+    sigset_t pipe{};
+    sigset_t old{};
+    bool wasPending = false;
 };
 
-}  // namespace
+SigpipeHold::SigpipeHold() : m_masks(std::make_unique<Masks>()) {
+    sigemptyset(&m_masks->pipe);
+    sigaddset(&m_masks->pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &m_masks->pipe, &m_masks->old);
+    sigset_t pending;
+    sigpending(&pending);
+    m_masks->wasPending = sigismember(&pending, SIGPIPE) == 1;
+}
+
+SigpipeHold::~SigpipeHold() {
+    sigset_t pending;
+    if (!m_masks->wasPending && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&m_masks->pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &m_masks->old, nullptr);
+}
 
 std::unique_ptr<OutputDescriptor> OutputDescriptor::Open(const QString& path,
                                                          const OutputOpening& opening,

@@ -26,6 +26,20 @@ struct OutputOpening {
     bool nonBlockingWrites = false;
 };
 
+// Holds SIGPIPE back on this thread while alive and swallows one that the writes raised, so
+// that a reader that went away fails the write (EPIPE) instead of ending the program.
+class SigpipeHold {
+public:
+    SigpipeHold();
+    ~SigpipeHold();
+    SigpipeHold(const SigpipeHold&) = delete;
+    SigpipeHold& operator=(const SigpipeHold&) = delete;
+
+private:
+    struct Masks;  // the signal sets, kept out of this header
+    std::unique_ptr<Masks> m_masks;
+};
+
 class OutputDescriptor {
 public:
     // nullptr with the reason in error ("no process reads the FIFO", the system's reason).

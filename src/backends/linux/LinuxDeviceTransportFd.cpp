@@ -1,5 +1,7 @@
 #include "backends/linux/LinuxDeviceTransportFd.h"
 
+#include "base/OutputDescriptor.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -45,35 +47,6 @@ bool WaitFor(int fd, short events, const Deadline& deadline) {
             return false;
     }
 }
-
-// Holds SIGPIPE back on this thread while alive and swallows one that the writes raised.
-class SigpipeHold {
-public:
-    SigpipeHold() {
-        sigemptyset(&m_pipe);
-        sigaddset(&m_pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
-        sigset_t pending;
-        sigpending(&pending);
-        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
-    }
-    ~SigpipeHold() {
-        sigset_t pending;
-        if (!m_wasPending && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec now{0, 0};
-            while (sigtimedwait(&m_pipe, nullptr, &now) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
-    }
-    SigpipeHold(const SigpipeHold&) = delete;
-    SigpipeHold& operator=(const SigpipeHold&) = delete;
-
-private:
-    sigset_t m_pipe{};
-    sigset_t m_old{};
-    bool m_wasPending = false;
-};
 
 ssize_t WriteOnce(int fd, const char* data, std::size_t size, bool isSocket) {
     if (isSocket)
