@@ -32,7 +32,8 @@ scripts/install-deps.sh
 if [ "$(dpkg --print-architecture)" = "$arch" ]; then
   echo "Building natively for $arch into $build/"
 else
-  options+=("-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/$triplet.cmake")
+  # Under the emulator each test program runs as one ctest test (tests/CMakeLists.txt says why).
+  options+=("-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/$triplet.cmake" -DPS_TESTS_PER_PROGRAM=ON)
   # The cross compilers and the libraries the program and its tests link, for $arch.
   packages=(crossbuild-essential-$arch)
   for p in qt6-base-dev qt6-svg-dev zlib1g-dev libcups2-dev libusb-1.0-0-dev libgtest-dev libgmock-dev pkgconf; do
