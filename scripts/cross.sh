@@ -84,12 +84,13 @@ if [ "$(dpkg --print-architecture)" != "$arch" ]; then
   entry=/usr/lib/binfmt.d/$qemu.conf
   if [ ! -e "$binfmt/$qemu" ] || [ -n "${qemu_installed:-}" ]; then
     echo "Registering qemu-user for $arch programs with binfmt_misc"
-    $sudo sh -c "{ [ -e '$binfmt/register' ] || mount -t binfmt_misc binfmt_misc '$binfmt'; } &&
-                 { [ ! -e '$binfmt/$qemu' ] || echo -1 > '$binfmt/$qemu'; } &&
-                 cat '$entry' > '$binfmt/register'" 2>&1 || true
+    refused=$($sudo sh -c "{ [ -e '$binfmt/register' ] || mount -t binfmt_misc binfmt_misc '$binfmt'; } &&
+                           { [ ! -e '$binfmt/$qemu' ] || echo -1 > '$binfmt/$qemu'; } &&
+                           cat '$entry' > '$binfmt/register'" 2>&1) || true
   fi
   if [ ! -e "$binfmt/$qemu" ]; then
-    why_not="the kernel refused the binfmt_misc entry for $arch programs (registering it needs root and a writable $binfmt)"
+    why_not="the binfmt_misc entry for $arch programs could not be registered (it takes root or sudo, and a"
+    why_not+=" kernel that lets this machine write $binfmt/register): ${refused:-no entry}"
   elif ! "$build/bin/printer-emulator" --version >/dev/null 2>&1; then
     why_not="$arch programs do not start through binfmt_misc ($(tr '\n' ' ' <"$binfmt/$qemu"))"
   fi
