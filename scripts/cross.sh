@@ -49,11 +49,11 @@ else
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
-  # qemu-user runs the build's generators, the test discovery and the tests. Before 8.0 it
+  # qemu-user runs the build's generators and the tests. Before 8.0 it
   # refuses clone(CLONE_PIDFD), with which Qt starts every child process (QProcess) on a kernel
   # that has pidfds, so on Debian 12 it comes from Debian's bookworm-backports.
-  qemu_major=$("/usr/bin/$qemu-static" --version 2>/dev/null | sed -n 's/.* version \([0-9]*\).*/\1/p' | head -n 1)
-  if [ "${qemu_major:-0}" -lt 8 ]; then
+  qemu_major() { "/usr/bin/$qemu-static" --version 2>/dev/null | sed -n 's/.* version \([0-9]*\).*/\1/p' | head -n 1; }
+  if [ "$(qemu_major)" -lt 8 ] 2>/dev/null || [ -z "$(qemu_major)" ]; then
     from=()
     if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
       list=/etc/apt/sources.list.d/bookworm-backports.sources
@@ -91,6 +91,8 @@ if [ "$(dpkg --print-architecture)" != "$arch" ]; then
   if [ ! -e "$binfmt/$qemu" ]; then
     why_not="the binfmt_misc entry for $arch programs could not be registered (it takes root or sudo, and a"
     why_not+=" kernel that lets this machine write $binfmt/register): ${refused:-no entry}"
+  elif [ "$(qemu_major)" -lt 8 ]; then
+    why_not="qemu-user $(qemu_major) cannot start the child processes of Qt programs (that takes 8.0 or later)"
   elif ! "$build/bin/printer-emulator" --version >/dev/null 2>&1; then
     why_not="$arch programs do not start through binfmt_misc ($(tr '\n' ' ' <"$binfmt/$qemu"))"
   fi
