@@ -33,7 +33,10 @@ if [ "$(dpkg --print-architecture)" = "$arch" ]; then
   echo "Building natively for $arch into $build/"
 else
   # Under the emulator each test program runs as one ctest test (tests/CMakeLists.txt says why).
-  options+=("-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/$triplet.cmake" -DPS_TESTS_PER_PROGRAM=ON)
+  # The program's code builds at -O2 as natively, but without debug information (the package
+  # strips it anyway): a fifth less build time.
+  options+=("-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/$triplet.cmake" -DPS_TESTS_PER_PROGRAM=ON
+            -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
   # The cross compilers and the libraries the program and its tests link, for $arch.
   packages=(crossbuild-essential-$arch)
   for p in qt6-base-dev qt6-svg-dev zlib1g-dev libcups2-dev libusb-1.0-0-dev libgtest-dev libgmock-dev pkgconf; do
