@@ -31,6 +31,8 @@ done
 skip() { echo "SKIPPED: $*"; exit 77; }
 
 # --- What the guest needs from this machine ------------------------------------------------
+# The guest is Debian's x86-64 kernel running this build's programs.
+[ "$(uname -m)" = x86_64 ] || skip "the guest runs x86-64 programs and this machine is $(uname -m)"
 for tool in qemu-system-x86_64 debootstrap cpio socat dpkg-deb depmod modprobe apt-get apt-cache; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/install-deps.sh installs it)"
 done
