@@ -47,7 +47,9 @@ struct Printers {
             servers.push_back(std::make_unique<ps::emu::TcpServer>(*printers.back()));
             servers.back()->Listen(QStringLiteral("127.0.0.1"), 0);
             servers.back()->Start();
-            ini += QStringLiteral("[Printer Net%1]\nPort=SOCKET://127.0.0.1:%2\nDriver=Quillory TX-300\n\n").arg(i).arg(servers.back()->Port());
+            ini += QStringLiteral("[Printer Net%1]\nPort=SOCKET://127.0.0.1:%2\nDriver=Quillory TX-300\n\n")
+                       .arg(i)
+                       .arg(servers.back()->Port());
             names << QStringLiteral("Net%1").arg(i);
         }
         QFile file(dir.filePath(QStringLiteral("printers.ini")));
@@ -105,7 +107,9 @@ bool MakeProfiles(Printers& rig, QString& a, QString& b) {
     QJsonObject profile = QJsonDocument::fromJson(text.toUtf8()).object();
     QJsonArray items = profile.value(QStringLiteral("items")).toArray();
     while (items.size() > kProfileItems) items.removeLast();
-    if (rig.Run({QStringLiteral("items"), QStringLiteral("Net1"), QStringLiteral("--page"), QStringLiteral("all"), QStringLiteral("--json")}, &text) != 0)
+    if (rig.Run({QStringLiteral("items"), QStringLiteral("Net1"), QStringLiteral("--page"), QStringLiteral("all"),
+                 QStringLiteral("--json")},
+                &text) != 0)
         return false;
     const QJsonArray menu = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("items")).toArray();
     profile.insert(QStringLiteral("items"), items);
@@ -120,7 +124,9 @@ bool MakeProfiles(Printers& rig, QString& a, QString& b) {
         QJsonObject item = items.at(i).toObject();
         for (const QJsonValue& entry : menu) {
             const QJsonObject m = entry.toObject();
-            if (m.value(QStringLiteral("name")) != item.value(QStringLiteral("name")) || m.value(QStringLiteral("flags")).toBool()) continue;
+            if (m.value(QStringLiteral("name")) != item.value(QStringLiteral("name")) ||
+                m.value(QStringLiteral("flags")).toBool())
+                continue;
             for (const QJsonValue& v : m.value(QStringLiteral("values")).toArray()) {
                 const int value = v.toObject().value(QStringLiteral("value")).toInt();
                 if (value == item.value(QStringLiteral("value")).toInt()) continue;
@@ -153,15 +159,18 @@ void BM_ApplyToNetworkPrinters(benchmark::State& state) {
     int runs = 0;
     for (auto _ : state) {
         QString text;
-        const QStringList arguments = QStringList{QStringLiteral("apply"), toB ? b : a} + rig.names +
-                                      QStringList{QStringLiteral("--jobs"), QString::number(std::min(count, 64)), QStringLiteral("--json")};
+        const QStringList arguments =
+            QStringList{QStringLiteral("apply"), toB ? b : a} + rig.names +
+            QStringList{QStringLiteral("--jobs"), QString::number(std::min(count, 64)), QStringLiteral("--json")};
         if (rig.Run(arguments, &text) != 0) {
             state.SkipWithError("apply did not confirm every change");
             return;
         }
-        const QJsonArray printers = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("printers")).toArray();
+        const QJsonArray printers =
+            QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("printers")).toArray();
         for (const QJsonValue& p : printers) {
-            if (p.toObject().value(QStringLiteral("verified")).toInt() != kDiffering) state.SkipWithError("not 10 items changed");
+            if (p.toObject().value(QStringLiteral("verified")).toInt() != kDiffering)
+                state.SkipWithError("not 10 items changed");
             perPrinterMs += p.toObject().value(QStringLiteral("elapsedMs")).toDouble();
         }
         runs += static_cast<int>(printers.size());
@@ -170,6 +179,12 @@ void BM_ApplyToNetworkPrinters(benchmark::State& state) {
     state.counters["per_printer_ms"] = runs ? perPrinterMs / runs : 0;
 }
 
-BENCHMARK(BM_ApplyToNetworkPrinters)->Arg(1)->Arg(10)->Arg(50)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyToNetworkPrinters)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -64,24 +64,20 @@ struct Server {
                 port = servers.back()->Port();
                 names << QStringLiteral("Q%1").arg(i);
             }
-            ini += QStringLiteral(
-                       "[Printer Q%1]\nPort=SOCKET://127.0.0.1:%2\nDriver=Quillory TX-300\n\n")
+            ini += QStringLiteral("[Printer Q%1]\nPort=SOCKET://127.0.0.1:%2\nDriver=Quillory TX-300\n\n")
                        .arg(i)
                        .arg(port);
-            options.queues.push_back({QStringLiteral("Q%1").arg(i),
-                                      QStringLiteral("socket://127.0.0.1:%1").arg(port),
+            options.queues.push_back({QStringLiteral("Q%1").arg(i), QStringLiteral("socket://127.0.0.1:%1").arg(port),
                                       QStringLiteral("Quillory TX-300")});
         }
         cups = ps::test::CupsServer::Start(options, &error);
         QFile file(home.filePath(QStringLiteral("printers.ini")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(ini.toUtf8());
+        if (file.open(QIODevice::WriteOnly)) file.write(ini.toUtf8());
         QDir().mkpath(home.filePath(QStringLiteral("drivers/3")));
         QFile::copy(kMenu, home.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat")));
     }
     ~Server() {
-        for (auto& server : servers)
-            server->Stop();
+        for (auto& server : servers) server->Stop();
     }
 
     // Runs printer-settings-cli on the CUPS queues (or the same printers in the built-in
@@ -91,27 +87,23 @@ struct Server {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"),
                    builtInSpooler ? QStringLiteral("emulator") : QStringLiteral("cups"));
-        env.insert(QStringLiteral("PRINTER_SETTINGS_PRINTERS"),
-                   home.filePath(QStringLiteral("printers.ini")));
+        env.insert(QStringLiteral("PRINTER_SETTINGS_PRINTERS"), home.filePath(QStringLiteral("printers.ini")));
         env.insert(QStringLiteral("PRINTER_SETTINGS_USB"), QStringLiteral("emulator"));
-        env.insert(QStringLiteral("PRINTER_SETTINGS_DRIVERS"),
-                   home.filePath(QStringLiteral("drivers")));
+        env.insert(QStringLiteral("PRINTER_SETTINGS_DRIVERS"), home.filePath(QStringLiteral("drivers")));
         env.insert(QStringLiteral("PRINTER_SETTINGS_LANG"), QStringLiteral("EN"));
         env.insert(QStringLiteral("CUPS_SERVER"), cups->Address());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         program.setProcessEnvironment(env);
-        const QString cli = qEnvironmentVariable(
-            "PS_BENCH_CLI", QStringLiteral(PS_BIN_DIR "/printer-settings-cli"));
+        const QString cli = qEnvironmentVariable("PS_BENCH_CLI", QStringLiteral(PS_BIN_DIR "/printer-settings-cli"));
         program.start(cli, arguments);
         if (!program.waitForFinished(kRunTimeoutMs)) {
             program.kill();
             program.waitForFinished();
             return -1;
         }
-        if (out)
-            *out = QString::fromUtf8(program.readAllStandardOutput());
+        if (out) *out = QString::fromUtf8(program.readAllStandardOutput());
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
@@ -135,8 +127,7 @@ Server* TheServer(benchmark::State& state) {
         server = new Server;  // kept to the end of the program: both benchmarks use it
     }
     if (!server->cups) {
-        state.SkipWithError(
-            (QStringLiteral("cupsd did not start: ") + server->error).toStdString().c_str());
+        state.SkipWithError((QStringLiteral("cupsd did not start: ") + server->error).toStdString().c_str());
         return nullptr;
     }
     return server;
@@ -153,8 +144,7 @@ struct CupsCost {
         requests += lines.size();
         for (const QString& line : lines) {
             const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (words.size() >= 2)
-                ++byOperation[words.at(words.size() - 2)];
+            if (words.size() >= 2) ++byOperation[words.at(words.size() - 2)];
         }
         cpuMs += m_cups.CpuMs() - m_cpuMs;
     }
@@ -179,8 +169,7 @@ void ReportCost(benchmark::State& state, const CupsCost& total) {
 
 void BM_ListAt250Queues(benchmark::State& state) {
     Server* server = TheServer(state);
-    if (!server)
-        return;
+    if (!server) return;
     CupsCost cost(*server->cups);
     for (auto _ : state) {
         QString text;
@@ -188,13 +177,9 @@ void BM_ListAt250Queues(benchmark::State& state) {
             state.SkipWithError("list failed");
             return;
         }
-        const qsizetype listed = QJsonDocument::fromJson(text.toUtf8())
-                                     .object()
-                                     .value(QStringLiteral("printers"))
-                                     .toArray()
-                                     .size();
-        if (listed != kQueues)
-            state.SkipWithError("not every queue listed");
+        const qsizetype listed =
+            QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("printers")).toArray().size();
+        if (listed != kQueues) state.SkipWithError("not every queue listed");
     }
     cost.Add();
     ReportCost(state, cost);
@@ -203,25 +188,21 @@ void BM_ListAt250Queues(benchmark::State& state) {
 // Two profiles of 30 items: the printers' own values (a) and the same with 10 items changed (b).
 bool MakeProfiles(Server& server, QString& a, QString& b) {
     QString text;
-    if (server.Run({QStringLiteral("backup"), QStringLiteral("Q1"), QStringLiteral("--json")},
-                   &text) != 0)
+    if (server.Run({QStringLiteral("backup"), QStringLiteral("Q1"), QStringLiteral("--json")}, &text) != 0)
         return false;
     QJsonObject profile = QJsonDocument::fromJson(text.toUtf8()).object();
     QJsonArray items = profile.value(QStringLiteral("items")).toArray();
-    while (items.size() > kProfileItems)
-        items.removeLast();
-    if (server.Run({QStringLiteral("items"), QStringLiteral("Q1"), QStringLiteral("--page"),
-                    QStringLiteral("all"), QStringLiteral("--json")},
+    while (items.size() > kProfileItems) items.removeLast();
+    if (server.Run({QStringLiteral("items"), QStringLiteral("Q1"), QStringLiteral("--page"), QStringLiteral("all"),
+                    QStringLiteral("--json")},
                    &text) != 0)
         return false;
-    const QJsonArray menu =
-        QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("items")).toArray();
+    const QJsonArray menu = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("items")).toArray();
     profile.insert(QStringLiteral("items"), items);
     a = server.home.filePath(QStringLiteral("a.json"));
     b = server.home.filePath(QStringLiteral("b.json"));
     QFile fa(a);
-    if (!fa.open(QIODevice::WriteOnly))
-        return false;
+    if (!fa.open(QIODevice::WriteOnly)) return false;
     fa.write(QJsonDocument(profile).toJson());
     fa.close();
     int changed = 0;
@@ -234,8 +215,7 @@ bool MakeProfiles(Server& server, QString& a, QString& b) {
                 continue;
             for (const QJsonValue& v : m.value(QStringLiteral("values")).toArray()) {
                 const int value = v.toObject().value(QStringLiteral("value")).toInt();
-                if (value == item.value(QStringLiteral("value")).toInt())
-                    continue;
+                if (value == item.value(QStringLiteral("value")).toInt()) continue;
                 item.insert(QStringLiteral("value"), value);
                 items.replace(i, item);
                 ++changed;
@@ -246,16 +226,14 @@ bool MakeProfiles(Server& server, QString& a, QString& b) {
     }
     profile.insert(QStringLiteral("items"), items);
     QFile fb(b);
-    if (!fb.open(QIODevice::WriteOnly))
-        return false;
+    if (!fb.open(QIODevice::WriteOnly)) return false;
     fb.write(QJsonDocument(profile).toJson());
     return changed == kDiffering;
 }
 
 void Apply(benchmark::State& state, bool builtInSpooler) {
     Server* server = TheServer(state);
-    if (!server)
-        return;
+    if (!server) return;
     QString a;
     QString b;
     if (!MakeProfiles(*server, a, b)) {
@@ -275,12 +253,9 @@ void Apply(benchmark::State& state, bool builtInSpooler) {
             state.SkipWithError("apply did not confirm every change");
             return;
         }
-        const QJsonArray printers = QJsonDocument::fromJson(text.toUtf8())
-                                        .object()
-                                        .value(QStringLiteral("printers"))
-                                        .toArray();
-        if (printers.size() != kPrinters)
-            state.SkipWithError("not every printer reported");
+        const QJsonArray printers =
+            QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("printers")).toArray();
+        if (printers.size() != kPrinters) state.SkipWithError("not every printer reported");
         for (const QJsonValue& p : printers) {
             if (p.toObject().value(QStringLiteral("verified")).toInt() != kDiffering)
                 state.SkipWithError("not 10 items changed");

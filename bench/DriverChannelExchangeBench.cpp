@@ -27,7 +27,9 @@ struct NetworkPrinter {
         server.Start();
         QFile file(rig.dir.filePath(QStringLiteral("net.ini")));
         file.open(QIODevice::WriteOnly);
-        file.write(QStringLiteral("[Printer Net]\nPort=SOCKET://127.0.0.1:%1\nDriver=Quillory TX-300\n").arg(server.Port()).toUtf8());
+        file.write(QStringLiteral("[Printer Net]\nPort=SOCKET://127.0.0.1:%1\nDriver=Quillory TX-300\n")
+                       .arg(server.Port())
+                       .toUtf8());
         file.close();
         transport = std::make_shared<ps::LinuxDeviceTransport>();
         ps::IniSpoolerOptions options;
@@ -82,14 +84,16 @@ void BM_DriverChannelSetAndReadBack(benchmark::State& state) {
     ps::AppContext& context = *printer.rig.context;
     ps::TSettingItem item;
     context.menu->GetItem(100, 0, item);
-    const std::int32_t value = ps::GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex).value_or(0);
+    const std::int32_t value =
+        ps::GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex).value_or(0);
     QByteArray command;
     if (!ps::PrepareItemSetCommand(context, item, value, command).isEmpty()) {
         state.SkipWithError("the item cannot be set");
         return;
     }
     for (auto _ : state) {
-        const ps::WriteCheck result = ps::WriteItemAndConfirm(context, context.currentPageId, context.currentItemIndex, command, value);
+        const ps::WriteCheck result =
+            ps::WriteItemAndConfirm(context, context.currentPageId, context.currentItemIndex, command, value);
         if (!result.Confirmed()) {
             state.SkipWithError("the set was not confirmed");
             return;

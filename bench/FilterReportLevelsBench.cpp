@@ -31,8 +31,7 @@ constexpr int kPausesMs = 2 * 50;
 // The socket backend's part: the job's bytes to the printer, the printer's answer back.
 class SocketLine final : public ps::PrinterLine {
 public:
-    explicit SocketLine(std::unique_ptr<ps::DeviceConnection> connection)
-        : m_connection(std::move(connection)) {}
+    explicit SocketLine(std::unique_ptr<ps::DeviceConnection> connection) : m_connection(std::move(connection)) {}
     bool Send(QByteArrayView data, int timeoutMs) override {
         return m_connection->Write(data, timeoutMs) == data.size();
     }
@@ -76,18 +75,14 @@ void BM_FilterReportLevelsJob(benchmark::State& state) {
         std::unique_ptr<ps::DeviceConnection> connection =
             transport.Connect(QStringLiteral("SOCKET://127.0.0.1:%1").arg(server.Port()), &error);
         SocketLine line(std::move(connection));
-        const int status =
-            ps::cupsfilter::RunFilterJob(job, line, memory, env, clock, [&](const QString& said) {
-                if (said.startsWith(QLatin1String("ATTR: marker-")))
-                    ++lines;
-            });
-        if (status != 0)
-            state.SkipWithError("the job failed");
+        const int status = ps::cupsfilter::RunFilterJob(job, line, memory, env, clock, [&](const QString& said) {
+            if (said.startsWith(QLatin1String("ATTR: marker-"))) ++lines;
+        });
+        if (status != 0) state.SkipWithError("the job failed");
     }
     server.Stop();
     state.counters["pauses_ms"] = kPausesMs;
-    state.counters["marker_reports"] =
-        benchmark::Counter(lines, benchmark::Counter::kAvgIterations);
+    state.counters["marker_reports"] = benchmark::Counter(lines, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FilterReportLevelsJob)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -23,7 +23,8 @@ QByteArray LargeMenu(int items, int serialEvery) {
         text += QByteArray("[") + sections[list] + "]\nItemCount=" + QByteArray::number(perList) + "\n";
         for (int i = 1; i <= perList; ++i) {
             text += "[" + QString::asprintf(patterns[list], i).toLatin1() + "]\n";
-            text += "TaskIndex=" + QByteArray::number(i) + "\nName=Item" + QByteArray::number(i) + "\nIcon=01_LINE_SPACING\n";
+            text += "TaskIndex=" + QByteArray::number(i) + "\nName=Item" + QByteArray::number(i) +
+                    "\nIcon=01_LINE_SPACING\n";
             for (const char* lang : {"CN", "CHT", "EN", "JP"}) {
                 text += QByteArray("Title.") + lang + "=行间距 line spacing " + QByteArray::number(i) + "\n";
                 text += QByteArray("Note.") + lang + "=设置行间距 the distance between lines\n";
@@ -36,7 +37,8 @@ QByteArray LargeMenu(int items, int serialEvery) {
             } else {
                 text += "RuleType=SERIAL\n";
                 for (const char* lang : {"CN", "CHT", "EN", "JP"})
-                    text += QByteArray("Rule.") + lang + "=Min=0\\rMax=255\\rStep=1\\rDisplayAdd=0\\rmmMultiply=0.1\\rTitle= dots\n";
+                    text += QByteArray("Rule.") + lang +
+                            "=Min=0\\rMax=255\\rStep=1\\rDisplayAdd=0\\rmmMultiply=0.1\\rTitle= dots\n";
             }
             text += "Default=1\nSubGroup=0\n";
         }
@@ -68,29 +70,59 @@ void RunLoad(benchmark::State& state, const QByteArray& menu) {
 // The keys the menu loader reads, read through QSettings: the global settings, each list's
 // count and each item's keys in the English texts. QSettings keeps a file it has parsed while
 // the file is unchanged, so every pass reads a copy under a new name.
-const char* const kGlobalKeys[] = {
-    "PrinterName", "MenuVersion", "SectionCount", "EnterInstruction", "SaveInstruction", "InstructionTail",
-    "GetInstructionClass", "AffirmReadDisable", "ReadOnLastFail", "TimeOutItem", "TimeOutPage", "WriteReadDelay",
-    "ReadMenuDelay", "SleepBeforeRead", "ClearBeforeReadMenu", "MultiReadRetry", "CleanSleeptime",
-    "DeepcleanSleeptime", "RollercleanTime", "ChangeHeadTime", "ChangeBoxTime", "DeepcleanIntervaltime",
-    "LastDeepcleantime", "NewPrinterSleeptime", "DriverVersion", "WebAddress", "SettingCommand", "PrinterType",
-    "LenBM", "LenLock", "ReturnPrefix"};
+const char* const kGlobalKeys[] = {"PrinterName",
+                                   "MenuVersion",
+                                   "SectionCount",
+                                   "EnterInstruction",
+                                   "SaveInstruction",
+                                   "InstructionTail",
+                                   "GetInstructionClass",
+                                   "AffirmReadDisable",
+                                   "ReadOnLastFail",
+                                   "TimeOutItem",
+                                   "TimeOutPage",
+                                   "WriteReadDelay",
+                                   "ReadMenuDelay",
+                                   "SleepBeforeRead",
+                                   "ClearBeforeReadMenu",
+                                   "MultiReadRetry",
+                                   "CleanSleeptime",
+                                   "DeepcleanSleeptime",
+                                   "RollercleanTime",
+                                   "ChangeHeadTime",
+                                   "ChangeBoxTime",
+                                   "DeepcleanIntervaltime",
+                                   "LastDeepcleantime",
+                                   "NewPrinterSleeptime",
+                                   "DriverVersion",
+                                   "WebAddress",
+                                   "SettingCommand",
+                                   "PrinterType",
+                                   "LenBM",
+                                   "LenLock",
+                                   "ReturnPrefix"};
 
 std::int64_t ReadSameKeysWithQSettings(const QString& path) {
     QSettings ini(path, QSettings::IniFormat);
     std::int64_t read = 0;
-    for (const char* key : kGlobalKeys) read += ini.value(QStringLiteral("GlobalSettings/") + QLatin1String(key)).toString().size();
-    const char* sections[] = {"BaseSection", "AdvanceSection", "MaintenanceSection", "SubGroup01", "SubGroup02", "SubGroup64"};
-    const char* prefixes[] = {"BaseItem", "AdvanceItem", "MaintenanceItem", "SubGroup01Item", "SubGroup02Item", "SubGroup64Item"};
+    for (const char* key : kGlobalKeys)
+        read += ini.value(QStringLiteral("GlobalSettings/") + QLatin1String(key)).toString().size();
+    const char* sections[] = {"BaseSection", "AdvanceSection", "MaintenanceSection",
+                              "SubGroup01",  "SubGroup02",     "SubGroup64"};
+    const char* prefixes[] = {"BaseItem",       "AdvanceItem",    "MaintenanceItem",
+                              "SubGroup01Item", "SubGroup02Item", "SubGroup64Item"};
     for (int list = 0; list < 6; ++list) {
         const int count = ini.value(QLatin1String(sections[list]) + QStringLiteral("/ItemCount"), 0).toInt();
         for (int i = 1; i <= count; ++i) {
-            ini.beginGroup(QLatin1String(prefixes[list]) + (i < 10 ? QStringLiteral("0") : QString()) + QString::number(i));
+            ini.beginGroup(QLatin1String(prefixes[list]) + (i < 10 ? QStringLiteral("0") : QString()) +
+                           QString::number(i));
             read += ini.value(QStringLiteral("TaskIndex"), 0).toInt();
-            for (const char* key : {"Name", "Icon", "Title.EN", "Note.EN", "GetInstruction", "SetInstruction", "RuleType", "Rule.EN"})
+            for (const char* key :
+                 {"Name", "Icon", "Title.EN", "Note.EN", "GetInstruction", "SetInstruction", "RuleType", "Rule.EN"})
                 read += ini.value(QLatin1String(key)).toString().size();
             if (list == 2) read += ini.value(QStringLiteral("Explain.EN")).toString().size();
-            for (const char* key : {"ParameterCount", "Default", "SubGroup"}) read += ini.value(QLatin1String(key), 0).toInt();
+            for (const char* key : {"ParameterCount", "Default", "SubGroup"})
+                read += ini.value(QLatin1String(key), 0).toInt();
             ini.endGroup();
         }
     }
@@ -121,9 +153,13 @@ void RunQSettings(benchmark::State& state, const QByteArray& menu) {
 
 // state.range(0): every n-th item has a SERIAL rule of 256 values with millimetre titles (0: none;
 // 6 is about the share of SERIAL items in the sample menu, whose series are shorter).
-void BM_LoadMenu5000Items(benchmark::State& state) { RunLoad(state, LargeMenu(5000, static_cast<int>(state.range(0)))); }
+void BM_LoadMenu5000Items(benchmark::State& state) {
+    RunLoad(state, LargeMenu(5000, static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_LoadMenu5000Items)->Arg(0)->Arg(6)->Arg(2)->Unit(benchmark::kMillisecond);
-void BM_QSettingsMenu5000Items(benchmark::State& state) { RunQSettings(state, LargeMenu(5000, static_cast<int>(state.range(0)))); }
+void BM_QSettingsMenu5000Items(benchmark::State& state) {
+    RunQSettings(state, LargeMenu(5000, static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_QSettingsMenu5000Items)->Arg(0)->Arg(6)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // 5,000 items made of the sample menu's own items, taken in turn: its mix of ENUM and SERIAL
@@ -165,9 +201,13 @@ QByteArray SampleShapedMenu(int items) {
     return text;
 }
 
-void BM_LoadSampleShapedMenu5000Items(benchmark::State& state) { RunLoad(state, SampleShapedMenu(5000)); }
+void BM_LoadSampleShapedMenu5000Items(benchmark::State& state) {
+    RunLoad(state, SampleShapedMenu(5000));
+}
 BENCHMARK(BM_LoadSampleShapedMenu5000Items)->Unit(benchmark::kMillisecond);
-void BM_QSettingsSampleShapedMenu5000Items(benchmark::State& state) { RunQSettings(state, SampleShapedMenu(5000)); }
+void BM_QSettingsSampleShapedMenu5000Items(benchmark::State& state) {
+    RunQSettings(state, SampleShapedMenu(5000));
+}
 BENCHMARK(BM_QSettingsSampleShapedMenu5000Items)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -51,7 +51,8 @@ void BM_RunMode101Process(benchmark::State& state) {
     // BENCH_PROGRAM names another build's program, to compare two builds in one run.
     const QByteArray program = qEnvironmentVariableIsSet("BENCH_PROGRAM") ? qgetenv("BENCH_PROGRAM")
                                                                           : QByteArray(PS_BIN_DIR "/printer-settings");
-    const std::optional<ps::IniFile> menu = ps::IniFile::Open(QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"));
+    const std::optional<ps::IniFile> menu =
+        ps::IniFile::Open(QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"));
     if (!menu) {
         state.SkipWithError("the sample menu cannot be read");
         return;

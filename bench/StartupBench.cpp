@@ -3,13 +3,13 @@
 // second of repainting after the read runs on a fake clock and is not counted. Peak memory
 // is reported as a counter.
 
+#include "app/uMain2.h"
+#include "backends/Backends.h"
 #include "comm/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/RecordingUi.h"
-#include "backends/Backends.h"
 #include "session/Startup.h"
-#include "app/uMain2.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,7 +37,8 @@ void BM_StartToMainViewWithValues(benchmark::State& state) {
     const ps::MainViewLock lock(ps::MainViewLock::DefaultPath(privateFolder));
     for (auto _ : state) {
         QString error;
-        const std::unique_ptr<ps::Backends> backends = ps::MakeBackends(QStringLiteral(PS_BIN_DIR), privateFolder, &error);
+        const std::unique_ptr<ps::Backends> backends =
+            ps::MakeBackends(QStringLiteral(PS_BIN_DIR), privateFolder, &error);
         if (!backends) {
             state.SkipWithError(error.toUtf8().constData());
             return;

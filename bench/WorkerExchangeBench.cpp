@@ -8,7 +8,6 @@
 
 #include <QTemporaryDir>
 
-
 #include <benchmark/benchmark.h>
 
 #include "support/EmulatorRig.h"

@@ -16,9 +16,13 @@ namespace ps::emu {
 
 namespace {
 
-char SignedByte(std::int32_t v) { return static_cast<char>(static_cast<std::uint8_t>(v < 0 ? v + 256 : v)); }
+char SignedByte(std::int32_t v) {
+    return static_cast<char>(static_cast<std::uint8_t>(v < 0 ? v + 256 : v));
+}
 
-std::int32_t FromSignedByte(int b) { return b >= 128 ? b - 256 : b; }
+std::int32_t FromSignedByte(int b) {
+    return b >= 128 ? b - 256 : b;
+}
 
 bool ReadAlignment(QByteArrayView body, CommandContext& ctx) {
     if (ByteAt(body, 2) != 0x01 || body.size() != 4) return false;
@@ -92,7 +96,8 @@ bool HandleAdjustmentCommand(QByteArrayView body, CommandContext& ctx) {
     if (cls == 0x12 && cmd == 0x16) return ReadVerticalOrFeed(body, ctx);
     if (cls == 0x11 && cmd == 0x31) return SetVerticalOrFeed(body, ctx);
     if (cls == 0x10 && cmd == 0x10 && body.size() == 4 && (ByteAt(body, 2) == 0x01 || ByteAt(body, 2) == 0x02))
-        return PrintPattern(ctx, ByteAt(body, 2) == 0x01 ? QStringLiteral("alignment pattern") : QStringLiteral("alignment result pattern"));
+        return PrintPattern(ctx, ByteAt(body, 2) == 0x01 ? QStringLiteral("alignment pattern")
+                                                         : QStringLiteral("alignment result pattern"));
     if (cls == 0x10 && cmd == 0x25 && ByteAt(body, 2) == 0x00 && body.size() <= 4)
         return PrintPattern(ctx, QStringLiteral("feed check pattern"));
     return false;

@@ -20,25 +20,22 @@ QByteArray Framed(QByteArrayView body) {
 QByteArray EncodeItemValue(std::int32_t value, int width) {
     QByteArray out;
     switch (width) {
-    case 1:
-        out.append(static_cast<char>(static_cast<std::uint8_t>(value < 0 ? value + 256 : value)));
-        break;
-    case 2: {
-        std::uint32_t w = static_cast<std::uint32_t>(value);
-        if (value < 0) w = (static_cast<std::uint32_t>(-static_cast<std::int64_t>(value)) & 0x7FFF) | 0x8000;
-        out.append(static_cast<char>(w & 0xFF));
-        out.append(static_cast<char>((w >> 8) & 0xFF));
-        break;
-    }
-    case 3: {
-        const auto v = static_cast<std::uint32_t>(value);
-        out.append(static_cast<char>((v >> 16) & 0xFF));
-        out.append(static_cast<char>((v >> 8) & 0xFF));
-        out.append(static_cast<char>(v & 0xFF));
-        break;
-    }
-    default:
-        break;
+        case 1: out.append(static_cast<char>(static_cast<std::uint8_t>(value < 0 ? value + 256 : value))); break;
+        case 2: {
+            std::uint32_t w = static_cast<std::uint32_t>(value);
+            if (value < 0) w = (static_cast<std::uint32_t>(-static_cast<std::int64_t>(value)) & 0x7FFF) | 0x8000;
+            out.append(static_cast<char>(w & 0xFF));
+            out.append(static_cast<char>((w >> 8) & 0xFF));
+            break;
+        }
+        case 3: {
+            const auto v = static_cast<std::uint32_t>(value);
+            out.append(static_cast<char>((v >> 16) & 0xFF));
+            out.append(static_cast<char>((v >> 8) & 0xFF));
+            out.append(static_cast<char>(v & 0xFF));
+            break;
+        }
+        default: break;
     }
     return out;
 }
@@ -46,16 +43,13 @@ QByteArray EncodeItemValue(std::int32_t value, int width) {
 std::optional<std::int32_t> DecodeItemValue(QByteArrayView bytes) {
     const auto b = [&](qsizetype i) { return static_cast<std::int32_t>(static_cast<std::uint8_t>(bytes[i])); };
     switch (bytes.size()) {
-    case 1:
-        return b(0) >= 192 ? b(0) - 256 : b(0);
-    case 2: {
-        const std::int32_t w = b(0) + 256 * b(1);
-        return w < 0x8000 ? w : -(w - 0x8000);
-    }
-    case 3:
-        return 65536 * b(0) + 256 * b(1) + b(2);
-    default:
-        return std::nullopt;
+        case 1: return b(0) >= 192 ? b(0) - 256 : b(0);
+        case 2: {
+            const std::int32_t w = b(0) + 256 * b(1);
+            return w < 0x8000 ? w : -(w - 0x8000);
+        }
+        case 3: return 65536 * b(0) + 256 * b(1) + b(2);
+        default: return std::nullopt;
     }
 }
 
@@ -71,7 +65,8 @@ void AppendLe32(QByteArray& out, std::uint32_t value) {
 
 std::uint32_t ReadLe16(QByteArrayView bytes, qsizetype offset) {
     if (offset < 0 || offset + 2 > bytes.size()) return 0;
-    return static_cast<std::uint8_t>(bytes[offset]) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[offset + 1])) << 8);
+    return static_cast<std::uint8_t>(bytes[offset]) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[offset + 1])) << 8);
 }
 
 std::uint32_t ReadLe32(QByteArrayView bytes, qsizetype offset) {
@@ -81,7 +76,9 @@ std::uint32_t ReadLe32(QByteArrayView bytes, qsizetype offset) {
 
 // The program's exchange log spells bytes the same way, so that its lines and the emulator's
 // log compare as text.
-QString ToHexText(QByteArrayView bytes) { return LoggedHex(bytes); }
+QString ToHexText(QByteArrayView bytes) {
+    return LoggedHex(bytes);
+}
 
 std::optional<QByteArray> ParseHexText(QStringView text) {
     QByteArray out;
@@ -93,9 +90,12 @@ std::optional<QByteArray> ParseHexText(QStringView text) {
             continue;
         }
         int digit = -1;
-        if (u >= u'0' && u <= u'9') digit = u - u'0';
-        else if (u >= u'a' && u <= u'f') digit = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F') digit = u - u'A' + 10;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
         if (digit < 0) return std::nullopt;
         if (pending < 0) {
             pending = digit;

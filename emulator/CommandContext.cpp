@@ -6,7 +6,9 @@
 
 namespace ps::emu {
 
-void CommandContext::Reply(QByteArrayView body) { replies.push_back({Framed(body), now, false}); }
+void CommandContext::Reply(QByteArrayView body) {
+    replies.push_back({Framed(body), now, false});
+}
 
 void CommandContext::PrintPage() {
     ++state.totalPages;
@@ -18,7 +20,9 @@ void CommandContext::Activity(std::uint8_t statusByte, std::int64_t durationMs) 
     state.status.StartActivity(statusByte, now + std::max<std::int64_t>(durationMs, 0));
 }
 
-void CommandContext::UseInk(int percent) { state.inkLevelPercent = std::max(0, state.inkLevelPercent - percent); }
+void CommandContext::UseInk(int percent) {
+    state.inkLevelPercent = std::max(0, state.inkLevelPercent - percent);
+}
 
 std::int64_t CommandContext::ClockSeconds() const {
     return state.clockBaseSeconds + (now - state.clockBaseAtMs) / 1000;

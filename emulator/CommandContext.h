@@ -18,7 +18,8 @@
 namespace ps::emu {
 
 struct CommandContext {
-    CommandContext(const PrinterProfile& p, PrinterState& s, const FaultPlan& f, std::int64_t t, std::vector<ReplyChunk>& out)
+    CommandContext(const PrinterProfile& p, PrinterState& s, const FaultPlan& f, std::int64_t t,
+                   std::vector<ReplyChunk>& out)
         : profile(p), state(s), faults(f), now(t), replies(out) {}
 
     const PrinterProfile& profile;
@@ -49,8 +50,8 @@ inline int ByteAt(QByteArrayView body, qsizetype i) {
 }
 
 // Each family returns true when it knew the command. Frame bodies start at the class byte.
-bool HandleValueCommand(QByteArrayView body, CommandContext& ctx);      // 05 01, 05 02, 05 03
-bool HandleItemSet(QByteArrayView body, CommandContext& ctx);           // the items' set heads
+bool HandleValueCommand(QByteArrayView body, CommandContext& ctx);        // 05 01, 05 02, 05 03
+bool HandleItemSet(QByteArrayView body, CommandContext& ctx);             // the items' set heads
 bool HandleMaintenanceCommand(QByteArrayView body, CommandContext& ctx);  // 10 0x, 11 13, 11 33
 bool HandleAdjustmentCommand(QByteArrayView body, CommandContext& ctx);   // alignment, vertical, feed
 bool HandleInquiryCommand(QByteArrayView body, CommandContext& ctx);      // counters, drying, clock, locks, info

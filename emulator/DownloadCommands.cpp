@@ -35,7 +35,8 @@ bool AnswerModelQuery(QByteArrayView body, CommandContext& ctx) {
 
 bool AnswerFileRequest(CommandContext& ctx) {
     const QByteArray image = MenuImage::Build(ctx.profile.ServedMenuFile(), ctx.faults.corruptZlib);
-    const auto announced = ctx.faults.oversizedFileLength ? FaultPlan::kOversizedFileLength : static_cast<std::uint32_t>(image.size());
+    const auto announced =
+        ctx.faults.oversizedFileLength ? FaultPlan::kOversizedFileLength : static_cast<std::uint32_t>(image.size());
     QByteArray header("\x06\x03", 2);
     AppendLe32(header, announced);
     header.append("\x01\x00", 2);

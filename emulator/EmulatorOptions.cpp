@@ -23,20 +23,36 @@ struct Option {
 };
 
 constexpr Option kOptions[] = {
-    {"menu", "FILE", "Menu file the printer carries: its items become the printer's items and it is served on the file request. A FILE that is not there as given is looked for in the data folders ($XDG_DATA_HOME/printer-settings, the installed ../share/printer-settings, the program's folder), e.g. Scheme/TX-300_Settings_v1.Dat."},
-    {"tcp", "HOST:PORT", "Listen there (default 127.0.0.1:9100). Port 0 picks a free port; the first line of standard output is then 'listening HOST:PORT'."},
-    {"connections", "N", "TCP: serve at most N hosts at once (1 to 1024); one that connects beyond them waits until one leaves, as on a printer that takes one connection at a time (1). Default: up to 16, others are closed at once."},
-    {"usbip", "HOST:PORT", "Export the printer as a USB printer over USB/IP there (the usbipd port is 3240; port 0 picks a free one and prints 'usbip listening HOST:PORT'). Without --tcp, TCP is not served."},
-    {"usbip-count", "N", "With --usbip, export N printers of the same model (default 1); their serial numbers count up from --serial, and printer 2 onwards log to FILE.2, FILE.3, ... and keep state in FILE.2, ..."},
-    {"pty", nullptr, "Also serve on a pseudo-terminal, like a printer on a serial line; its path follows the listening line as 'pty PATH'."},
+    {"menu", "FILE",
+     "Menu file the printer carries: its items become the printer's items and it is served on the file request. A FILE "
+     "that is not there as given is looked for in the data folders ($XDG_DATA_HOME/printer-settings, the installed "
+     "../share/printer-settings, the program's folder), e.g. Scheme/TX-300_Settings_v1.Dat."},
+    {"tcp", "HOST:PORT",
+     "Listen there (default 127.0.0.1:9100). Port 0 picks a free port; the first line of standard output is then "
+     "'listening HOST:PORT'."},
+    {"connections", "N",
+     "TCP: serve at most N hosts at once (1 to 1024); one that connects beyond them waits until one leaves, as on a "
+     "printer that takes one connection at a time (1). Default: up to 16, others are closed at once."},
+    {"usbip", "HOST:PORT",
+     "Export the printer as a USB printer over USB/IP there (the usbipd port is 3240; port 0 picks a free one and "
+     "prints 'usbip listening HOST:PORT'). Without --tcp, TCP is not served."},
+    {"usbip-count", "N",
+     "With --usbip, export N printers of the same model (default 1); their serial numbers count up from --serial, and "
+     "printer 2 onwards log to FILE.2, FILE.3, ... and keep state in FILE.2, ..."},
+    {"pty", nullptr,
+     "Also serve on a pseudo-terminal, like a printer on a serial line; its path follows the listening line as 'pty "
+     "PATH'."},
     {"pty-link", "PATH", "With --pty, make PATH a symbolic link to the pseudo-terminal's line."},
-    {"mechanism", "CODE", "Mechanism code: A100, A110, A120, A200, A300, A400, A500, A600, ... (default: the menu's SettingCommand, else A100)."},
+    {"mechanism", "CODE",
+     "Mechanism code: A100, A110, A120, A200, A300, A400, A500, A600, ... (default: the menu's SettingCommand, else "
+     "A100)."},
     {"model", "NAME", "Model name in the model query and the device id (default TX-300)."},
     {"maker", "NAME", "Manufacturer in the device id (default Quillory)."},
     {"serial", "TEXT", "Printer serial number in the device id (default QY20240001)."},
     {"firmware", "TEXT", "Firmware version text answered to 12 00 (default V1.20)."},
     {"menu-version", "0|1", "1: the printer carries its menu file (default); 0: the file request announces length 0."},
-    {"file-transfer", "whole|separate", "File request: header and image in one reply (whole, default) or the image as a separate transfer."},
+    {"file-transfer", "whole|separate",
+     "File request: header and image in one reply (whole, default) or the image as a separate transfer."},
     {"file-gap-ms", "MS", "With a separate transfer, time between the header and the image (default 250)."},
     {"log", "FILE", "Write one JSON object per line for every frame received and every reply sent (bytes as hex)."},
     {"state", "FILE", "Keep the printer's values in this JSON file across runs."},
@@ -65,7 +81,8 @@ constexpr Option kOptions[] = {
     {"fault-oversized-file-length", nullptr, "Fault: the file request announces a length of 1 GiB."},
     {"fault-corrupt-zlib", nullptr, "Fault: the menu image's zlib stream is damaged."},
     {"fault-ignore-sets", nullptr, "Fault: item set commands are taken but change no value (reads give the old one)."},
-    {"fault-omit-ids", "HEX", "Fault: value replies leave out these item ids, e.g. \"24 08\" (as items the printer does not know)."},
+    {"fault-omit-ids", "HEX",
+     "Fault: value replies leave out these item ids, e.g. \"24 08\" (as items the printer does not know)."},
     {"fault-only-for", "HEX", "Faults hit only commands whose frame body starts with these bytes, e.g. \"05 03\"."},
     {"fault-count", "N", "Faults hit only the first N matching replies (default: all)."},
     {"fault-skip", "N", "Faults spare the first N matching replies (default 0)."},
@@ -91,7 +108,11 @@ public:
         if (!Set(name)) return true;
         qint64 v = 0;
         if (!ParseNumber(Text(name), lo, hi, v)) {
-            m_error = QStringLiteral("--%1 wants a number from %2 to %3, not '%4'").arg(QLatin1String(name)).arg(lo).arg(hi).arg(Text(name));
+            m_error = QStringLiteral("--%1 wants a number from %2 to %3, not '%4'")
+                          .arg(QLatin1String(name))
+                          .arg(lo)
+                          .arg(hi)
+                          .arg(Text(name));
             return false;
         }
         target = static_cast<T>(v);
@@ -120,7 +141,9 @@ bool ParseValue(const QString& text, std::map<std::uint8_t, std::int32_t>& value
     if (eq <= 0) return false;
     const auto id = ParseHexText(text.left(eq).trimmed());
     qint64 v = 0;
-    if (!id || id->size() != 1 || !ParseNumber(text.mid(eq + 1), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), v))
+    if (!id || id->size() != 1 ||
+        !ParseNumber(text.mid(eq + 1), std::numeric_limits<std::int32_t>::min(),
+                     std::numeric_limits<std::int32_t>::max(), v))
         return false;
     values[static_cast<std::uint8_t>(id->at(0))] = static_cast<std::int32_t>(v);
     return true;
@@ -150,9 +173,13 @@ QStringList NumberedSerials(const QString& first, int count) {
     const qulonglong start = digits > 0 ? first.right(digits).toULongLong() : 0;
     QStringList serials;
     for (int i = 0; i < count; ++i) {
-        if (i == 0) serials << first;
-        else if (digits > 0) serials << stem + QStringLiteral("%1").arg(start + static_cast<qulonglong>(i), static_cast<int>(digits), 10, QLatin1Char('0'));
-        else serials << first + QStringLiteral("-%1").arg(i + 1);
+        if (i == 0)
+            serials << first;
+        else if (digits > 0)
+            serials << stem + QStringLiteral("%1").arg(start + static_cast<qulonglong>(i), static_cast<int>(digits), 10,
+                                                       QLatin1Char('0'));
+        else
+            serials << first + QStringLiteral("-%1").arg(i + 1);
     }
     return serials;
 }
@@ -166,13 +193,15 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Printer emulator"));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
     parser.addOption(help);
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
     parser.addOption(version);
     for (const Option& o : kOptions) {
         if (o.valueName)
-            parser.addOption(QCommandLineOption(QLatin1String(o.name), QLatin1String(o.help), QLatin1String(o.valueName)));
+            parser.addOption(
+                QCommandLineOption(QLatin1String(o.name), QLatin1String(o.help), QLatin1String(o.valueName)));
         else
             parser.addOption(QCommandLineOption(QLatin1String(o.name), QLatin1String(o.help)));
     }
@@ -206,7 +235,10 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
         const QString menu = MenuFile(r.Text("menu"));
         if (!MenuProfile::Load(menu, p, &facts, &error)) return result;
         if (!facts.settingCommand.isEmpty()) p.mechanism = facts.settingCommand;
-        c.notes << QStringLiteral("menu %1: %2 items, mechanism %3").arg(menu).arg(facts.itemCount).arg(facts.settingCommand);
+        c.notes << QStringLiteral("menu %1: %2 items, mechanism %3")
+                       .arg(menu)
+                       .arg(facts.itemCount)
+                       .arg(facts.settingCommand);
     }
     p.AddBuiltInItems();
     if (r.Set("tcp") && !ParseHostPort(r.Text("tcp"), c.tcpHost, c.tcpPort)) {
@@ -251,10 +283,11 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
     if (!r.Number("menu-version", 0, 1, p.menuVersion) || !r.Number("file-gap-ms", 0, 60000, p.fileTransferGapMs) ||
         !r.Number("ink-level", 0, 100, p.inkLevelPercent) || !r.Number("total-pages", 0, 0xFFFFFFFFLL, p.totalPages) ||
         !r.Number("page-length", 0, 65535, p.passbookPageLength) || !r.Number("clean-ms", 0, kMaxMs, t.cleanMs) ||
-        !r.Number("deep-clean-ms", 0, kMaxMs, t.deepCleanMs) || !r.Number("bearing-clean-ms", 0, kMaxMs, t.bearingCleanMs) ||
-        !r.Number("head-change-ms", 0, kMaxMs, t.headChangeMs) || !r.Number("ink-box-change-ms", 0, kMaxMs, t.inkBoxChangeMs) ||
-        !r.Number("print-ms", 0, kMaxMs, t.printMs) || !r.Number("restart-ms", 0, kMaxMs, t.restartMs) ||
-        !r.Number("measure-ms", 0, kMaxMs, t.measureMs))
+        !r.Number("deep-clean-ms", 0, kMaxMs, t.deepCleanMs) ||
+        !r.Number("bearing-clean-ms", 0, kMaxMs, t.bearingCleanMs) ||
+        !r.Number("head-change-ms", 0, kMaxMs, t.headChangeMs) ||
+        !r.Number("ink-box-change-ms", 0, kMaxMs, t.inkBoxChangeMs) || !r.Number("print-ms", 0, kMaxMs, t.printMs) ||
+        !r.Number("restart-ms", 0, kMaxMs, t.restartMs) || !r.Number("measure-ms", 0, kMaxMs, t.measureMs))
         return result;
     if (r.Set("no-ink-box")) p.inkBoxPresent = false;
     for (const QString& v : parser.values(QStringLiteral("value"))) {
@@ -271,7 +304,8 @@ ParsedOptions ParseEmulatorOptions(const QStringList& arguments) {
     FaultPlan& f = c.faults;
     int garbage = 0;
     if (!r.Number("fault-delay", 0, kMaxMs, f.replyDelayMs) || !r.Number("fault-garbage", 0, 4096, garbage) ||
-        !r.Number("fault-truncate", 0, 1 << 20, f.truncateTo) || !r.Number("fault-disconnect-after", 0, 1 << 20, f.disconnectAfter) ||
+        !r.Number("fault-truncate", 0, 1 << 20, f.truncateTo) ||
+        !r.Number("fault-disconnect-after", 0, 1 << 20, f.disconnectAfter) ||
         !r.Number("fault-pace", 0, 1000, f.bytePaceMs) ||
         !r.Number("fault-count", 0, std::numeric_limits<int>::max(), f.count) ||
         !r.Number("fault-skip", 0, std::numeric_limits<int>::max(), f.skip))

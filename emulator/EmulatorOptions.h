@@ -18,14 +18,14 @@ struct EmulatorConfig {
     PrinterProfile profile;
     QString tcpHost = QStringLiteral("127.0.0.1");
     std::uint16_t tcpPort = 9100;
-    bool tcp = true;     // serve on TCP (off when only --usbip is given)
+    bool tcp = true;         // serve on TCP (off when only --usbip is given)
     int tcpConnections = 0;  // --connections: hosts served at once, others wait (0: up to 16, others closed)
-    bool usbip = false;  // also export the printers as USB devices over USB/IP
+    bool usbip = false;      // also export the printers as USB devices over USB/IP
     QString usbipHost = QStringLiteral("127.0.0.1");
     std::uint16_t usbipPort = 3240;
     int usbipCount = 1;  // printers exported, serial numbers counting up from the first
-    bool pty = false;   // also serve on a pseudo-terminal (a serial line)
-    QString ptyLink;    // symbolic link to its line
+    bool pty = false;    // also serve on a pseudo-terminal (a serial line)
+    QString ptyLink;     // symbolic link to its line
     QString logFile;
     QString stateFile;
     FaultPlan faults;

@@ -22,7 +22,9 @@ void ExchangeLog::Frame(std::int64_t t, int conn, QByteArrayView body, const QSt
 }
 
 void ExchangeLog::Printed(std::int64_t t, int conn, QByteArrayView bytes) {
-    if (IsOpen()) Write(t, conn, "in", QStringLiteral("printed"), bytes.first(std::min(bytes.size(), kMaxPrintedHex)), bytes.size(), {});
+    if (IsOpen())
+        Write(t, conn, "in", QStringLiteral("printed"), bytes.first(std::min(bytes.size(), kMaxPrintedHex)),
+              bytes.size(), {});
 }
 
 void ExchangeLog::Reply(std::int64_t t, int conn, QByteArrayView bytes, std::int64_t readyAt, const QString& note) {

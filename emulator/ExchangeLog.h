@@ -30,8 +30,8 @@ public:
     void Event(std::int64_t t, int conn, const QString& type, const QString& note = {});
 
 private:
-    void Write(std::int64_t t, int conn, const char* dir, const QString& type, QByteArrayView bytes,
-               qsizetype length, const QString& note, std::int64_t readyAt = -1);
+    void Write(std::int64_t t, int conn, const char* dir, const QString& type, QByteArrayView bytes, qsizetype length,
+               const QString& note, std::int64_t readyAt = -1);
 
     std::unique_ptr<OutputDescriptor> m_file;
 };

@@ -21,13 +21,13 @@ struct FaultPlan {
     // How many matching replies go out unharmed before the faults begin.
     int skip = 0;
 
-    std::int64_t replyDelayMs = 0;  // replies become readable this much later
-    bool silent = false;            // no reply at all
-    QByteArray garbageBefore;       // bytes sent ahead of the reply
-    bool wrongPrefix = false;       // the reply's second class byte is changed
-    int truncateTo = -1;            // only the first n bytes of the reply are sent
+    std::int64_t replyDelayMs = 0;    // replies become readable this much later
+    bool silent = false;              // no reply at all
+    QByteArray garbageBefore;         // bytes sent ahead of the reply
+    bool wrongPrefix = false;         // the reply's second class byte is changed
+    int truncateTo = -1;              // only the first n bytes of the reply are sent
     bool invalidEntryLength = false;  // a page reply's first entry gets the length byte 07
-    int disconnectAfter = -1;       // the connection drops after n bytes of the reply
+    int disconnectAfter = -1;         // the connection drops after n bytes of the reply
     // Each byte of a reply becomes readable this much after the one before, as on a slow serial
     // line (9600 baud carries about one byte a millisecond).
     std::int64_t bytePaceMs = 0;

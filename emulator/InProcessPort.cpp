@@ -58,9 +58,13 @@ void InProcessPort::Reconnect() {
     m_connection = std::make_unique<PrinterConnection>(m_printer, m_name);
 }
 
-std::uint8_t InProcessPort::StatusByte() const { return m_printer.StatusByte(); }
+std::uint8_t InProcessPort::StatusByte() const {
+    return m_printer.StatusByte();
+}
 
-QByteArray InProcessPort::DeviceId() const { return m_printer.DeviceId(); }
+QByteArray InProcessPort::DeviceId() const {
+    return m_printer.DeviceId();
+}
 
 void InProcessPort::SetKeepUnreadRest(bool keep) {
     std::lock_guard lock(m_mutex);

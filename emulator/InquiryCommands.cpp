@@ -22,17 +22,10 @@ bool ReadCounter(QByteArrayView body, CommandContext& ctx) {
     if (body.size() != 3) return false;
     QByteArray reply = body.toByteArray();
     switch (ByteAt(body, 2)) {
-    case 0x02:
-        AppendLe32(reply, ctx.state.cartridgePages);
-        break;
-    case 0x05:
-        AppendLe32(reply, ctx.state.totalPages);
-        break;
-    case 0x07:
-        reply.append(static_cast<char>(ctx.state.inkBoxPresent ? ctx.state.inkLevelPercent : 0));
-        break;
-    default:
-        return false;
+        case 0x02: AppendLe32(reply, ctx.state.cartridgePages); break;
+        case 0x05: AppendLe32(reply, ctx.state.totalPages); break;
+        case 0x07: reply.append(static_cast<char>(ctx.state.inkBoxPresent ? ctx.state.inkLevelPercent : 0)); break;
+        default: return false;
     }
     ctx.Reply(reply);
     return true;

@@ -30,83 +30,83 @@ bool HandleClass10(QByteArrayView body, CommandContext& ctx) {
     PrinterState& s = ctx.state;
     const Timings& t = ctx.profile.timings;
     switch (ByteAt(body, 1)) {
-    case 0x00:
-        if (ByteAt(body, 2) == 0x00) {
-            s.adjustMode = true;
-            ctx.note = QStringLiteral("adjustment begins");
-        } else if (ByteAt(body, 2) == 0x01) {
-            s.adjustMode = false;
-            ++s.adjustCommitCount;
-            ctx.persist = true;
-            ctx.note = QStringLiteral("adjustment stored");
-        } else {
-            return false;
-        }
-        return true;
-    case 0x01:
-        ++s.cleanCount;
-        ctx.UseInk(kInkPerClean);
-        ctx.Activity(status_byte::kCleaning, t.cleanMs);
-        ctx.note = QStringLiteral("cleaning");
-        return true;
-    case 0x02:
-        ++s.deepCleanCount;
-        ctx.UseInk(kInkPerDeepClean);
-        ctx.Activity(status_byte::kCleaning, t.deepCleanMs);
-        ctx.note = QStringLiteral("deep cleaning");
-        return true;
-    case 0x03:
-        s.pendingChange = PendingChange::Head;
-        s.status.Clear();
-        s.status.Hold(status_byte::kHeadChange);
-        ctx.note = QStringLiteral("head change started");
-        return true;
-    case 0x05:
-        if (s.pendingChange == PendingChange::InkBox) {
-            s.pendingChange = PendingChange::None;
-            ctx.note = QStringLiteral("ink-box change finished");
-        } else {
-            s.pendingChange = PendingChange::InkBox;
-            ctx.note = QStringLiteral("ink-box change");
-        }
-        ChangeInkBox(ctx);
-        return true;
-    case 0x06:
-        ++s.bearingCleanCount;
-        ctx.Activity(status_byte::kCleaning, t.bearingCleanMs);
-        ctx.note = QStringLiteral("bearing cleaning");
-        return true;
-    case 0x07:
-        if (s.pendingChange == PendingChange::InkBox) {
+        case 0x00:
+            if (ByteAt(body, 2) == 0x00) {
+                s.adjustMode = true;
+                ctx.note = QStringLiteral("adjustment begins");
+            } else if (ByteAt(body, 2) == 0x01) {
+                s.adjustMode = false;
+                ++s.adjustCommitCount;
+                ctx.persist = true;
+                ctx.note = QStringLiteral("adjustment stored");
+            } else {
+                return false;
+            }
+            return true;
+        case 0x01:
+            ++s.cleanCount;
+            ctx.UseInk(kInkPerClean);
+            ctx.Activity(status_byte::kCleaning, t.cleanMs);
+            ctx.note = QStringLiteral("cleaning");
+            return true;
+        case 0x02:
+            ++s.deepCleanCount;
+            ctx.UseInk(kInkPerDeepClean);
+            ctx.Activity(status_byte::kCleaning, t.deepCleanMs);
+            ctx.note = QStringLiteral("deep cleaning");
+            return true;
+        case 0x03:
+            s.pendingChange = PendingChange::Head;
+            s.status.Clear();
+            s.status.Hold(status_byte::kHeadChange);
+            ctx.note = QStringLiteral("head change started");
+            return true;
+        case 0x05:
+            if (s.pendingChange == PendingChange::InkBox) {
+                s.pendingChange = PendingChange::None;
+                ctx.note = QStringLiteral("ink-box change finished");
+            } else {
+                s.pendingChange = PendingChange::InkBox;
+                ctx.note = QStringLiteral("ink-box change");
+            }
             ChangeInkBox(ctx);
-            ctx.note = QStringLiteral("ink-box change finished");
-        } else {
-            ctx.Activity(status_byte::kHeadChange, t.headChangeMs);
-            ctx.note = QStringLiteral("head change finished");
-        }
-        s.pendingChange = PendingChange::None;
-        ctx.persist = true;
-        return true;
-    case 0x08:
-        s.pendingChange = PendingChange::None;
-        s.status.Clear();
-        ctx.note = QStringLiteral("change aborted");
-        return true;
-    case 0x09:
-        if (body.size() < 3) return false;
-        ++s.nozzleCheckCount;
-        ctx.PrintPage();
-        ctx.note = QStringLiteral("nozzle check pattern %1").arg(ByteAt(body, 2), 2, 16, QLatin1Char('0'));
-        return true;
-    default:
-        return false;
+            return true;
+        case 0x06:
+            ++s.bearingCleanCount;
+            ctx.Activity(status_byte::kCleaning, t.bearingCleanMs);
+            ctx.note = QStringLiteral("bearing cleaning");
+            return true;
+        case 0x07:
+            if (s.pendingChange == PendingChange::InkBox) {
+                ChangeInkBox(ctx);
+                ctx.note = QStringLiteral("ink-box change finished");
+            } else {
+                ctx.Activity(status_byte::kHeadChange, t.headChangeMs);
+                ctx.note = QStringLiteral("head change finished");
+            }
+            s.pendingChange = PendingChange::None;
+            ctx.persist = true;
+            return true;
+        case 0x08:
+            s.pendingChange = PendingChange::None;
+            s.status.Clear();
+            ctx.note = QStringLiteral("change aborted");
+            return true;
+        case 0x09:
+            if (body.size() < 3) return false;
+            ++s.nozzleCheckCount;
+            ctx.PrintPage();
+            ctx.note = QStringLiteral("nozzle check pattern %1").arg(ByteAt(body, 2), 2, 16, QLatin1Char('0'));
+            return true;
+        default: return false;
     }
 }
 
 bool HandleClass11(QByteArrayView body, CommandContext& ctx) {
     if (ByteAt(body, 1) == 0x13 && (ByteAt(body, 2) == 0x00 || ByteAt(body, 2) == 0x01)) {
         ctx.state.headChangeMode = ByteAt(body, 2) == 0x00;
-        ctx.note = ctx.state.headChangeMode ? QStringLiteral("head change mode on") : QStringLiteral("head change mode off");
+        ctx.note =
+            ctx.state.headChangeMode ? QStringLiteral("head change mode on") : QStringLiteral("head change mode off");
         return true;
     }
     if (ByteAt(body, 1) == 0x33 && ByteAt(body, 2) == 0x04) {
@@ -122,12 +122,9 @@ bool HandleClass11(QByteArrayView body, CommandContext& ctx) {
 
 bool HandleMaintenanceCommand(QByteArrayView body, CommandContext& ctx) {
     switch (ByteAt(body, 0)) {
-    case 0x10:
-        return HandleClass10(body, ctx);
-    case 0x11:
-        return HandleClass11(body, ctx);
-    default:
-        return false;
+        case 0x10: return HandleClass10(body, ctx);
+        case 0x11: return HandleClass11(body, ctx);
+        default: return false;
     }
 }
 

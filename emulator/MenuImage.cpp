@@ -10,9 +10,8 @@ QByteArray MenuImage::Build(QByteArrayView menuFile, bool corrupt) {
     if (menuFile.isEmpty()) return {};
     uLongf packedSize = compressBound(static_cast<uLong>(menuFile.size()));
     QByteArray packed(static_cast<qsizetype>(packedSize), '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef*>(menuFile.data()), static_cast<uLong>(menuFile.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(menuFile.data()),
+                  static_cast<uLong>(menuFile.size()), Z_BEST_COMPRESSION) != Z_OK)
         return {};
     packed.truncate(static_cast<qsizetype>(packedSize));
     if (corrupt && packed.size() > 6) {

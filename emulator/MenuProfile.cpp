@@ -12,7 +12,8 @@ namespace ps::emu {
 
 namespace {
 
-constexpr std::uint8_t kPages[] = {kPageBase, kPageAdvance, kPageMaintenance, kPageSubGroup1, kPageSubGroup2, kPageSubGroup64};
+constexpr std::uint8_t kPages[] = {kPageBase,      kPageAdvance,   kPageMaintenance,
+                                   kPageSubGroup1, kPageSubGroup2, kPageSubGroup64};
 
 ItemDefinition DefinitionFromMenuItem(const TSettingItem& item) {
     ItemDefinition definition;
@@ -25,7 +26,8 @@ ItemDefinition DefinitionFromMenuItem(const TSettingItem& item) {
     // A set head is 1B 1D 1E and the command bytes before the value; an instruction that
     // already holds the tail is a complete command (a direct command), not a set head.
     const QByteArray set = HexString2AnsiString(item.SetInstruction.trimmed(), false);
-    if (set.size() > 3 && set.startsWith("\x1B\x1D\x1E") && !set.contains("\x1B\x1D\x1F")) definition.setHead = set.mid(3);
+    if (set.size() > 3 && set.startsWith("\x1B\x1D\x1E") && !set.contains("\x1B\x1D\x1F"))
+        definition.setHead = set.mid(3);
     return definition;
 }
 
@@ -37,13 +39,15 @@ bool MenuProfile::Load(const QString& path, PrinterProfile& profile, MenuFacts* 
         return false;
     };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read the menu file %1: %2").arg(path, file.errorString()));
-    if (file.size() > kMaxMenuFileSize) return fail(QStringLiteral("the menu file %1 is larger than %2 bytes").arg(path).arg(kMaxMenuFileSize));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read the menu file %1: %2").arg(path, file.errorString()));
+    if (file.size() > kMaxMenuFileSize)
+        return fail(QStringLiteral("the menu file %1 is larger than %2 bytes").arg(path).arg(kMaxMenuFileSize));
     const QByteArray bytes = file.read(kMaxMenuFileSize + 1);
     if (bytes.size() > kMaxMenuFileSize) return fail(QStringLiteral("the menu file %1 is too large").arg(path));
 
     const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);
-    TSchemeOptions2 scheme(messages);  // rule errors stay among its notices
+    TSchemeOptions2 scheme(messages);    // rule errors stay among its notices
     scheme.SetValueTitlesWanted(false);  // the printer keeps values, never their titles
     // Parsed once, from the bytes kept for the menu download; the global settings only when
     // someone asks for the facts they give.

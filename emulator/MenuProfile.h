@@ -13,7 +13,7 @@ namespace ps::emu {
 struct MenuFacts {
     QString settingCommand;  // the menu's mechanism code
     int menuVersion = 0;
-    int itemCount = 0;       // items that became printer items
+    int itemCount = 0;  // items that became printer items
 };
 
 class MenuProfile {
@@ -23,7 +23,8 @@ public:
     // Reads the menu file into profile (items added before any built-in ones; the file's
     // bytes kept as the served menu). False with an error text when the file cannot be read or
     // its rules cannot be parsed.
-    static bool Load(const QString& path, PrinterProfile& profile, MenuFacts* facts = nullptr, QString* error = nullptr);
+    static bool Load(const QString& path, PrinterProfile& profile, MenuFacts* facts = nullptr,
+                     QString* error = nullptr);
 };
 
 }  // namespace ps::emu

@@ -14,14 +14,14 @@ namespace ps::emu {
 
 // Durations in milliseconds of the printer's timed work.
 struct Timings {
-    std::int64_t cleanMs = 20'000;        // 10 01: status 2A
-    std::int64_t deepCleanMs = 45'000;    // 10 02: status 2A
-    std::int64_t bearingCleanMs = 15'000; // 10 06: status 2A
-    std::int64_t headChangeMs = 30'000;   // finishing a head change: status 2C
-    std::int64_t inkBoxChangeMs = 20'000; // an ink-box change: status 2E
-    std::int64_t printMs = 0;             // printing a page or pattern: status 1F
-    std::int64_t restartMs = 3'000;       // 11 01 (restart to apply the clock): status 1F
-    std::int64_t measureMs = 3'000;       // 00 1B (measure the page length): status 1F
+    std::int64_t cleanMs = 20'000;         // 10 01: status 2A
+    std::int64_t deepCleanMs = 45'000;     // 10 02: status 2A
+    std::int64_t bearingCleanMs = 15'000;  // 10 06: status 2A
+    std::int64_t headChangeMs = 30'000;    // finishing a head change: status 2C
+    std::int64_t inkBoxChangeMs = 20'000;  // an ink-box change: status 2E
+    std::int64_t printMs = 0;              // printing a page or pattern: status 1F
+    std::int64_t restartMs = 3'000;        // 11 01 (restart to apply the clock): status 1F
+    std::int64_t measureMs = 3'000;        // 00 1B (measure the page length): status 1F
 };
 
 struct PrinterProfile {
@@ -49,7 +49,9 @@ struct PrinterProfile {
     bool inkBoxPresent = true;
     std::uint16_t passbookPageLength = 213;  // what a measurement finds, in 1/60 inch (90 mm)
 
-    bool IsMechanism(const char* code) const { return mechanism.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; }
+    bool IsMechanism(const char* code) const {
+        return mechanism.compare(QLatin1String(code), Qt::CaseInsensitive) == 0;
+    }
     // The menu file the printer serves (empty when it holds none).
     QByteArray ServedMenuFile() const { return menuVersion == 1 ? menuFile : QByteArray(); }
     // Adds the built-in items that the menu did not define.

@@ -13,14 +13,18 @@ void PrinterStatus::Hold(std::uint8_t byte) {
     m_heldByte = byte;
 }
 
-void PrinterStatus::Release() { m_held = false; }
+void PrinterStatus::Release() {
+    m_held = false;
+}
 
 void PrinterStatus::Clear() {
     m_held = false;
     m_until = 0;
 }
 
-bool PrinterStatus::Active(std::int64_t nowMs) const { return nowMs < m_until; }
+bool PrinterStatus::Active(std::int64_t nowMs) const {
+    return nowMs < m_until;
+}
 
 std::uint8_t PrinterStatus::Current(std::int64_t nowMs, std::uint8_t idleByte) const {
     if (Active(nowMs)) return m_activity;

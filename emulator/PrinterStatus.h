@@ -10,7 +10,7 @@
 namespace ps::emu {
 
 namespace status_byte {
-inline constexpr std::uint8_t kReady = 0x18;         // selected, no error
+inline constexpr std::uint8_t kReady = 0x18;  // selected, no error
 inline constexpr std::uint8_t kInkEmpty = 0x1A;
 inline constexpr std::uint8_t kBusy = 0x1F;
 inline constexpr std::uint8_t kCleaning = 0x2A;      // '*'

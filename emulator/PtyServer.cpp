@@ -54,12 +54,14 @@ bool PtyServer::Open(const QString& linkPath, QString* error) {
     if (m_wakeRead < 0) return fail(QStringLiteral("cannot create the wake-up pipe"));
     m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0) return fail(QStringLiteral("cannot open a pseudo-terminal"));
-    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return fail(QStringLiteral("cannot unlock the pseudo-terminal"));
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+        return fail(QStringLiteral("cannot unlock the pseudo-terminal"));
     char name[128] = {};
     if (::ptsname_r(m_master, name, sizeof name) != 0) return fail(QStringLiteral("cannot name the pseudo-terminal"));
     m_slavePath = QString::fromLocal8Bit(name);
     m_slaveKeepAlive = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_slaveKeepAlive < 0 || !MakeRaw(m_slaveKeepAlive)) return fail(QStringLiteral("cannot set up %1").arg(m_slavePath));
+    if (m_slaveKeepAlive < 0 || !MakeRaw(m_slaveKeepAlive))
+        return fail(QStringLiteral("cannot set up %1").arg(m_slavePath));
     const int flags = ::fcntl(m_master, F_GETFL, 0);
     ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
     if (!linkPath.isEmpty()) {

@@ -26,8 +26,10 @@ std::optional<ListeningSocket> OpenListeningSocket(const QString& host, std::uin
     addrinfo* found = nullptr;
     const QByteArray hostBytes = host.toUtf8();
     const QByteArray portText = QByteArray::number(port);
-    const int rc = ::getaddrinfo(hostBytes.isEmpty() ? nullptr : hostBytes.constData(), portText.constData(), &hints, &found);
-    if (rc != 0) return fail(QStringLiteral("cannot resolve %1: %2").arg(host, QString::fromLocal8Bit(gai_strerror(rc))));
+    const int rc =
+        ::getaddrinfo(hostBytes.isEmpty() ? nullptr : hostBytes.constData(), portText.constData(), &hints, &found);
+    if (rc != 0)
+        return fail(QStringLiteral("cannot resolve %1: %2").arg(host, QString::fromLocal8Bit(gai_strerror(rc))));
     QString lastError = QStringLiteral("no address to listen on");
     for (addrinfo* ai = found; ai; ai = ai->ai_next) {
         const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
@@ -76,7 +78,8 @@ QString ErrnoText(const char* what) {
 
 bool SendSome(int fd, QByteArray& buffer) {
     while (!buffer.isEmpty()) {
-        const ssize_t n = ::send(fd, buffer.constData(), static_cast<std::size_t>(buffer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(fd, buffer.constData(), static_cast<std::size_t>(buffer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             buffer.remove(0, static_cast<qsizetype>(n));
         } else if (n < 0 && errno == EINTR) {
@@ -126,7 +129,8 @@ void PollServer::Start() {
 
 void PollServer::TakeWakeUp() {
     char drain[64];
-    while (::read(m_wakeRead, drain, sizeof drain) > 0) {}
+    while (::read(m_wakeRead, drain, sizeof drain) > 0) {
+    }
     m_stopping = true;  // a byte in the wake-up pipe is a stop request
 }
 

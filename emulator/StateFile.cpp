@@ -96,7 +96,8 @@ bool StateFile::Load(const QString& path, PrinterState& state, std::int64_t& clo
     if (bytes.size() > kMaxFileSize) return Fail(error, QStringLiteral("state file too large"));
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (!doc.isObject()) return Fail(error, QStringLiteral("state file is not a JSON object: ") + parseError.errorString());
+    if (!doc.isObject())
+        return Fail(error, QStringLiteral("state file is not a JSON object: ") + parseError.errorString());
     const QJsonObject obj = doc.object();
 
     PrinterState s = state;  // applied only when everything is valid
@@ -110,8 +111,7 @@ bool StateFile::Load(const QString& path, PrinterState& state, std::int64_t& clo
               ReadInt(obj, "inkLevelPercent", s.inkLevelPercent, 0, 100) &&
               ReadBool(obj, "inkBoxPresent", s.inkBoxPresent) &&
               ReadInt(obj, "clockOffsetSeconds", offset, -4294967296.0, 4294967296.0) &&
-              ReadBool(obj, "screenLocked", s.screenLocked) &&
-              ReadBool(obj, "paperBoxLocked", s.paperBoxLocked) &&
+              ReadBool(obj, "screenLocked", s.screenLocked) && ReadBool(obj, "paperBoxLocked", s.paperBoxLocked) &&
               ReadInt(obj, "printStartPosition", s.printStartPosition, 0, 65535) &&
               ReadInt(obj, "tearOffDistance", s.tearOffDistance, 0, 65535);
     if (ok) {
@@ -121,15 +121,19 @@ bool StateFile::Load(const QString& path, PrinterState& state, std::int64_t& clo
             if (!feed.isArray() || arr.size() != static_cast<qsizetype>(s.feedPerDistance.size())) ok = false;
             for (qsizetype i = 0; ok && i < arr.size(); ++i) {
                 const double d = arr.at(i).toDouble(-1);
-                if (!arr.at(i).isDouble() || d < 0 || d > 255) ok = false;
-                else s.feedPerDistance[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(d);
+                if (!arr.at(i).isDouble() || d < 0 || d > 255)
+                    ok = false;
+                else
+                    s.feedPerDistance[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(d);
             }
         }
         const QJsonValue serial = obj.value(QStringLiteral("headSerial"));
         if (ok && !serial.isUndefined()) {
             const auto bytes16 = serial.isString() ? ParseHexText(serial.toString()) : std::nullopt;
-            if (!bytes16 || bytes16->size() > 16) ok = false;
-            else s.headSerial = *bytes16;
+            if (!bytes16 || bytes16->size() > 16)
+                ok = false;
+            else
+                s.headSerial = *bytes16;
         }
     }
     if (!ok) return Fail(error, QStringLiteral("state file holds a value of the wrong kind or range"));

@@ -17,8 +17,10 @@ public:
     static constexpr qint64 kMaxFileSize = 1024 * 1024;
 
     // clockOffsetSeconds: the printer clock minus the computer's local time.
-    static bool Save(const QString& path, const PrinterState& state, std::int64_t clockOffsetSeconds, QString* error = nullptr);
-    static bool Load(const QString& path, PrinterState& state, std::int64_t& clockOffsetSeconds, QString* error = nullptr);
+    static bool Save(const QString& path, const PrinterState& state, std::int64_t clockOffsetSeconds,
+                     QString* error = nullptr);
+    static bool Load(const QString& path, PrinterState& state, std::int64_t& clockOffsetSeconds,
+                     QString* error = nullptr);
 };
 
 }  // namespace ps::emu

@@ -13,28 +13,54 @@ constexpr std::uint8_t kFormFeed = 0x0C;
 // ESC/P commands with one parameter byte.
 bool TakesOneParameter(std::uint8_t c) {
     switch (c) {
-    case 'J': case 'j': case 'U': case '3': case 'A': case '+': case 'x': case 'k': case 'l':
-    case 'Q': case 'R': case 't': case 'p': case 'w': case 'S': case '!': case '-': case 'W':
-    case 'N': case 'r': case 'a': case 'I': case 'q': case 'X': case 'f': case 'c':
-        return true;
-    default:
-        return false;
+        case 'J':
+        case 'j':
+        case 'U':
+        case '3':
+        case 'A':
+        case '+':
+        case 'x':
+        case 'k':
+        case 'l':
+        case 'Q':
+        case 'R':
+        case 't':
+        case 'p':
+        case 'w':
+        case 'S':
+        case '!':
+        case '-':
+        case 'W':
+        case 'N':
+        case 'r':
+        case 'a':
+        case 'I':
+        case 'q':
+        case 'X':
+        case 'f':
+        case 'c': return true;
+        default: return false;
     }
 }
 
 // Bytes per column of ESC * bit images, by density mode.
 int BytesPerColumn(std::uint8_t mode) {
     switch (mode) {
-    case 32: case 33: case 38: case 39: case 40:
-        return 3;
-    case 71: case 72: case 73:
-        return 6;
-    default:
-        return 1;
+        case 32:
+        case 33:
+        case 38:
+        case 39:
+        case 40: return 3;
+        case 71:
+        case 72:
+        case 73: return 6;
+        default: return 1;
     }
 }
 
-int Byte(const QByteArray& bytes, qsizetype i) { return static_cast<std::uint8_t>(bytes[i]); }
+int Byte(const QByteArray& bytes, qsizetype i) {
+    return static_cast<std::uint8_t>(bytes[i]);
+}
 
 }  // namespace
 
@@ -72,92 +98,88 @@ void StreamParser::StartFrame(std::vector<StreamEvent>& events) {
 
 void StreamParser::Step(std::uint8_t b, std::vector<StreamEvent>& events) {
     switch (m_state) {
-    case State::Text:
-        if (b == kEsc) {
-            m_state = State::Esc;  // held back until it is known not to open a frame
-        } else if (b == kGs) {
-            Print(b);
-            m_state = State::Gs;
-        } else {
-            Print(b);
-            if (b == kFormFeed) events.push_back({StreamEvent::Kind::FormFeed, {}});
-        }
-        return;
-    case State::Esc:
-        StepEsc(b, events);
-        return;
-    case State::EscGs:
-        if (b == kHeadEnd) {
-            StartFrame(events);
-        } else {
-            Print(kEsc);
-            m_state = State::Text;
-            Step(kGs, events);
-            Step(b, events);
-        }
-        return;
-    case State::Gs:
-        if (b == '(') {
-            Print(b);
-            StartParams(ParamCommand::GsParen, 3);
-        } else {
-            m_state = State::Text;
-            Step(b, events);
-        }
-        return;
-    case State::Params:
-        StepParams(b, events);
-        return;
-    case State::SkipData:
-        Print(b);
-        if (m_keepGsData && m_gsData.size() < 8) m_gsData.append(static_cast<char>(b));
-        if (--m_skipLeft <= 0) {
-            m_state = State::Text;
-            if (m_keepGsData && m_gsData.size() >= 4) {
-                StreamEvent e{StreamEvent::Kind::PrintPosition, {}};
-                e.code = Byte(m_gsData, 0);
-                e.value = Byte(m_gsData, 2) + 256 * Byte(m_gsData, 3);
-                events.push_back(e);
+        case State::Text:
+            if (b == kEsc) {
+                m_state = State::Esc;  // held back until it is known not to open a frame
+            } else if (b == kGs) {
+                Print(b);
+                m_state = State::Gs;
+            } else {
+                Print(b);
+                if (b == kFormFeed) events.push_back({StreamEvent::Kind::FormFeed, {}});
             }
-            m_keepGsData = false;
-        }
-        return;
-    case State::RleCount:
-        Print(b);
-        if (b < 128) {
-            m_rleRun = b + 1;
-            m_state = State::RleLiteral;
-        } else {
-            m_rleRun = 257 - b;
-            m_state = State::RleRepeat;
-        }
-        return;
-    case State::RleLiteral:
-        Print(b);
-        --m_rleLeft;
-        if (--m_rleRun <= 0 || m_rleLeft <= 0) m_state = m_rleLeft > 0 ? State::RleCount : State::Text;
-        return;
-    case State::RleRepeat:
-        Print(b);
-        m_rleLeft -= m_rleRun;
-        m_state = m_rleLeft > 0 ? State::RleCount : State::Text;
-        return;
-    case State::Frame:
-        StepFrame(b, events);
-        return;
-    case State::DroppingFrame:
-        ++m_dropped;
-        if (m_last2 == kEsc && m_last1 == kGs && (b == kTailEnd || b == kHeadEnd)) {
-            events.push_back({StreamEvent::Kind::FrameDropped, {}, m_dropped});
-            m_dropped = 0;
-            m_last1 = m_last2 = 0;
-            if (b == kHeadEnd) StartFrame(events);
-            else m_state = State::Text;
             return;
-        }
-        m_last2 = m_last1;
-        m_last1 = b;
-        return;
+        case State::Esc: StepEsc(b, events); return;
+        case State::EscGs:
+            if (b == kHeadEnd) {
+                StartFrame(events);
+            } else {
+                Print(kEsc);
+                m_state = State::Text;
+                Step(kGs, events);
+                Step(b, events);
+            }
+            return;
+        case State::Gs:
+            if (b == '(') {
+                Print(b);
+                StartParams(ParamCommand::GsParen, 3);
+            } else {
+                m_state = State::Text;
+                Step(b, events);
+            }
+            return;
+        case State::Params: StepParams(b, events); return;
+        case State::SkipData:
+            Print(b);
+            if (m_keepGsData && m_gsData.size() < 8) m_gsData.append(static_cast<char>(b));
+            if (--m_skipLeft <= 0) {
+                m_state = State::Text;
+                if (m_keepGsData && m_gsData.size() >= 4) {
+                    StreamEvent e{StreamEvent::Kind::PrintPosition, {}};
+                    e.code = Byte(m_gsData, 0);
+                    e.value = Byte(m_gsData, 2) + 256 * Byte(m_gsData, 3);
+                    events.push_back(e);
+                }
+                m_keepGsData = false;
+            }
+            return;
+        case State::RleCount:
+            Print(b);
+            if (b < 128) {
+                m_rleRun = b + 1;
+                m_state = State::RleLiteral;
+            } else {
+                m_rleRun = 257 - b;
+                m_state = State::RleRepeat;
+            }
+            return;
+        case State::RleLiteral:
+            Print(b);
+            --m_rleLeft;
+            if (--m_rleRun <= 0 || m_rleLeft <= 0) m_state = m_rleLeft > 0 ? State::RleCount : State::Text;
+            return;
+        case State::RleRepeat:
+            Print(b);
+            m_rleLeft -= m_rleRun;
+            m_state = m_rleLeft > 0 ? State::RleCount : State::Text;
+            return;
+        case State::Frame: StepFrame(b, events); return;
+        case State::DroppingFrame:
+            ++m_dropped;
+            if (m_last2 == kEsc && m_last1 == kGs && (b == kTailEnd || b == kHeadEnd)) {
+                events.push_back({StreamEvent::Kind::FrameDropped, {}, m_dropped});
+                m_dropped = 0;
+                m_last1 = m_last2 = 0;
+                if (b == kHeadEnd)
+                    StartFrame(events);
+                else
+                    m_state = State::Text;
+                return;
+            }
+            m_last2 = m_last1;
+            m_last1 = b;
+            return;
     }
 }
 
@@ -217,34 +239,32 @@ void StreamParser::FinishParams(std::vector<StreamEvent>&) {
     m_state = State::Text;
     std::int64_t skip = 0;
     switch (m_paramCommand) {
-    case ParamCommand::EscStar:
-        skip = static_cast<std::int64_t>(Byte(m_params, 1) + 256 * Byte(m_params, 2)) * BytesPerColumn(static_cast<std::uint8_t>(Byte(m_params, 0)));
-        break;
-    case ParamCommand::EscDot: {
-        const std::int64_t rows = Byte(m_params, 3);
-        const std::int64_t dots = Byte(m_params, 4) + 256 * Byte(m_params, 5);
-        const std::int64_t total = rows * ((dots + 7) / 8);
-        if (Byte(m_params, 0) == 0) {
-            skip = total;
-        } else if (Byte(m_params, 0) == 1 && total > 0) {
-            m_rleLeft = total;
-            m_state = State::RleCount;
-            return;
+        case ParamCommand::EscStar:
+            skip = static_cast<std::int64_t>(Byte(m_params, 1) + 256 * Byte(m_params, 2)) *
+                   BytesPerColumn(static_cast<std::uint8_t>(Byte(m_params, 0)));
+            break;
+        case ParamCommand::EscDot: {
+            const std::int64_t rows = Byte(m_params, 3);
+            const std::int64_t dots = Byte(m_params, 4) + 256 * Byte(m_params, 5);
+            const std::int64_t total = rows * ((dots + 7) / 8);
+            if (Byte(m_params, 0) == 0) {
+                skip = total;
+            } else if (Byte(m_params, 0) == 1 && total > 0) {
+                m_rleLeft = total;
+                m_state = State::RleCount;
+                return;
+            }
+            break;
         }
-        break;
-    }
-    case ParamCommand::EscParen:
-        skip = Byte(m_params, 1) + 256 * Byte(m_params, 2);
-        break;
-    case ParamCommand::GsParen:
-        skip = Byte(m_params, 1) + 256 * Byte(m_params, 2);
-        m_keepGsData = Byte(m_params, 0) == 'F';
-        m_gsData.clear();
-        break;
-    case ParamCommand::EscC:
-    case ParamCommand::Fixed:
-    case ParamCommand::ZeroTerminated:
-        break;
+        case ParamCommand::EscParen: skip = Byte(m_params, 1) + 256 * Byte(m_params, 2); break;
+        case ParamCommand::GsParen:
+            skip = Byte(m_params, 1) + 256 * Byte(m_params, 2);
+            m_keepGsData = Byte(m_params, 0) == 'F';
+            m_gsData.clear();
+            break;
+        case ParamCommand::EscC:
+        case ParamCommand::Fixed:
+        case ParamCommand::ZeroTerminated: break;
     }
     if (skip > 0) {
         m_skipLeft = skip;

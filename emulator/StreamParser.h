@@ -18,12 +18,12 @@ namespace ps::emu {
 
 struct StreamEvent {
     enum class Kind {
-        Frame,           // bytes: the frame body between head and tail
-        PrintedData,     // bytes: a run of unframed bytes
-        FrameDropped,    // value: bytes dropped (an oversized frame, or one cut off by a new head)
-        FormFeed,        // 0C in the printed data
-        Reset,           // ESC @
-        PrintPosition,   // GS ( F: code = function (1 print start, 2 cut), value = the distance
+        Frame,          // bytes: the frame body between head and tail
+        PrintedData,    // bytes: a run of unframed bytes
+        FrameDropped,   // value: bytes dropped (an oversized frame, or one cut off by a new head)
+        FormFeed,       // 0C in the printed data
+        Reset,          // ESC @
+        PrintPosition,  // GS ( F: code = function (1 print start, 2 cut), value = the distance
     };
     Kind kind;
     QByteArray bytes;
@@ -43,14 +43,14 @@ public:
 private:
     enum class State {
         Text,
-        Esc,          // after 1B
-        EscGs,        // after 1B 1D: 1E opens a frame
-        Gs,           // after 1D in printed data
-        Params,       // collecting a command's parameter bytes
-        SkipData,     // skipping a command's data bytes
-        RleCount,     // run-length compressed raster: next counter byte
-        RleLiteral,   // ... literal bytes
-        RleRepeat,    // ... the byte to repeat
+        Esc,         // after 1B
+        EscGs,       // after 1B 1D: 1E opens a frame
+        Gs,          // after 1D in printed data
+        Params,      // collecting a command's parameter bytes
+        SkipData,    // skipping a command's data bytes
+        RleCount,    // run-length compressed raster: next counter byte
+        RleLiteral,  // ... literal bytes
+        RleRepeat,   // ... the byte to repeat
         Frame,
         DroppingFrame,
     };

@@ -33,7 +33,9 @@ struct TcpServer::Client {
 
 TcpServer::TcpServer(VirtualPrinter& printer) : m_printer(printer) {}
 
-TcpServer::~TcpServer() { Stop(); }  // before the members Run() uses go
+TcpServer::~TcpServer() {
+    Stop();
+}  // before the members Run() uses go
 
 void TcpServer::Run() {
     if (m_listenFd < 0) return;
@@ -96,7 +98,8 @@ void TcpServer::Run() {
                 c.sendBuffer.append(c.connection->ReadStream(kMaxSendBuffer - c.sendBuffer.size()));
             if (!c.done && !SendSome(c.fd, c.sendBuffer)) finish(c, ErrnoText("send"));
             if (c.connection->Closed() && c.sendBuffer.isEmpty()) finish(c, QStringLiteral("dropped by printer"));
-            if (c.inputClosed && c.sendBuffer.isEmpty() && !c.connection->NextReadyAt()) finish(c, QStringLiteral("closed by host"));
+            if (c.inputClosed && c.sendBuffer.isEmpty() && !c.connection->NextReadyAt())
+                finish(c, QStringLiteral("closed by host"));
             if (revents & (POLLERR | POLLNVAL)) finish(c, QStringLiteral("socket error"));
         }
 

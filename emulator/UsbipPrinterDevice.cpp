@@ -65,11 +65,15 @@ QByteArray StringDescriptor(const QString& text) {
 }  // namespace
 
 UsbipPrinterDevice::UsbipPrinterDevice(VirtualPrinter& printer, std::uint32_t portNumber)
-    : m_printer(printer), m_portNumber(portNumber), m_connection(std::make_unique<PrinterConnection>(printer, QStringLiteral("usbip"))) {}
+    : m_printer(printer),
+      m_portNumber(portNumber),
+      m_connection(std::make_unique<PrinterConnection>(printer, QStringLiteral("usbip"))) {}
 
 UsbipPrinterDevice::~UsbipPrinterDevice() = default;
 
-QByteArray UsbipPrinterDevice::BusId() const { return "1-" + QByteArray::number(m_portNumber); }
+QByteArray UsbipPrinterDevice::BusId() const {
+    return "1-" + QByteArray::number(m_portNumber);
+}
 
 usbip::DeviceRecord UsbipPrinterDevice::Record() const {
     usbip::DeviceRecord d;
@@ -91,95 +95,90 @@ usbip::DeviceRecord UsbipPrinterDevice::Record() const {
 QByteArray UsbipPrinterDevice::Descriptor(std::uint8_t type, std::uint8_t index) const {
     const PrinterProfile& profile = m_printer.Profile();
     switch (type) {
-    case kDescriptorDevice: {
-        if (index != 0) return {};
-        QByteArray d = Bytes({18, kDescriptorDevice, 0x00, 0x02, 0, 0, 0, 64});
-        Le16(d, kVendorId);
-        Le16(d, kProductId);
-        Le16(d, 0x0100);
-        d.append(Bytes({1, 2, 3, 1}));  // iManufacturer, iProduct, iSerialNumber, one configuration
-        return d;
-    }
-    case kDescriptorConfiguration: {
-        if (index != 0) return {};
-        QByteArray c = Bytes({9, kDescriptorConfiguration, 32, 0, 1, kConfigurationValue, 0, 0xC0, 1});
-        c.append(Bytes({9, 4, kInterfaceNumber, 0, 2, kPrinterClass, kPrinterSubClass, kBidirectional, 0}));
-        c.append(Bytes({7, 5, kBulkOutEndpoint, 0x02}));
-        Le16(c, kMaxPacketSize);
-        c.append('\0');
-        c.append(Bytes({7, 5, 0x80 | kBulkInEndpoint, 0x02}));
-        Le16(c, kMaxPacketSize);
-        c.append('\0');
-        return c;
-    }
-    case kDescriptorString:
-        switch (index) {
-        case 0:
-            return Bytes({4, kDescriptorString, 0x09, 0x04});  // English (United States)
-        case 1:
-            return StringDescriptor(profile.maker);
-        case 2:
-            return StringDescriptor(profile.model);
-        case 3:
-            return StringDescriptor(profile.serial);
-        default:
-            return {};
+        case kDescriptorDevice: {
+            if (index != 0) return {};
+            QByteArray d = Bytes({18, kDescriptorDevice, 0x00, 0x02, 0, 0, 0, 64});
+            Le16(d, kVendorId);
+            Le16(d, kProductId);
+            Le16(d, 0x0100);
+            d.append(Bytes({1, 2, 3, 1}));  // iManufacturer, iProduct, iSerialNumber, one configuration
+            return d;
         }
-    default:
-        return {};
+        case kDescriptorConfiguration: {
+            if (index != 0) return {};
+            QByteArray c = Bytes({9, kDescriptorConfiguration, 32, 0, 1, kConfigurationValue, 0, 0xC0, 1});
+            c.append(Bytes({9, 4, kInterfaceNumber, 0, 2, kPrinterClass, kPrinterSubClass, kBidirectional, 0}));
+            c.append(Bytes({7, 5, kBulkOutEndpoint, 0x02}));
+            Le16(c, kMaxPacketSize);
+            c.append('\0');
+            c.append(Bytes({7, 5, 0x80 | kBulkInEndpoint, 0x02}));
+            Le16(c, kMaxPacketSize);
+            c.append('\0');
+            return c;
+        }
+        case kDescriptorString:
+            switch (index) {
+                case 0: return Bytes({4, kDescriptorString, 0x09, 0x04});  // English (United States)
+                case 1: return StringDescriptor(profile.maker);
+                case 2: return StringDescriptor(profile.model);
+                case 3: return StringDescriptor(profile.serial);
+                default: return {};
+            }
+        default: return {};
     }
 }
 
 UsbipPrinterDevice::ControlResult UsbipPrinterDevice::Control(const usbip::SetupPacket& s, QByteArrayView /*outData*/) {
-    const auto answer = [&](QByteArray data) {
-        return ControlResult{usbip::kUrbOk, data.left(s.length)};
-    };
+    const auto answer = [&](QByteArray data) { return ControlResult{usbip::kUrbOk, data.left(s.length)}; };
     const ControlResult stall{usbip::kUrbStall, {}};
     const auto forOurInterface = [&](std::uint16_t interfaceNumber) { return interfaceNumber == kInterfaceNumber; };
 
     switch (s.requestType) {
-    case kStdDeviceIn:
-        if (s.request == kGetDescriptor) {
-            const QByteArray d = Descriptor(static_cast<std::uint8_t>(s.value >> 8), static_cast<std::uint8_t>(s.value & 0xFF));
-            return d.isEmpty() ? stall : answer(d);
-        }
-        if (s.request == kGetConfiguration) return answer(Bytes({kConfigurationValue}));
-        if (s.request == kGetStatus) return answer(Bytes({1, 0}));  // self-powered
-        return stall;
-    case kStdInterfaceIn:
-        if (s.request == kGetStatus) return answer(Bytes({0, 0}));
-        if (s.request == kGetInterface && forOurInterface(s.index)) return answer(Bytes({0}));
-        return stall;
-    case kStdEndpointIn:
-        if (s.request == kGetStatus) return answer(Bytes({0, 0}));
-        return stall;
-    case kStdDeviceOut:
-        if (s.request == kSetConfiguration && (s.value == kConfigurationValue || s.value == 0)) return {};
-        return stall;
-    case kStdInterfaceOut:
-        if (s.request == kSetInterface && forOurInterface(s.index) && s.value == 0) return {};
-        return stall;
-    case kStdEndpointOut:
-        if (s.request == kClearFeature) return {};  // ENDPOINT_HALT: our endpoints never halt
-        return stall;
-    case kClassInterfaceIn:
-        if (s.request == kGetDeviceId && forOurInterface(static_cast<std::uint16_t>(s.index >> 8))) return answer(m_printer.DeviceId());
-        if (s.request == kGetPortStatus && forOurInterface(s.index)) return answer(Bytes({m_printer.StatusByte()}));
-        return stall;
-    case kClassInterfaceOut:
-    case kClassOtherOut:
-        if (s.request == kSoftReset && forOurInterface(s.index)) {
-            // A soft reset empties the pipes: replies not yet read are gone.
-            m_connection->DropOutput();
-            return {};
-        }
-        return stall;
-    default:
-        return stall;
+        case kStdDeviceIn:
+            if (s.request == kGetDescriptor) {
+                const QByteArray d =
+                    Descriptor(static_cast<std::uint8_t>(s.value >> 8), static_cast<std::uint8_t>(s.value & 0xFF));
+                return d.isEmpty() ? stall : answer(d);
+            }
+            if (s.request == kGetConfiguration) return answer(Bytes({kConfigurationValue}));
+            if (s.request == kGetStatus) return answer(Bytes({1, 0}));  // self-powered
+            return stall;
+        case kStdInterfaceIn:
+            if (s.request == kGetStatus) return answer(Bytes({0, 0}));
+            if (s.request == kGetInterface && forOurInterface(s.index)) return answer(Bytes({0}));
+            return stall;
+        case kStdEndpointIn:
+            if (s.request == kGetStatus) return answer(Bytes({0, 0}));
+            return stall;
+        case kStdDeviceOut:
+            if (s.request == kSetConfiguration && (s.value == kConfigurationValue || s.value == 0)) return {};
+            return stall;
+        case kStdInterfaceOut:
+            if (s.request == kSetInterface && forOurInterface(s.index) && s.value == 0) return {};
+            return stall;
+        case kStdEndpointOut:
+            if (s.request == kClearFeature) return {};  // ENDPOINT_HALT: our endpoints never halt
+            return stall;
+        case kClassInterfaceIn:
+            if (s.request == kGetDeviceId && forOurInterface(static_cast<std::uint16_t>(s.index >> 8)))
+                return answer(m_printer.DeviceId());
+            if (s.request == kGetPortStatus && forOurInterface(s.index)) return answer(Bytes({m_printer.StatusByte()}));
+            return stall;
+        case kClassInterfaceOut:
+        case kClassOtherOut:
+            if (s.request == kSoftReset && forOurInterface(s.index)) {
+                // A soft reset empties the pipes: replies not yet read are gone.
+                m_connection->DropOutput();
+                return {};
+            }
+            return stall;
+        default: return stall;
     }
 }
 
-void UsbipPrinterDevice::BulkOut(QByteArrayView data) { m_connection->Write(data); }
+void UsbipPrinterDevice::BulkOut(QByteArrayView data) {
+    m_connection->Write(data);
+}
 
 std::optional<QByteArray> UsbipPrinterDevice::BulkIn(qsizetype maxBytes) {
     if (!m_connection->HasReadyOutput()) return std::nullopt;
@@ -188,10 +187,16 @@ std::optional<QByteArray> UsbipPrinterDevice::BulkIn(qsizetype maxBytes) {
     return bytes;
 }
 
-std::optional<std::int64_t> UsbipPrinterDevice::NextReadyAt() const { return m_connection->NextReadyAt(); }
+std::optional<std::int64_t> UsbipPrinterDevice::NextReadyAt() const {
+    return m_connection->NextReadyAt();
+}
 
-bool UsbipPrinterDevice::Gone() const { return m_connection->Closed(); }
+bool UsbipPrinterDevice::Gone() const {
+    return m_connection->Closed();
+}
 
-void UsbipPrinterDevice::Replug() { m_connection = std::make_unique<PrinterConnection>(m_printer, QStringLiteral("usbip")); }
+void UsbipPrinterDevice::Replug() {
+    m_connection = std::make_unique<PrinterConnection>(m_printer, QStringLiteral("usbip"));
+}
 
 }  // namespace ps::emu

@@ -56,7 +56,9 @@ UsbipServer::UsbipServer(const std::vector<VirtualPrinter*>& printers) {
     }
 }
 
-UsbipServer::~UsbipServer() { Stop(); }  // before the members Run() uses go
+UsbipServer::~UsbipServer() {
+    Stop();
+}  // before the members Run() uses go
 
 void UsbipServer::Release(Client& c) {
     if (c.imported && c.imported->importer == &c) c.imported->importer = nullptr;
@@ -110,7 +112,8 @@ bool UsbipServer::ProcessManagement(Client& c) {
         return false;
     }
     c.in.remove(0, kImportRequestSize);
-    const auto wanted = std::find_if(m_devices.begin(), m_devices.end(), [&](const Exported& e) { return e.device->BusId() == busId; });
+    const auto wanted =
+        std::find_if(m_devices.begin(), m_devices.end(), [&](const Exported& e) { return e.device->BusId() == busId; });
     if (wanted == m_devices.end() || wanted->importer) {
         c.out.append(EncodeImportReply(wanted == m_devices.end() ? kStatusNoSuchBusId : kStatusBusy, nullptr));
         c.phase = Client::Phase::Closing;
@@ -133,7 +136,8 @@ bool UsbipServer::ProcessUrb(Client& c) {
     if (p == Parse::NeedMore) return false;
     // A message the server never takes, or one for another device, ends the connection (as the
     // Linux server does).
-    if (p == Parse::Malformed || (h.command != kCmdSubmit && h.command != kCmdUnlink) || h.devid != device.Record().DevId()) {
+    if (p == Parse::Malformed || (h.command != kCmdSubmit && h.command != kCmdUnlink) ||
+        h.devid != device.Record().DevId()) {
         Drop(c, true);
         return false;
     }
@@ -144,7 +148,8 @@ bool UsbipServer::ProcessUrb(Client& c) {
 
     if (h.command == kCmdUnlink) {
         ++m_unlinks;
-        const auto pending = std::find_if(c.pendingIn.begin(), c.pendingIn.end(), [&](const Client::PendingIn& u) { return u.seqnum == h.flagsOrStatus; });
+        const auto pending = std::find_if(c.pendingIn.begin(), c.pendingIn.end(),
+                                          [&](const Client::PendingIn& u) { return u.seqnum == h.flagsOrStatus; });
         const bool cancelled = pending != c.pendingIn.end();
         if (cancelled) c.pendingIn.erase(pending);
         AppendReply(c.out, RetUnlinkHeader(h.seqnum, cancelled ? kUrbUnlinked : kUrbOk));
@@ -154,9 +159,11 @@ bool UsbipServer::ProcessUrb(Client& c) {
         const UsbipPrinterDevice::ControlResult result = device.Control(DecodeSetup(h.setup), data);
         if (h.direction == kDirIn) {
             const QByteArray answer = result.data.left(h.length);
-            AppendReply(c.out, RetSubmitHeader(h.seqnum, result.status, static_cast<std::uint32_t>(answer.size())), answer);
+            AppendReply(c.out, RetSubmitHeader(h.seqnum, result.status, static_cast<std::uint32_t>(answer.size())),
+                        answer);
         } else {
-            AppendReply(c.out, RetSubmitHeader(h.seqnum, result.status, result.status == kUrbOk ? static_cast<std::uint32_t>(payload) : 0));
+            AppendReply(c.out, RetSubmitHeader(h.seqnum, result.status,
+                                               result.status == kUrbOk ? static_cast<std::uint32_t>(payload) : 0));
         }
     } else if (h.ep == UsbipPrinterDevice::kBulkOutEndpoint && h.direction == kDirOut) {
         device.BulkOut(data);
@@ -172,16 +179,12 @@ bool UsbipServer::ProcessUrb(Client& c) {
 void UsbipServer::Process(Client& c) {
     for (bool more = true; more && !c.done && c.out.size() < kMaxSendBuffer;) {
         switch (c.phase) {
-        case Client::Phase::Management:
-            more = ProcessManagement(c);
-            break;
-        case Client::Phase::Urb:
-            more = ProcessUrb(c);
-            break;
-        case Client::Phase::Closing:
-            c.in.clear();  // nothing more is taken from a connection that is ending
-            more = false;
-            break;
+            case Client::Phase::Management: more = ProcessManagement(c); break;
+            case Client::Phase::Urb: more = ProcessUrb(c); break;
+            case Client::Phase::Closing:
+                c.in.clear();  // nothing more is taken from a connection that is ending
+                more = false;
+                break;
         }
     }
 }
@@ -192,7 +195,9 @@ void UsbipServer::ServeBulkIn(Client& c) {
     while (!c.pendingIn.empty() && c.out.size() < kMaxSendBuffer) {
         const std::optional<QByteArray> data = device.BulkIn(c.pendingIn.front().length);
         if (!data) break;
-        AppendReply(c.out, RetSubmitHeader(c.pendingIn.front().seqnum, kUrbOk, static_cast<std::uint32_t>(data->size())), *data);
+        AppendReply(c.out,
+                    RetSubmitHeader(c.pendingIn.front().seqnum, kUrbOk, static_cast<std::uint32_t>(data->size())),
+                    *data);
         c.pendingIn.pop_front();
     }
     // The printer dropped its connection: the device is gone, and so is its importer's link.

@@ -40,22 +40,19 @@ void ReadValues(QByteArrayView body, CommandContext& ctx) {
 bool HandleValueCommand(QByteArrayView body, CommandContext& ctx) {
     if (ByteAt(body, 0) != 0x05) return false;
     switch (ByteAt(body, 1)) {
-    case 0x01:
-        ctx.state.settingMode = true;
-        ++ctx.state.enterCount;
-        ctx.note = QStringLiteral("enter setting mode");
-        return true;
-    case 0x02:
-        ctx.state.settingMode = false;
-        ++ctx.state.saveCount;
-        ctx.persist = true;
-        ctx.note = QStringLiteral("save settings");
-        return true;
-    case 0x03:
-        ReadValues(body, ctx);
-        return true;
-    default:
-        return false;
+        case 0x01:
+            ctx.state.settingMode = true;
+            ++ctx.state.enterCount;
+            ctx.note = QStringLiteral("enter setting mode");
+            return true;
+        case 0x02:
+            ctx.state.settingMode = false;
+            ++ctx.state.saveCount;
+            ctx.persist = true;
+            ctx.note = QStringLiteral("save settings");
+            return true;
+        case 0x03: ReadValues(body, ctx); return true;
+        default: return false;
     }
 }
 

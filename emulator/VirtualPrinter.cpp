@@ -74,65 +74,67 @@ std::vector<ReplyChunk> VirtualPrinter::Process(int connection, const std::vecto
 void VirtualPrinter::HandleEvent(int connection, const StreamEvent& event, std::int64_t now, std::int64_t write,
                                  std::vector<ReplyChunk>& out) {
     switch (event.kind) {
-    case StreamEvent::Kind::Frame: {
-        std::vector<ReplyChunk> replies;
-        QString note;
-        bool persist = false;
-        const bool understood = Dispatch(event.bytes, now, replies, note, persist);
-        if (!understood) {
-            ++m_state.unknownCommandCount;
-            note = QStringLiteral("unknown command");
+        case StreamEvent::Kind::Frame: {
+            std::vector<ReplyChunk> replies;
+            QString note;
+            bool persist = false;
+            const bool understood = Dispatch(event.bytes, now, replies, note, persist);
+            if (!understood) {
+                ++m_state.unknownCommandCount;
+                note = QStringLiteral("unknown command");
+            }
+            PushBounded(m_frames, m_frameBytes, ReceivedFrame{connection, now, event.bytes, understood, write});
+            m_log.Frame(now, connection, event.bytes, note);
+            if (m_faults.Apply(event.bytes, replies)) {
+                m_log.Event(now, connection, QStringLiteral("fault"), m_faults.Plan().Describe());
+            }
+            for (ReplyChunk& reply : replies) {
+                m_log.Reply(now, connection, reply.bytes, reply.readyAtMs,
+                            reply.closeAfter ? QStringLiteral("disconnect after") : QString());
+                PushBounded(m_replies, m_replyBytes, SentReply{connection, now, reply.bytes});
+                out.push_back(std::move(reply));
+            }
+            if (persist && !m_stateFile.isEmpty()) {
+                QString error;
+                if (!SaveLocked(&error)) m_log.Event(now, connection, QStringLiteral("state-error"), error);
+            }
+            return;
         }
-        PushBounded(m_frames, m_frameBytes, ReceivedFrame{connection, now, event.bytes, understood, write});
-        m_log.Frame(now, connection, event.bytes, note);
-        if (m_faults.Apply(event.bytes, replies)) {
-            m_log.Event(now, connection, QStringLiteral("fault"), m_faults.Plan().Describe());
+        case StreamEvent::Kind::PrintedData: {
+            m_printedTotal += event.bytes.size();
+            const qsizetype room = kMaxRecordedPrintBytes - m_printed.size();
+            if (room > 0) m_printed.append(event.bytes.first(std::min(room, event.bytes.size())));
+            m_log.Printed(now, connection, event.bytes);
+            return;
         }
-        for (ReplyChunk& reply : replies) {
-            m_log.Reply(now, connection, reply.bytes, reply.readyAtMs, reply.closeAfter ? QStringLiteral("disconnect after") : QString());
-            PushBounded(m_replies, m_replyBytes, SentReply{connection, now, reply.bytes});
-            out.push_back(std::move(reply));
+        case StreamEvent::Kind::FrameDropped:
+            ++m_state.droppedFrameCount;
+            m_log.Event(now, connection, QStringLiteral("frame-dropped"), QStringLiteral("%1 bytes").arg(event.value));
+            return;
+        case StreamEvent::Kind::FormFeed: {
+            std::vector<ReplyChunk> none;
+            CommandContext ctx{m_profile, m_state, m_faults.Plan(), now, none};
+            ctx.PrintPage();
+            return;
         }
-        if (persist && !m_stateFile.isEmpty()) {
-            QString error;
-            if (!SaveLocked(&error)) m_log.Event(now, connection, QStringLiteral("state-error"), error);
-        }
-        return;
-    }
-    case StreamEvent::Kind::PrintedData: {
-        m_printedTotal += event.bytes.size();
-        const qsizetype room = kMaxRecordedPrintBytes - m_printed.size();
-        if (room > 0) m_printed.append(event.bytes.first(std::min(room, event.bytes.size())));
-        m_log.Printed(now, connection, event.bytes);
-        return;
-    }
-    case StreamEvent::Kind::FrameDropped:
-        ++m_state.droppedFrameCount;
-        m_log.Event(now, connection, QStringLiteral("frame-dropped"), QStringLiteral("%1 bytes").arg(event.value));
-        return;
-    case StreamEvent::Kind::FormFeed: {
-        std::vector<ReplyChunk> none;
-        CommandContext ctx{m_profile, m_state, m_faults.Plan(), now, none};
-        ctx.PrintPage();
-        return;
-    }
-    case StreamEvent::Kind::Reset:
-        ++m_state.resetCount;
-        return;
-    case StreamEvent::Kind::PrintPosition:
-        if (event.code == 1) m_state.printStartPosition = static_cast<std::uint16_t>(event.value);
-        if (event.code == 2) m_state.cutPosition = static_cast<std::uint16_t>(event.value);
-        m_log.Event(now, connection, QStringLiteral("print-position"), QStringLiteral("function %1 = %2").arg(event.code).arg(event.value));
-        return;
+        case StreamEvent::Kind::Reset: ++m_state.resetCount; return;
+        case StreamEvent::Kind::PrintPosition:
+            if (event.code == 1) m_state.printStartPosition = static_cast<std::uint16_t>(event.value);
+            if (event.code == 2) m_state.cutPosition = static_cast<std::uint16_t>(event.value);
+            m_log.Event(now, connection, QStringLiteral("print-position"),
+                        QStringLiteral("function %1 = %2").arg(event.code).arg(event.value));
+            return;
     }
 }
 
-bool VirtualPrinter::Dispatch(const QByteArray& body, std::int64_t now, std::vector<ReplyChunk>& replies, QString& note, bool& persist) {
+bool VirtualPrinter::Dispatch(const QByteArray& body, std::int64_t now, std::vector<ReplyChunk>& replies, QString& note,
+                              bool& persist) {
     CommandContext ctx{m_profile, m_state, m_faults.Plan(), now, replies};
     // The fixed commands come first; the menu's set heads cannot take them over.
     const bool understood = HandleDownloadCommand(body, ctx) || HandleValueCommand(body, ctx) ||
                             HandleMaintenanceCommand(body, ctx) || HandleAdjustmentCommand(body, ctx) ||
-                            HandleInquiryCommand(body, ctx) || HandlePaperCommand(body, ctx) || HandleItemSet(body, ctx);
+                            HandleInquiryCommand(body, ctx) || HandlePaperCommand(body, ctx) ||
+                            HandleItemSet(body, ctx);
     note = ctx.note;
     persist = ctx.persist;
     return understood;

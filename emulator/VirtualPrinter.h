@@ -86,7 +86,8 @@ public:
     void Modify(const std::function<void(PrinterState&)>& change);
 
 private:
-    bool Dispatch(const QByteArray& body, std::int64_t now, std::vector<ReplyChunk>& replies, QString& note, bool& persist);
+    bool Dispatch(const QByteArray& body, std::int64_t now, std::vector<ReplyChunk>& replies, QString& note,
+                  bool& persist);
     void HandleEvent(int connection, const StreamEvent& event, std::int64_t now, std::int64_t write,
                      std::vector<ReplyChunk>& out);
     void SettleTimedWork(std::int64_t now);

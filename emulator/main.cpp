@@ -11,11 +11,11 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <vector>
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -38,7 +38,9 @@ void InstallStopHandlers() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-void PrintError(const QString& text) { std::fprintf(stderr, "printer-emulator: %s\n", qPrintable(text)); }
+void PrintError(const QString& text) {
+    std::fprintf(stderr, "printer-emulator: %s\n", qPrintable(text));
+}
 
 }  // namespace
 
@@ -99,7 +101,10 @@ int main(int argc, char** argv) {
     for (const auto& p : printers) exported.push_back(p.get());
     UsbipServer usbip(exported);
     if (config.usbip && !usbip.Listen(config.usbipHost, config.usbipPort, &error)) {
-        PrintError(QStringLiteral("cannot listen for USB/IP on %1:%2: %3").arg(config.usbipHost).arg(config.usbipPort).arg(error));
+        PrintError(QStringLiteral("cannot listen for USB/IP on %1:%2: %3")
+                       .arg(config.usbipHost)
+                       .arg(config.usbipPort)
+                       .arg(error));
         return 1;
     }
     PtyServer pty(printer);
@@ -107,15 +112,21 @@ int main(int argc, char** argv) {
         PrintError(error);
         return 1;
     }
-    const auto bracketed = [](const QString& host) { return host.contains(u':') ? QStringLiteral("[%1]").arg(host) : host; };
-    if (config.tcp) std::printf("listening %s:%u\n", qPrintable(bracketed(server.Host())), static_cast<unsigned>(server.Port()));
-    if (config.usbip) std::printf("usbip listening %s:%u\n", qPrintable(bracketed(usbip.Host())), static_cast<unsigned>(usbip.Port()));
+    const auto bracketed = [](const QString& host) {
+        return host.contains(u':') ? QStringLiteral("[%1]").arg(host) : host;
+    };
+    if (config.tcp)
+        std::printf("listening %s:%u\n", qPrintable(bracketed(server.Host())), static_cast<unsigned>(server.Port()));
+    if (config.usbip)
+        std::printf("usbip listening %s:%u\n", qPrintable(bracketed(usbip.Host())),
+                    static_cast<unsigned>(usbip.Port()));
     if (config.pty) std::printf("pty %s\n", qPrintable(pty.SlavePath()));
     std::fflush(stdout);
     if (config.pty) pty.Start();
     for (const QString& note : config.notes) std::fprintf(stderr, "printer-emulator: %s\n", qPrintable(note));
     std::fprintf(stderr, "printer-emulator: %s %s, mechanism %s, serial %s\n", qPrintable(config.profile.maker),
-                 qPrintable(config.profile.model), qPrintable(config.profile.mechanism), qPrintable(serials.join(QStringLiteral(", "))));
+                 qPrintable(config.profile.model), qPrintable(config.profile.mechanism),
+                 qPrintable(serials.join(QStringLiteral(", "))));
 
     // The first server runs here and the stop signals wake it; a second runs on a thread.
     g_wakeFd = config.tcp ? server.WakeFd() : usbip.WakeFd();

@@ -69,15 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::FuzzInput in(data, size);
     const std::uint8_t part = in.Byte();
     switch (part % 3) {
-        case 0:
-            CheckModelReply(in.Rest());
-            break;
-        case 1:
-            CheckFileReply(in.Rest());
-            break;
-        default:
-            CheckImage(in.Rest());
-            break;
+        case 0: CheckModelReply(in.Rest()); break;
+        case 1: CheckFileReply(in.Rest()); break;
+        default: CheckImage(in.Rest()); break;
     }
     return 0;
 }

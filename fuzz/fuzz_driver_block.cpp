@@ -12,9 +12,9 @@
 #include "platform/Environment.h"
 #include "platform/PrinterDriver.h"
 #include "platform/RecordingUi.h"
+#include "platform/ReplyFrame.h"
 #include "platform/SharedBlock.h"
 #include "platform/Spooler.h"
-#include "platform/ReplyFrame.h"
 #include "platform/StandInDriver.h"
 
 #include <QtEndian>
@@ -187,7 +187,9 @@ void ProgramSide(QByteArrayView bytes, std::uint8_t bufferSize) {
     FUZZ_CHECK(replyLength == std::min<std::int64_t>({claimed, b::kDataSize, reply.size()}));
     for (qsizetype i = 0; i < replyLength; ++i) {
         // What the driver did not overwrite is still the command the program put there.
-        const char expected = b::kData + i < block.size() ? block[b::kData + i] : i < command.size() ? command[i] : '\0';
+        const char expected = b::kData + i < block.size() ? block[b::kData + i]
+                              : i < command.size()        ? command[i]
+                                                          : '\0';
         FUZZ_CHECK(reply[i] == expected);
     }
     for (qsizetype i = replyLength; i < reply.size(); ++i) FUZZ_CHECK(reply[i] == '\x55');

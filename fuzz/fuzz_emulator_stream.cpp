@@ -65,14 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(!e.bytes.isEmpty());
                 printed += e.bytes.size();
                 break;
-            case StreamEvent::Kind::FrameDropped:
-                FUZZ_CHECK(e.value > 0 && e.value <= all.size());
-                break;
-            case StreamEvent::Kind::PrintPosition:
-                FUZZ_CHECK(e.value >= 0 && e.value <= 65535);
-                break;
-            default:
-                break;
+            case StreamEvent::Kind::FrameDropped: FUZZ_CHECK(e.value > 0 && e.value <= all.size()); break;
+            case StreamEvent::Kind::PrintPosition: FUZZ_CHECK(e.value >= 0 && e.value <= 65535); break;
+            default: break;
         }
     }
     // No byte is reported twice.

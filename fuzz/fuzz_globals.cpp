@@ -17,7 +17,8 @@ using namespace ps;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);
     TSchemeOptions2 menu(messages);
-    const IniFile ini = IniFile::FromBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const IniFile ini =
+        IniFile::FromBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     menu.LoadDriverSettings(&ini);
     const TTagSections& g = menu.GlobalInfos();
 
@@ -30,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::isfinite(g.LastDeepcleantime));
 
     // Whatever the file says, the waits built from it stay within their bound.
-    for (const std::int64_t wait : {std::int64_t{g.TimeOutPage}, std::int64_t{g.TimeOutItem},
-                                    std::int64_t{g.WriteReadDelay}, std::int64_t{g.SleepBeforeRead},
-                                    std::int64_t{g.TimeOutPage} + MenuWaitMs(g.WriteReadDelay)}) {
+    for (const std::int64_t wait :
+         {std::int64_t{g.TimeOutPage}, std::int64_t{g.TimeOutItem}, std::int64_t{g.WriteReadDelay},
+          std::int64_t{g.SleepBeforeRead}, std::int64_t{g.TimeOutPage} + MenuWaitMs(g.WriteReadDelay)}) {
         const std::int32_t ms = MenuWaitMs(wait);
         FUZZ_CHECK(ms >= 0 && ms <= kLongestMenuWaitMs);
     }

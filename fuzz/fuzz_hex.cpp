@@ -4,8 +4,8 @@
 
 #include "FuzzCheck.h"
 
-#include "protocol/Command.h"
 #include "menu/HexText.h"
+#include "protocol/Command.h"
 
 using namespace ps;
 
@@ -18,7 +18,9 @@ QString Cleaned(QStringView text) {
     return out;
 }
 
-bool IsHexPair(QChar hi, QChar lo) { return HexDigitValue(hi.unicode()) >= 0 && HexDigitValue(lo.unicode()) >= 0; }
+bool IsHexPair(QChar hi, QChar lo) {
+    return HexDigitValue(hi.unicode()) >= 0 && HexDigitValue(lo.unicode()) >= 0;
+}
 
 // The bytes as the menu writes them: "1B 1D 1E".
 QString Spaced(QByteArrayView bytes) {
@@ -95,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     item.nParameterByte = in.Byte() % 5;
     const int itemCount = in.Byte() + (in.Byte() & 1);  // 0 .. 256
 
-    for (const QString* field : {&globals.InstructionGetValueClass, &item.GetInstruction, &globals.InstructionTail,
-                                 &item.SetInstruction})
+    for (const QString* field :
+         {&globals.InstructionGetValueClass, &item.GetInstruction, &globals.InstructionTail, &item.SetInstruction})
         CheckParsers(*field);
     CheckParsers(QString::fromLatin1(in.All()));
 
@@ -107,13 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(encoded.size() == static_cast<qsizetype>(item.nParameterByte));
         FUZZ_CHECK(DecodeValue(encoded, item.nParameterByte) == value);
     }
-    FUZZ_CHECK(ValueWidthRefusal(messages, item, value).isEmpty() ==
-               SetValueFitsWidth(value, item.nParameterByte));
+    FUZZ_CHECK(ValueWidthRefusal(messages, item, value).isEmpty() == SetValueFitsWidth(value, item.nParameterByte));
     for (std::uint32_t width = 1; width <= 3; ++width) {
         const QByteArrayView raw = in.All().first(std::min<qsizetype>(width, in.All().size()));
         const std::optional<std::int32_t> decoded = DecodeValue(raw, width);
         FUZZ_CHECK(decoded.has_value() == (raw.size() >= 1 && raw.size() <= 3));
-        const bool oneToOne = raw.size() == static_cast<qsizetype>(width) && !(width == 2 && raw == QByteArrayView("\x00\x80", 2));
+        const bool oneToOne =
+            raw.size() == static_cast<qsizetype>(width) && !(width == 2 && raw == QByteArrayView("\x00\x80", 2));
         if (decoded && oneToOne) FUZZ_CHECK(EncodeValue(*decoded, width) == raw);
     }
 

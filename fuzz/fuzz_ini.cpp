@@ -26,8 +26,10 @@ QString SwapAsciiCase(QStringView text) {
     QString out = text.toString();
     for (QChar& c : out) {
         const char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z') c = QChar(static_cast<char16_t>(u - 32));
-        else if (u >= u'A' && u <= u'Z') c = QChar(static_cast<char16_t>(u + 32));
+        if (u >= u'a' && u <= u'z')
+            c = QChar(static_cast<char16_t>(u - 32));
+        else if (u >= u'A' && u <= u'Z')
+            c = QChar(static_cast<char16_t>(u + 32));
     }
     return out;
 }

@@ -13,15 +13,16 @@ using namespace ps;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);
     TSchemeOptions2 menu(messages);
-    const IniFile ini = IniFile::FromBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const IniFile ini =
+        IniFile::FromBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     try {
         menu.LoadSettings(&ini);
     } catch (const MenuRuleError& e) {
         FUZZ_CHECK(!e.Message().isEmpty());
         return 0;
     }
-    for (const std::uint8_t page : {kPageAdvance, kPageMaintenance, kPageBase, kPageSubGroup1, kPageSubGroup2,
-                                    kPageSubGroup64}) {
+    for (const std::uint8_t page :
+         {kPageAdvance, kPageMaintenance, kPageBase, kPageSubGroup1, kPageSubGroup2, kPageSubGroup64}) {
         const ArrSettingItems* items = menu.ItemsOfPage(page);
         FUZZ_CHECK(items != nullptr);
         FUZZ_CHECK(items->size() <= 100000);

@@ -3,12 +3,12 @@
 
 #include "FuzzCheck.h"
 
-#include "protocol/Command.h"
 #include "comm/SchemeExchange.h"
 #include "menu/GlobalString.h"
 #include "menu/IniFile.h"
 #include "menu/Scheme.h"
 #include "platform/RecordingUi.h"
+#include "protocol/Command.h"
 
 using namespace ps;
 

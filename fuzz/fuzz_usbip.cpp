@@ -123,10 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qsizetype cut = qsizetype{in.Byte()} * 8;
     const QByteArrayView message = in.Rest();
     switch (selector % 4) {
-    case 0: DevlistReply(message, cut); break;
-    case 1: ImportReply(message, cut); break;
-    case 2: ImportRequest(message, cut); break;
-    default: Urb(message, cut); break;
+        case 0: DevlistReply(message, cut); break;
+        case 1: ImportReply(message, cut); break;
+        case 2: ImportRequest(message, cut); break;
+        default: Urb(message, cut); break;
     }
     return 0;
 }

@@ -39,7 +39,9 @@ constexpr ToolWindow kWindows[] = {
 
 }  // namespace
 
-std::span<const ToolWindow> ItemWindows() { return kWindows; }
+std::span<const ToolWindow> ItemWindows() {
+    return kWindows;
+}
 
 bool OpenItemDialog(AppContext& context, const QString& className, QWidget* owner) {
     for (const ToolWindow& window : kWindows) {

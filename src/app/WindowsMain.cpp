@@ -2,26 +2,26 @@
 // over to this program (main.cpp). Started on its own it runs every run mode as printer-settings
 // does; run modes 101 and 102 still open no window and need no display.
 
+#include "app/ItemDialogs.h"
+#include "app/QtTranslations.h"
+#include "app/RunModeOneWindows.h"
+#include "app/uMain2.h"
+#include "backends/Backends.h"
+#include "backends/linux/LinuxEnvironment.h"
 #include "base/TextFormat.h"
 #include "base/Version.h"
 #include "comm/AppContext.h"
+#include "dialogs/uSetItem.h"
 #include "menu/GlobalString.h"
 #include "menu/Scheme.h"
 #include "platform/Clock.h"
 #include "platform/ConsoleUi.h"
 #include "platform/InstanceLock.h"
-#include "backends/linux/LinuxEnvironment.h"
-#include "backends/Backends.h"
-#include "app/ItemDialogs.h"
-#include "widgets/ItemPicture.h"
 #include "session/Program.h"
-#include "app/QtTranslations.h"
-#include "widgets/QtUi.h"
-#include "app/RunModeOneWindows.h"
 #include "session/Startup.h"
+#include "widgets/ItemPicture.h"
+#include "widgets/QtUi.h"
 #include "widgets/uAbout.h"
-#include "app/uMain2.h"
-#include "dialogs/uSetItem.h"
 #include "widgets/uWarning.h"
 
 #include <QApplication>
@@ -43,18 +43,18 @@ const char kHelp[] =
 int main(int argc, char** argv) {
     const QStringList arguments = ps::ProgramArguments(argc, argv);
     switch (ps::FirstArgumentRequest(arguments)) {
-        case ps::ProgramRequest::Help:
-            ps::Print(stdout, QLatin1String(kHelp));
+        case ps::ProgramRequest::Help: ps::Print(stdout, QLatin1String(kHelp)); return 0;
+        case ps::ProgramRequest::Version:
+            ps::Print(stdout, ps::VersionLine(QLatin1String(ps::kWindowsProgramName)));
             return 0;
-        case ps::ProgramRequest::Version: ps::Print(stdout, ps::VersionLine(QLatin1String(ps::kWindowsProgramName))); return 0;
         case ps::ProgramRequest::Run: break;
     }
     const std::uint8_t runMode = ps::ParseCommandLine(arguments).runMode;
     const bool windowless = runMode == 101 || runMode == 102;
 
     // The windowless run modes never touch a display.
-    std::unique_ptr<QCoreApplication> app = windowless ? std::make_unique<QCoreApplication>(argc, argv)
-                                                       : std::make_unique<QApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> app =
+        windowless ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Printer Settings"));
     if (!windowless) QApplication::setWindowIcon(ps::ApplicationIcon());
 
@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     ps::Ui& ui = qtUi ? static_cast<ps::Ui&>(*qtUi) : consoleUi;
     ps::AppContext context(ps::TGlobalString::Load(env.SystemLanguageId()), ui, env, clock);
     // The message boxes' own buttons in the program language, where Qt's translations are installed.
-    const std::unique_ptr<QTranslator> qtTranslation = windowless ? nullptr : ps::InstallQtTranslation(context.messages.Language);
+    const std::unique_ptr<QTranslator> qtTranslation =
+        windowless ? nullptr : ps::InstallQtTranslation(context.messages.Language);
     ps::ConnectBackends(context, *backends);
     if (qtUi) qtUi->SetWaitingSource(&context.messages, &context.printerName);
 

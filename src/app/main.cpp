@@ -25,22 +25,20 @@
 int main(int argc, char** argv) {
     const QStringList arguments = ps::ProgramArguments(argc, argv);
     switch (ps::FirstArgumentRequest(arguments)) {
-        case ps::ProgramRequest::Help:
-            ps::Print(stdout, ps::ProgramHelp());
-            return 0;
+        case ps::ProgramRequest::Help: ps::Print(stdout, ps::ProgramHelp()); return 0;
         case ps::ProgramRequest::Version:
             ps::Print(stdout, ps::VersionLine(QStringLiteral("printer-settings")));
             return 0;
-        case ps::ProgramRequest::Run:
-            break;
+        case ps::ProgramRequest::Run: break;
     }
     const QCoreApplication app(argc, argv);
     const std::uint8_t runMode = ps::ParseCommandLine(arguments).runMode;
     if (runMode != 101 && runMode != 102) {
-        const QString windows = QDir(QCoreApplication::applicationDirPath())
-                                    .filePath(QLatin1String(ps::kWindowsProgramName));
-        ps::Print(stderr, QStringLiteral("printer-settings: the windows cannot start: %1\n")
-                          .arg(ps::ExecProgram(windows, argv)));
+        const QString windows =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(ps::kWindowsProgramName));
+        ps::Print(
+            stderr,
+            QStringLiteral("printer-settings: the windows cannot start: %1\n").arg(ps::ExecProgram(windows, argv)));
         return 2;
     }
     QCoreApplication::setApplicationName(QStringLiteral("Printer Settings"));

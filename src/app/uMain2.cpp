@@ -4,7 +4,6 @@
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
-#include "protocol/MaintenanceCommands.h"
 #include "comm/RepaintPump.h"
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"
@@ -15,10 +14,11 @@
 #include "platform/PortKind.h"
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
-#include "widgets/ElidedLabel.h"
-#include "widgets/ItemPicture.h"
+#include "protocol/MaintenanceCommands.h"
 #include "session/Program.h"
 #include "session/Startup.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/ItemPicture.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -52,15 +52,18 @@ constexpr int kGrp2Width = 228;
 constexpr int kGrp2Height = 66;
 constexpr int kGrp2RightColumnLeft = 205;
 constexpr int kHeightExtra = 110;
-constexpr int kTitleWidth = 150;     // the designed width of a title; longer titles wrap
-constexpr int kTitleTopOffset = 3;   // title below the button's top edge
-constexpr int kValueGap = 5;         // value text below the title
-constexpr int kGroupMargin = 8;      // free space inside a group box's right and bottom edges
+constexpr int kTitleWidth = 150;    // the designed width of a title; longer titles wrap
+constexpr int kTitleTopOffset = 3;  // title below the button's top edge
+constexpr int kValueGap = 5;        // value text below the title
+constexpr int kGroupMargin = 8;     // free space inside a group box's right and bottom edges
 constexpr int kBottomArea = TfrmMainView2::kDesignClientHeight - kGrp1Height;  // the controls below the grid
 constexpr qsizetype kTimeDataBufferBytes = 100;
 
 QString SlotName(const char* prefix, int slot, const char* suffix = "") {
-    return QStringLiteral("%1%2%3").arg(QLatin1String(prefix)).arg(slot + 1, 2, 10, QLatin1Char('0')).arg(QLatin1String(suffix));
+    return QStringLiteral("%1%2%3")
+        .arg(QLatin1String(prefix))
+        .arg(slot + 1, 2, 10, QLatin1Char('0'))
+        .arg(QLatin1String(suffix));
 }
 
 void SetTextColour(QLabel* label, Qt::GlobalColor colour) {
@@ -122,7 +125,9 @@ TfrmMainView2::TfrmMainView2(AppContext& context, QWidget* parent)
     FormCreate();
 }
 
-TfrmMainView2::~TfrmMainView2() { FormDestroy(); }
+TfrmMainView2::~TfrmMainView2() {
+    FormDestroy();
+}
 
 void TfrmMainView2::BuildControls() {
     // The class name is also the name the single-instance test looks for.
@@ -297,7 +302,8 @@ void TfrmMainView2::LoadStandAloneScheme() {
     m_IniOptions = std::make_unique<TIniOptions>();
     const QStringList dataFolders = DataFolders(QCoreApplication::applicationDirPath());
     m_IniOptions->LoadFromFile(FindOptionsFile(dataFolders, ProgramFile()));
-    m_context.driverMenuFile = FindStandAloneMenuFile(dataFolders, QCoreApplication::applicationDirPath(), *m_IniOptions);
+    m_context.driverMenuFile =
+        FindStandAloneMenuFile(dataFolders, QCoreApplication::applicationDirPath(), *m_IniOptions);
     TSchemeOptions2& menu = m_context.NewMenu();
     try {
         menu.LoadFromFile(m_context.driverMenuFile);
@@ -310,7 +316,9 @@ void TfrmMainView2::LoadStandAloneScheme() {
     SayMenuNotices(m_context);
 }
 
-void TfrmMainView2::FormShow() { RepairTimeData(); }
+void TfrmMainView2::FormShow() {
+    RepairTimeData();
+}
 
 // A "TimeData" value that cannot be read or is shorter than 21 characters is replaced.
 void TfrmMainView2::RepairTimeData() {
@@ -352,7 +360,8 @@ bool TfrmMainView2::ReadPageValues(const QString& portName, bool online) {
     // Clicks that arrive while the worker and the repaint pump keep the window alive are ignored.
     return ReadWithWaitingWindow(m_context, [&] {
         // USB printers through their own device, every other port through the driver data channel.
-        if (!IsUsbPortName(portName)) return GetPrinterValuesThroughDriver(m_context, m_context.currentPageId).has_value();
+        if (!IsUsbPortName(portName))
+            return GetPrinterValuesThroughDriver(m_context, m_context.currentPageId).has_value();
         if (m_context.ports == nullptr) return false;
         const std::int32_t device = FindUSBPrinterIndex(*m_context.ports, portName);
         return GetPrinterValues_ForPage(m_context, device, m_context.currentPageId).has_value();
@@ -425,8 +434,8 @@ void TfrmMainView2::ShowGridSlot(int slot, bool valuesRead) {
     value->show();
 }
 
-// A title (the label's kFullTitle property) as wide as its text, up to maxWidth; a longer one wraps onto more lines, and one that
-// cannot wrap (a single long word) is elided with the whole title as its tooltip.
+// A title (the label's kFullTitle property) as wide as its text, up to maxWidth; a longer one wraps onto more lines,
+// and one that cannot wrap (a single long word) is elided with the whole title as its tooltip.
 void TfrmMainView2::FitTitleLabel(QLabel* label, int maxWidth) {
     const QString text = label->property(kFullTitle).toString();
     label->setToolTip(QString());
@@ -472,7 +481,8 @@ TfrmMainView2::GridExtent TfrmMainView2::LayOutGrid(int itemCount) {
         QLabel* title = lblTitle[static_cast<size_t>(slot)];
         const int titleLeft = left + button->width() + kLabelGap;
         // A title of the left column stops short of the right column's buttons.
-        FitTitleLabel(title, rightColumn ? kTitleWidth : std::min(kTitleWidth, kRightColumnLeft - kLabelGap / 2 - titleLeft));
+        FitTitleLabel(title,
+                      rightColumn ? kTitleWidth : std::min(kTitleWidth, kRightColumnLeft - kLabelGap / 2 - titleLeft));
         title->move(titleLeft, rowTop + kTitleTopOffset);
         QLabel* value = lblValue[static_cast<size_t>(slot)];
         value->setGeometry(title->x(), title->y() + title->height() + kValueGap, kValueLabelWidth, kValueLabelHeight);
@@ -498,7 +508,8 @@ void TfrmMainView2::FitViewToPage(int itemCount, const GridExtent& grid) {
     if (m_context.currentPageId == kPageAdvance) newHeight = rowPitch * ((shown + 1) / 2) + kHeightExtra;
 
     int grp1Height = grid.bottom + kGroupMargin;
-    if (!grp2->isHidden()) grp1Height = std::max(grp1Height, grid.rightColumnBottom + kRowGap + kGrp2Height + kGroupMargin);
+    if (!grp2->isHidden())
+        grp1Height = std::max(grp1Height, grid.rightColumnBottom + kRowGap + kGrp2Height + kGroupMargin);
     newHeight = std::max(newHeight, grp1->y() + grp1Height + kBottomArea);
 
     const int titleRight = kRightColumnLeft + kItemPictureWidth + kButtonPadding + kLabelGap + kTitleWidth;
@@ -548,7 +559,9 @@ void TfrmMainView2::btnModeClick() {
     if (newPage == kPageAdvance) HideModeButton();
 }
 
-void TfrmMainView2::btnCloseClick() { close(); }
+void TfrmMainView2::btnCloseClick() {
+    close();
+}
 
 // The port list asks the USB bus, which must wait while an exchange has a printer open.
 void TfrmMainView2::tmrFreshPortTimer() {

@@ -52,9 +52,9 @@ public:
     QStringList m_slLocalPortFile;
     std::unique_ptr<TIniOptions> m_IniOptions;
 
-    std::array<QToolButton*, kSlotCount> btn{};     // btn01 ... btn15
-    std::array<QLabel*, kSlotCount> lblTitle{};     // lbl01 ... lbl15
-    std::array<QLabel*, kSlotCount> lblValue{};     // lbl012 ... lbl152
+    std::array<QToolButton*, kSlotCount> btn{};  // btn01 ... btn15
+    std::array<QLabel*, kSlotCount> lblTitle{};  // lbl01 ... lbl15
+    std::array<QLabel*, kSlotCount> lblValue{};  // lbl012 ... lbl152
     QGroupBox* grp1 = nullptr;
     QGroupBox* grp2 = nullptr;
     QToolButton* btnMode = nullptr;

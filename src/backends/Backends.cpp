@@ -1,5 +1,13 @@
 #include "backends/Backends.h"
 
+#include "backends/emulated/EmulatedUsbBus.h"
+#include "backends/emulated/IniSpooler.h"
+#include "backends/linux/CupsSpooler.h"
+#include "backends/linux/LibusbApi.h"
+#include "backends/linux/LibusbBus.h"
+#include "backends/linux/LinuxDeviceTransport.h"
+#include "backends/linux/PosixSharedMemory.h"
+#include "backends/usbip/UsbipBus.h"
 #include "base/ExchangeLog.h"
 #include "base/WholeFile.h"
 #include "comm/AppContext.h"
@@ -10,14 +18,6 @@
 #include "platform/LoggedSpooler.h"
 #include "platform/StandInDriver.h"
 #include "platform/UsbPortLibrary.h"
-#include "backends/emulated/EmulatedUsbBus.h"
-#include "backends/emulated/IniSpooler.h"
-#include "backends/linux/CupsSpooler.h"
-#include "backends/linux/LibusbApi.h"
-#include "backends/linux/LibusbBus.h"
-#include "backends/linux/LinuxDeviceTransport.h"
-#include "backends/linux/PosixSharedMemory.h"
-#include "backends/usbip/UsbipBus.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,7 +103,8 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         return nullptr;
     }
     const bool emulated = backend == QLatin1String("emulator");
-    const QString usbChoice = Setting("PRINTER_SETTINGS_USB", emulated ? QStringLiteral("emulator") : QStringLiteral("libusb")).toLower();
+    const QString usbChoice =
+        Setting("PRINTER_SETTINGS_USB", emulated ? QStringLiteral("emulator") : QStringLiteral("libusb")).toLower();
     if (usbChoice == QLatin1String("emulator")) {
         auto bus = std::make_unique<EmulatedUsbBus>();
         if (!AddEmulatedPrinter(*b, dataFolders, *bus, error)) return nullptr;
@@ -124,7 +125,8 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
         static SystemClock usbipClock;
         b->usb = std::make_unique<UsbipBus>(*servers, usbipClock);
     } else {
-        if (error) *error = QStringLiteral("PRINTER_SETTINGS_USB must be libusb, emulator or usbip, not %1.").arg(usbChoice);
+        if (error)
+            *error = QStringLiteral("PRINTER_SETTINGS_USB must be libusb, emulator or usbip, not %1.").arg(usbChoice);
         return nullptr;
     }
     const QString usbRoute = usbChoice == QLatin1String("usbip") ? QStringLiteral("usbip") : QStringLiteral("usb");
@@ -153,8 +155,9 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
     if (emulated) {
         IniSpoolerOptions options;
         const std::vector<UsbDeviceInfo> devices = b->usb->Refresh();
-        options.iniPath = Setting("PRINTER_SETTINGS_PRINTERS",
-                                  devices.empty() ? QString() : DefaultPrintersFile(privateFolder, devices.front().portName));
+        options.iniPath =
+            Setting("PRINTER_SETTINGS_PRINTERS",
+                    devices.empty() ? QString() : DefaultPrintersFile(privateFolder, devices.front().portName));
         options.transport = b->devices;
         options.usbJobSink = UsbSink(*b->usb);
         options.driverDirectory = drivers;
@@ -176,11 +179,13 @@ std::unique_ptr<Backends> MakeBackends(const QString& programFolder, const QStri
     b->sharedMemory = std::move(memory);
     StandInDriver::Timing timing;
     timing.mostKept = KeptConnectionsLimit();
-    auto driver = std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get(), *b->sharedMemory, timing);
+    auto driver =
+        std::make_unique<StandInDriver>(*b->spooler, b->devices.get(), b->usb.get(), *b->sharedMemory, timing);
     driver->SetExchangeLog(b->exchangeLog.get(), usbRoute);
     b->driver = std::move(driver);
     // A log that cannot be written is said on standard error; the program works on without it.
-    if (const QString log = qEnvironmentVariable("PRINTER_SETTINGS_LOG").trimmed(); !log.isEmpty()) b->exchangeLog->Open(log);
+    if (const QString log = qEnvironmentVariable("PRINTER_SETTINGS_LOG").trimmed(); !log.isEmpty())
+        b->exchangeLog->Open(log);
     return b;
 }
 
@@ -192,8 +197,10 @@ std::unique_ptr<Backends> MakeBackendsSayingWhy(const QString& programName, cons
     };
     QString error;
     std::unique_ptr<Backends> backends = MakeBackends(programFolder, privateFolder, &error);
-    if (!backends) say(error);
-    else if (!backends->warning.isEmpty()) say(backends->warning);
+    if (!backends)
+        say(error);
+    else if (!backends->warning.isEmpty())
+        say(backends->warning);
     return backends;
 }
 

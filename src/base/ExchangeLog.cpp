@@ -97,7 +97,8 @@ bool ExchangeLog::Open(const QString& path) {
     if (file && !file->NarrowToOwner(&why)) file.reset();
     if (!file) {
         lock.unlock();
-        Report(QStringLiteral("the exchange log %1 cannot be written (%2); the exchanges are not logged").arg(path, why));
+        Report(
+            QStringLiteral("the exchange log %1 cannot be written (%2); the exchanges are not logged").arg(path, why));
         return false;
     }
     m_file = std::move(file);
@@ -128,7 +129,8 @@ void ExchangeLog::Write(const ExchangeRecord& record) {
     m_file.reset();
     const QString path = m_path;
     lock.unlock();
-    Report(QStringLiteral("the exchange log %1 cannot be written (%2); the exchanges are no longer logged").arg(path, why));
+    Report(QStringLiteral("the exchange log %1 cannot be written (%2); the exchanges are no longer logged")
+               .arg(path, why));
 }
 
 void ExchangeLog::Report(const QString& text) {

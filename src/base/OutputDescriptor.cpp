@@ -51,26 +51,21 @@ SigpipeHold::~SigpipeHold() {
     pthread_sigmask(SIG_SETMASK, &m_masks->old, nullptr);
 }
 
-std::unique_ptr<OutputDescriptor> OutputDescriptor::Open(const QString& path,
-                                                         const OutputOpening& opening,
+std::unique_ptr<OutputDescriptor> OutputDescriptor::Open(const QString& path, const OutputOpening& opening,
                                                          QString* error) {
     const QByteArray name = QFile::encodeName(path);
     // O_NONBLOCK makes the open of a FIFO without a reader fail (ENXIO) instead of waiting
     // for one without end; it is the only wait an open of a file can make.
     int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (opening.append)
-        flags |= O_APPEND;
-    if (opening.create)
-        flags |= O_CREAT;
-    if (opening.truncate)
-        flags |= O_TRUNC;
+    if (opening.append) flags |= O_APPEND;
+    if (opening.create) flags |= O_CREAT;
+    if (opening.truncate) flags |= O_TRUNC;
     const QDeadlineTimer deadline(opening.readerWaitMs);
     int fd = -1;
     for (;;) {
         fd = ::open(name.constData(), flags, S_IRUSR | S_IWUSR);
         if (fd >= 0 || errno == EINTR) {
-            if (fd >= 0)
-                break;
+            if (fd >= 0) break;
             continue;
         }
         const int failure = errno;
@@ -83,8 +78,7 @@ std::unique_ptr<OutputDescriptor> OutputDescriptor::Open(const QString& path,
         if (error) {
             if (failure == ENXIO && fifo)
                 *error = QStringLiteral("no process reads the FIFO");
-            else if (failure == ENXIO && ::stat(name.constData(), &info) == 0 &&
-                     S_ISSOCK(info.st_mode))
+            else if (failure == ENXIO && ::stat(name.constData(), &info) == 0 && S_ISSOCK(info.st_mode))
                 *error = QStringLiteral("a socket, which cannot be opened as a file");
             else
                 *error = SystemReason(failure);
@@ -93,8 +87,7 @@ std::unique_ptr<OutputDescriptor> OutputDescriptor::Open(const QString& path,
     }
     if (!opening.nonBlockingWrites) {
         const int now = ::fcntl(fd, F_GETFL);
-        if (now >= 0)
-            ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+        if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
     }
     return std::unique_ptr<OutputDescriptor>(new OutputDescriptor(fd));
 }
@@ -107,14 +100,12 @@ bool OutputDescriptor::WriteAll(QByteArrayView bytes, QString* error) {
     const SigpipeHold hold;
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n =
-            ::write(m_fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n = ::write(m_fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
         if (n > 0) {
             done += n;
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (error) {
             if (n == 0)
                 *error = QStringLiteral("nothing could be written");
@@ -132,13 +123,9 @@ bool OutputDescriptor::WriteAll(QByteArrayView bytes, QString* error) {
 
 bool OutputDescriptor::NarrowToOwner(QString* error) {
     struct stat info {};
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        (info.st_mode & (S_IRWXG | S_IRWXO)) == 0)
-        return true;
-    if (::fchmod(m_fd, S_IRUSR | S_IWUSR) == 0)
-        return true;
-    if (error)
-        *error = SystemReason(errno);
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0) return true;
+    if (::fchmod(m_fd, S_IRUSR | S_IWUSR) == 0) return true;
+    if (error) *error = SystemReason(errno);
     return false;
 }
 

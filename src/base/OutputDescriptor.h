@@ -43,8 +43,7 @@ private:
 class OutputDescriptor {
 public:
     // nullptr with the reason in error ("no process reads the FIFO", the system's reason).
-    static std::unique_ptr<OutputDescriptor> Open(const QString& path, const OutputOpening& opening,
-                                                  QString* error);
+    static std::unique_ptr<OutputDescriptor> Open(const QString& path, const OutputOpening& opening, QString* error);
     ~OutputDescriptor();
     OutputDescriptor(const OutputDescriptor&) = delete;
     OutputDescriptor& operator=(const OutputDescriptor&) = delete;

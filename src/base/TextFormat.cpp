@@ -37,10 +37,8 @@ QString Convert(const Directive& d, const QVariant& arg) {
             if (d.precision >= 0 && s.size() > d.precision) s.truncate(d.precision);
             return s;
         }
-        case 'd':
-            return Digits(QString::number(arg.toLongLong()), d.precision);
-        case 'u':
-            return Digits(QString::number(arg.toULongLong()), d.precision);
+        case 'd': return Digits(QString::number(arg.toLongLong()), d.precision);
+        case 'u': return Digits(QString::number(arg.toULongLong()), d.precision);
         case 'x':
         case 'X': {
             // Hex of a negative 32-bit value shows its two's complement, as the printer bytes do.
@@ -50,10 +48,8 @@ QString Convert(const Directive& d, const QVariant& arg) {
             if (d.kind == QLatin1Char('X')) s = s.toUpper();
             return Digits(s, d.precision);
         }
-        case 'f':
-            return QLocale::c().toString(arg.toDouble(), 'f', d.precision < 0 ? 2 : d.precision);
-        default:
-            return {};
+        case 'f': return QLocale::c().toString(arg.toDouble(), 'f', d.precision < 0 ? 2 : d.precision);
+        default: return {};
     }
 }
 

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,9 +26,9 @@ constexpr int kMaxLinks = 40;
 // Where the bytes for a path go.
 struct Target {
     enum Kind { Replace, InPlace, Refuse } kind = Replace;
-    QString path;    // Replace, InPlace: the file itself, links followed
+    QString path;         // Replace, InPlace: the file itself, links followed
     bool append = false;  // InPlace: the caller's own stream, added to
-    QString why;     // Refuse
+    QString why;          // Refuse
 };
 
 Target TargetOf(const QString& path) {
@@ -114,7 +114,8 @@ bool ReplaceWithoutSync(const QString& path, const QByteArray& data, QString* er
     std::error_code failure;
     const std::filesystem::path target(path.toStdU16String());
     const std::filesystem::file_status old = std::filesystem::status(target, failure);
-    if (!failure && std::filesystem::exists(old)) std::filesystem::permissions(temporary.toStdU16String(), old.permissions(), failure);
+    if (!failure && std::filesystem::exists(old))
+        std::filesystem::permissions(temporary.toStdU16String(), old.permissions(), failure);
     if (g_beforeRename) g_beforeRename();
     file.close();
     if (file.error() != QFileDevice::NoError) return discard(file.errorString());
@@ -132,8 +133,12 @@ bool ReplaceWithoutSync(const QString& path, const QByteArray& data, QString* er
 }  // namespace
 
 namespace whole_file_testing {
-void SetBeforeRenameHook(void (*hook)()) { g_beforeRename = hook; }
-void SetFifoReaderWaitMs(int ms) { g_fifoReaderWaitMs = ms; }
+void SetBeforeRenameHook(void (*hook)()) {
+    g_beforeRename = hook;
+}
+void SetFifoReaderWaitMs(int ms) {
+    g_fifoReaderWaitMs = ms;
+}
 }  // namespace whole_file_testing
 
 bool ReplaceFileWhole(const QString& given, const QByteArray& data, QString* error, FileSync sync) {
@@ -177,7 +182,9 @@ bool IsTemporaryOf(QStringView name, QStringView file) {
 
 }  // namespace
 
-int RemoveStaleTemporaries(const QString& path) { return RemoveStaleTemporaries(QStringList{path}); }
+int RemoveStaleTemporaries(const QString& path) {
+    return RemoveStaleTemporaries(QStringList{path});
+}
 
 int RemoveStaleTemporaries(const QStringList& paths) {
     // Each folder is listed once, by name; only the temporary files' times are asked for.

@@ -1,9 +1,9 @@
 #include "checker/MenuReport.h"
 
-#include "protocol/Command.h"
 #include "menu/IniFile.h"
-#include "protocol/Mechanisms.h"
 #include "menu/Scheme.h"
+#include "protocol/Command.h"
+#include "protocol/Mechanisms.h"
 
 #include <QFile>
 
@@ -17,9 +17,12 @@ struct Page {
     const char* name;
 };
 
-constexpr Page kPages[] = {{kPageBase, "base"},          {kPageAdvance, "advanced"},
-                           {kPageMaintenance, "maintenance"}, {kPageSubGroup1, "sub-group 1"},
-                           {kPageSubGroup2, "sub-group 2"},   {kPageSubGroup64, "sub-group 64"}};
+constexpr Page kPages[] = {{kPageBase, "base"},
+                           {kPageAdvance, "advanced"},
+                           {kPageMaintenance, "maintenance"},
+                           {kPageSubGroup1, "sub-group 1"},
+                           {kPageSubGroup2, "sub-group 2"},
+                           {kPageSubGroup64, "sub-group 64"}};
 
 QString OneLine(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String(" / "));
@@ -33,8 +36,8 @@ QString MenuReport(const TSchemeOptions2& menu) {
     QString out;
     QTextStream s(&out);
     const TTagSections& g = menu.GlobalInfos();
-    s << "Printer: " << g.PrinterName << "   mechanism " << g.SettingCommand << "   menu version "
-      << g.MenuVersion << "   driver version " << g.DriverVersion << "\n";
+    s << "Printer: " << g.PrinterName << "   mechanism " << g.SettingCommand << "   menu version " << g.MenuVersion
+      << "   driver version " << g.DriverVersion << "\n";
     s << "Commands: enter \"" << g.EnterInstruction << "\", save \"" << g.SaveInstruction << "\", read head \""
       << g.InstructionGetValueClass << "\", tail \"" << g.InstructionTail << "\", reply prefix "
       << BytesToText(g.ReturnPrefix) << "\n";
@@ -43,8 +46,8 @@ QString MenuReport(const TSchemeOptions2& menu) {
     for (std::uint8_t index : {std::uint8_t{0}, std::uint8_t{99}, std::uint8_t{100}}) {
         TSettingItem entry;
         menu.GetIndexItem(index, entry);
-        s << "Page switch " << index << ": " << (entry.Icon.isEmpty() ? QStringLiteral("(none)") : entry.Icon)
-          << "  " << entry.Title << "\n";
+        s << "Page switch " << index << ": " << (entry.Icon.isEmpty() ? QStringLiteral("(none)") : entry.Icon) << "  "
+          << entry.Title << "\n";
     }
 
     for (const Page& page : kPages) {
@@ -63,7 +66,8 @@ QString MenuReport(const TSchemeOptions2& menu) {
             s << "\n";
             const qsizetype shown = std::min<qsizetype>(item.RuleValues.RuleValue.size(), 40);
             for (qsizetype v = 0; v < shown; ++v)
-                s << "       " << item.RuleValues.RuleValue[v] << " = " << OneLine(item.RuleValues.RuleTitle[v]) << "\n";
+                s << "       " << item.RuleValues.RuleValue[v] << " = " << OneLine(item.RuleValues.RuleTitle[v])
+                  << "\n";
             if (shown < item.RuleValues.RuleValue.size())
                 s << "       ... " << (item.RuleValues.RuleValue.size() - shown) << " more values\n";
         }

@@ -3,13 +3,13 @@
 // Exit status: 0 clean, 1 rule errors reported, 2 the menu cannot be used; warnings (a mechanism
 // code the program does not know) go to stderr and leave the status as it is.
 
+#include "backends/linux/LinuxEnvironment.h"
 #include "base/Version.h"
 #include "checker/MenuReport.h"
 #include "menu/GlobalString.h"
 #include "menu/Scheme.h"
 #include "platform/ConsoleUi.h"
 #include "platform/DataFolders.h"
-#include "backends/linux/LinuxEnvironment.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     ps::ConsoleUi ui;
     ps::TSchemeOptions2 menu(messages);
     const auto sayNotices = [&] {
-        for (const ps::MenuNotice& notice : menu.TakeNotices()) ui.MessageBox(notice.text, notice.caption, ps::MsgIcon::Error, ps::MsgButtons::Ok);
+        for (const ps::MenuNotice& notice : menu.TakeNotices())
+            ui.MessageBox(notice.text, notice.caption, ps::MsgIcon::Error, ps::MsgButtons::Ok);
     };
     try {
         menu.LoadFromFile(file);

@@ -106,7 +106,8 @@ const std::map<QString, CommandInfo>& Commands() {
         {QStringLiteral("levels"),
          {CmdLevels, "levels [PRINTER...] [--openmetrics [-o FILE]]",
           "Black ink level, total pages and online state of each printer (without names: every queue\n"
-          "whose menu is known here or whose driver is ours). --openmetrics: the OpenMetrics text format (printer_settings_*,\n"
+          "whose menu is known here or whose driver is ours). --openmetrics: the OpenMetrics text format "
+          "(printer_settings_*,\n"
           "labels printer, model and serial; a printer that did not answer has printer_settings_up 0);\n"
           "-o FILE replaces FILE whole, as node_exporter's textfile collector wants it. Exit 5 when a\n"
           "printer did not answer (the others are still listed)."}},
@@ -140,7 +141,8 @@ QString GeneralHelp() {
         "FILE, as PRINTER_SETTINGS_LOG does; see the manual page) and --help.\n"
         "printer-settings-cli COMMAND --help tells more; printer-settings-cli --version.\n\n");
     text += QLatin1String(kExitCodes);
-    text += QStringLiteral("\nThe printers are the spooler's queues; their menus are found as printer-settings finds them.\n");
+    text += QStringLiteral(
+        "\nThe printers are the spooler's queues; their menus are found as printer-settings finds them.\n");
     text += MenuLookupHelp();
     text += QStringLiteral(
         "Before a restore's first write, the printer's values are saved in\n"
@@ -181,17 +183,28 @@ bool ParseArguments(const QStringList& arguments, Args& args, QString& error) {
             target = arguments.at(++i);
             return true;
         };
-        if (a == QLatin1String("--json")) args.json = true;
-        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) args.help = true;
-        else if (a == QLatin1String("--force")) args.force = true;
-        else if (a == QLatin1String("--clone")) args.clone = true;
-        else if (a == QLatin1String("--check")) args.check = true;
-        else if (a == QLatin1String("--refresh")) args.refresh = true;
-        else if (a == QLatin1String("--item-by-item")) args.itemByItem = true;
-        else if (a == QLatin1String("--names")) args.names = true;
-        else if (a == QLatin1String("--offline")) args.offline = true;
-        else if (a == QLatin1String("--openmetrics")) args.openMetrics = true;
-        else if (a == QLatin1String("--set")) args.positional.append(QStringLiteral("--set"));
+        if (a == QLatin1String("--json"))
+            args.json = true;
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            args.help = true;
+        else if (a == QLatin1String("--force"))
+            args.force = true;
+        else if (a == QLatin1String("--clone"))
+            args.clone = true;
+        else if (a == QLatin1String("--check"))
+            args.check = true;
+        else if (a == QLatin1String("--refresh"))
+            args.refresh = true;
+        else if (a == QLatin1String("--item-by-item"))
+            args.itemByItem = true;
+        else if (a == QLatin1String("--names"))
+            args.names = true;
+        else if (a == QLatin1String("--offline"))
+            args.offline = true;
+        else if (a == QLatin1String("--openmetrics"))
+            args.openMetrics = true;
+        else if (a == QLatin1String("--set"))
+            args.positional.append(QStringLiteral("--set"));
         else if (a == QLatin1String("--page")) {
             if (!value(args.page)) return false;
         } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
@@ -241,7 +254,9 @@ QStringList CommandNames() {
     return names;
 }
 
-QString VersionText() { return VersionLine(QStringLiteral("printer-settings-cli")); }
+QString VersionText() {
+    return VersionLine(QStringLiteral("printer-settings-cli"));
+}
 
 int Run(const QStringList& arguments, const Services& services, Output& out) {
     if (!arguments.isEmpty() && arguments.front() == QLatin1String("--version")) {
@@ -287,7 +302,9 @@ int Run(const QStringList& arguments, const Services& services, Output& out) {
     return static_cast<int>(result.exit);
 }
 
-Result UsageError(Output& out, const QString& message) { return Failure(out, Exit::Usage, message); }
+Result UsageError(Output& out, const QString& message) {
+    return Failure(out, Exit::Usage, message);
+}
 
 Result Failure(Output& out, Exit exit, const QString& message) {
     out.Err(QStringLiteral("printer-settings-cli: %1\n").arg(message));
@@ -301,7 +318,8 @@ QString Table(const QStringList& header, const QList<QStringList>& rows) {
     QList<qsizetype> widths;
     for (const QString& h : header) widths.append(h.size());
     for (const QStringList& row : rows)
-        for (qsizetype c = 0; c < row.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], row.at(c).size());
+        for (qsizetype c = 0; c < row.size() && c < widths.size(); ++c)
+            widths[c] = std::max(widths[c], row.at(c).size());
     const auto line = [&](const QStringList& cells) {
         QString text;
         for (qsizetype c = 0; c < cells.size(); ++c) {

@@ -27,15 +27,17 @@ namespace cli {
 
 // The documented exit codes; a run that meets several problems returns the highest.
 enum class Exit {
-    Done = 0,            // done (restore/apply: nothing to change, or every change confirmed)
-    NotConfirmed = 1,    // a write that the read-back did not confirm
-    Usage = 2,           // bad usage or input
-    NotFound = 3,        // printer not found or offline
-    Identity = 4,        // the profile does not fit the printer
-    Communication = 5,   // communication failure
+    Done = 0,           // done (restore/apply: nothing to change, or every change confirmed)
+    NotConfirmed = 1,   // a write that the read-back did not confirm
+    Usage = 2,          // bad usage or input
+    NotFound = 3,       // printer not found or offline
+    Identity = 4,       // the profile does not fit the printer
+    Communication = 5,  // communication failure
 };
 
-inline Exit Worse(Exit a, Exit b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
+inline Exit Worse(Exit a, Exit b) {
+    return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
+}
 
 struct Services {
     Environment* env = nullptr;
@@ -62,7 +64,8 @@ struct Services {
 class Output {
 public:
     using Sink = std::function<void(const QString&)>;
-    Output(Sink out, Sink err, bool errIsTerminal) : m_out(std::move(out)), m_err(std::move(err)), m_terminal(errIsTerminal) {}
+    Output(Sink out, Sink err, bool errIsTerminal)
+        : m_out(std::move(out)), m_err(std::move(err)), m_terminal(errIsTerminal) {}
     void Out(const QString& text) { m_out(text); }
     void Err(const QString& text) {
         const std::lock_guard<std::mutex> lock(m_mutex);

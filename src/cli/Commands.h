@@ -20,9 +20,9 @@ struct Args {
     bool clone = false;
     bool check = false;
     bool refresh = false;
-    bool itemByItem = false;  // set, restore, apply: one write and read-back per item
-    bool names = false;       // list, items: names alone, one a line (scripts, shell completion)
-    bool offline = false;     // items: the menu already known only; nothing is sent to the printer
+    bool itemByItem = false;   // set, restore, apply: one write and read-back per item
+    bool names = false;        // list, items: names alone, one a line (scripts, shell completion)
+    bool offline = false;      // items: the menu already known only; nothing is sent to the printer
     bool openMetrics = false;  // levels: the OpenMetrics text format
     QString page;
     QString output;

@@ -39,7 +39,9 @@ std::unique_ptr<PrinterSession> OpenOrFail(const Request& request, const QString
     return session;
 }
 
-QString ValueText(std::int32_t value) { return value == kNoValue ? QStringLiteral("-") : QString::number(value); }
+QString ValueText(std::int32_t value) {
+    return value == kNoValue ? QStringLiteral("-") : QString::number(value);
+}
 
 struct Wanted {
     ItemRef ref;
@@ -61,7 +63,8 @@ Result SetCheck(const Request& request, PrinterSession& session, const QList<Wan
         const QString status = from == w.value ? QStringLiteral("unchanged") : QStringLiteral("would-change");
         QJsonObject json = ItemJson(session.Menu(), w.ref);
         json.insert(QStringLiteral("from"), from == kNoValue ? QJsonValue() : QJsonValue(from));
-        json.insert(QStringLiteral("fromTitle"), from == kNoValue ? QJsonValue() : QJsonValue(ValueTitle(session.Menu(), w.ref, from)));
+        json.insert(QStringLiteral("fromTitle"),
+                    from == kNoValue ? QJsonValue() : QJsonValue(ValueTitle(session.Menu(), w.ref, from)));
         json.insert(QStringLiteral("value"), w.value);
         json.insert(QStringLiteral("valueTitle"), ValueTitle(session.Menu(), w.ref, w.value));
         json.insert(QStringLiteral("status"), status);
@@ -72,7 +75,8 @@ Result SetCheck(const Request& request, PrinterSession& session, const QList<Wan
     result.json.insert(QStringLiteral("printer"), session.Name());
     result.json.insert(QStringLiteral("check"), true);
     result.json.insert(QStringLiteral("items"), items);
-    result.text = Table({QStringLiteral("NAME"), QStringLiteral("NOW"), QStringLiteral("WANTED"), QStringLiteral("STATUS")}, rows);
+    result.text = Table(
+        {QStringLiteral("NAME"), QStringLiteral("NOW"), QStringLiteral("WANTED"), QStringLiteral("STATUS")}, rows);
     return result;
 }
 
@@ -80,10 +84,13 @@ Result SetCheck(const Request& request, PrinterSession& session, const QList<Wan
 
 Result CmdList(const Request& request) {
     if (!request.args.positional.isEmpty()) return UsageError(request.out, QStringLiteral("list takes no arguments"));
-    if (request.services.spooler == nullptr) return Failure(request.out, Exit::Communication, QStringLiteral("no print spooler"));
+    if (request.services.spooler == nullptr)
+        return Failure(request.out, Exit::Communication, QStringLiteral("no print spooler"));
     // One question for every printer and its facts: a print server holds hundreds.
     const std::optional<std::vector<NamedSpoolerPrinter>> queues = request.services.spooler->Printers();
-    if (!queues) return Failure(request.out, Exit::Communication, QStringLiteral("the print spooler cannot be asked for its printers"));
+    if (!queues)
+        return Failure(request.out, Exit::Communication,
+                       QStringLiteral("the print spooler cannot be asked for its printers"));
     Result result;
     // --names shapes the text only; the JSON document stays the same.
     if (request.args.names && !request.args.json) {
@@ -101,8 +108,11 @@ Result CmdList(const Request& request) {
         // The model the printer reported to the menu lookup, while its queue stays the same (a raw
         // queue says only "Raw Printer"); else the queue's make and model after its first blank.
         const qsizetype blank = printer->driverName.indexOf(QLatin1Char(' '));
-        const std::optional<QString> reported = RememberedModel(ProgramIniFileOf(*request.services.env, name), printer->driverName);
-        const QString model = reported ? *reported : blank < 0 ? printer->driverName : printer->driverName.mid(blank + 1);
+        const std::optional<QString> reported =
+            RememberedModel(ProgramIniFileOf(*request.services.env, name), printer->driverName);
+        const QString model = reported    ? *reported
+                              : blank < 0 ? printer->driverName
+                                          : printer->driverName.mid(blank + 1);
         // The menu version is in the driver's menu file; the printer is not asked.
         const QString menuFile = DriverMenuFileName(*request.services.spooler, printer->driverName);
         std::optional<int> menuVersion;
@@ -111,7 +121,8 @@ Result CmdList(const Request& request) {
             menu.LoadFromFile(menuFile);
             menuVersion = menu.GlobalInfos().MenuVersion;
         }
-        const QString route = IsUsbPortName(printer->portName) ? QStringLiteral("usb") : QStringLiteral("driver-channel");
+        const QString route =
+            IsUsbPortName(printer->portName) ? QStringLiteral("usb") : QStringLiteral("driver-channel");
         QJsonObject json;
         json.insert(QStringLiteral("name"), name);
         json.insert(QStringLiteral("port"), printer->portName);
@@ -125,15 +136,16 @@ Result CmdList(const Request& request) {
                      menuVersion ? QString::number(*menuVersion) : QStringLiteral("-"), route});
     }
     result.json.insert(QStringLiteral("printers"), printers);
-    result.text = Table({QStringLiteral("NAME"), QStringLiteral("PORT"), QStringLiteral("ONLINE"), QStringLiteral("MODEL"),
-                         QStringLiteral("MENU"), QStringLiteral("ROUTE")},
+    result.text = Table({QStringLiteral("NAME"), QStringLiteral("PORT"), QStringLiteral("ONLINE"),
+                         QStringLiteral("MODEL"), QStringLiteral("MENU"), QStringLiteral("ROUTE")},
                         rows);
     return result;
 }
 
 Result CmdItems(const Request& request) {
     const QStringList& positional = request.args.positional;
-    if (positional.isEmpty()) return UsageError(request.out, QStringLiteral("usage: items PRINTER [ITEM...] [--page P]"));
+    if (positional.isEmpty())
+        return UsageError(request.out, QStringLiteral("usage: items PRINTER [ITEM...] [--page P]"));
     if (positional.size() > 1 && !request.args.page.isEmpty())
         return UsageError(request.out, QStringLiteral("items takes either ITEMs or --page, not both"));
     std::optional<std::uint8_t> page = 100;
@@ -149,8 +161,9 @@ Result CmdItems(const Request& request) {
     Result result;
     Exit exit = Exit::Done;
     QString error;
-    const std::unique_ptr<PrinterSession> session = PrinterSession::Open(
-        request.services, positional.front(), exit, error, request.args.offline ? MenuAsk::KnownOnly : MenuAsk::Printer);
+    const std::unique_ptr<PrinterSession> session =
+        PrinterSession::Open(request.services, positional.front(), exit, error,
+                             request.args.offline ? MenuAsk::KnownOnly : MenuAsk::Printer);
     if (!session) return Failure(request.out, exit, error);
     QList<ItemRef> refs;
     for (const QString& text : positional.mid(1)) {
@@ -176,8 +189,8 @@ Result CmdItems(const Request& request) {
         if (positional.size() == 1) names.append(item.Name);
         json.insert(QStringLiteral("values"), values);
         items.append(json);
-        rows.append({QStringLiteral("%1:%2").arg(ref.page).arg(ref.index), item.Name, json.value(QStringLiteral("id")).toString(),
-                     item.Title.simplified(), AllowedValuesText(item)});
+        rows.append({QStringLiteral("%1:%2").arg(ref.page).arg(ref.index), item.Name,
+                     json.value(QStringLiteral("id")).toString(), item.Title.simplified(), AllowedValuesText(item)});
     }
     result.json.insert(QStringLiteral("printer"), session->Name());
     result.json.insert(QStringLiteral("items"), items);
@@ -189,7 +202,8 @@ Result CmdItems(const Request& request) {
 }
 
 Result CmdGet(const Request& request) {
-    if (request.args.positional.isEmpty()) return UsageError(request.out, QStringLiteral("usage: get PRINTER [ITEM...]"));
+    if (request.args.positional.isEmpty())
+        return UsageError(request.out, QStringLiteral("usage: get PRINTER [ITEM...]"));
     Result result;
     const std::unique_ptr<PrinterSession> session = OpenOrFail(request, request.args.positional.front(), result);
     if (!session) return result;
@@ -218,12 +232,15 @@ Result CmdGet(const Request& request) {
     result.json.insert(QStringLiteral("printer"), session->Name());
     result.json.insert(QStringLiteral("route"), session->Route());
     result.json.insert(QStringLiteral("items"), items);
-    result.text = Table({QStringLiteral("NAME"), QStringLiteral("TITLE"), QStringLiteral("VALUE"), QStringLiteral("VALUE TITLE")}, rows);
+    result.text =
+        Table({QStringLiteral("NAME"), QStringLiteral("TITLE"), QStringLiteral("VALUE"), QStringLiteral("VALUE TITLE")},
+              rows);
     return result;
 }
 
 Result CmdSet(const Request& request) {
-    if (request.args.positional.size() < 2) return UsageError(request.out, QStringLiteral("usage: set PRINTER ITEM=VALUE..."));
+    if (request.args.positional.size() < 2)
+        return UsageError(request.out, QStringLiteral("usage: set PRINTER ITEM=VALUE..."));
     Result result;
     const std::unique_ptr<PrinterSession> session = OpenOrFail(request, request.args.positional.front(), result);
     if (!session) return result;
@@ -235,7 +252,8 @@ Result CmdSet(const Request& request) {
         QString error;
         const std::optional<ItemRef> ref = FindItem(session->Menu(), pair.left(eq), error);
         if (!ref) return UsageError(request.out, error);
-        const std::optional<std::int32_t> value = ParseValue(session->MenusInAllLanguages(), *ref, pair.mid(eq + 1), error);
+        const std::optional<std::int32_t> value =
+            ParseValue(session->MenusInAllLanguages(), *ref, pair.mid(eq + 1), error);
         if (!value) return UsageError(request.out, error);
         wanted.append({*ref, *value});
     }
@@ -270,7 +288,9 @@ Result CmdSet(const Request& request) {
     }
     result.json.insert(QStringLiteral("printer"), session->Name());
     result.json.insert(QStringLiteral("items"), items);
-    result.text = Table({QStringLiteral("NAME"), QStringLiteral("WRITTEN"), QStringLiteral("READ BACK"), QStringLiteral("STATUS")}, rows);
+    result.text = Table(
+        {QStringLiteral("NAME"), QStringLiteral("WRITTEN"), QStringLiteral("READ BACK"), QStringLiteral("STATUS")},
+        rows);
     return result;
 }
 

@@ -47,8 +47,7 @@ Exit TakeAnswers(LevelsRow& row, const PrinterAnswer<std::int32_t>& ink, const P
 QString SerialOfPort(const QString& portName) {
     const QString query = portName.section(QLatin1Char('?'), 1);
     for (const QString& pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts))
-        if (pair.startsWith(QLatin1String("serial=")))
-            return pair.mid(7);
+        if (pair.startsWith(QLatin1String("serial="))) return pair.mid(7);
     return {};
 }
 
@@ -75,35 +74,29 @@ QString Metrics(const QList<LevelsRow>& rows) {
         QStringLiteral("printer_settings_up"),
         QStringLiteral("gauge"),
         {},
-        QStringLiteral(
-            "Whether the printer answered its ink level and page count queries (1) or not (0)."),
+        QStringLiteral("Whether the printer answered its ink level and page count queries (1) or not (0)."),
         {}};
-    openmetrics::Family online{
-        QStringLiteral("printer_settings_online"),
-        QStringLiteral("gauge"),
-        {},
-        QStringLiteral("Whether the printer's queue is online (1) or paused (0)."),
-        {}};
-    openmetrics::Family ink{
-        QStringLiteral("printer_settings_black_ink_ratio"),
-        QStringLiteral("gauge"),
-        QStringLiteral("ratio"),
-        QStringLiteral("Black ink left, from 0 (used up or no ink box) to 1 (full)."),
-        {}};
-    openmetrics::Family pages{
-        QStringLiteral("printer_settings_pages"),
-        QStringLiteral("counter"),
-        {},
-        QStringLiteral("Pages the printer has printed in all, by its own counter."),
-        {}};
+    openmetrics::Family online{QStringLiteral("printer_settings_online"),
+                               QStringLiteral("gauge"),
+                               {},
+                               QStringLiteral("Whether the printer's queue is online (1) or paused (0)."),
+                               {}};
+    openmetrics::Family ink{QStringLiteral("printer_settings_black_ink_ratio"),
+                            QStringLiteral("gauge"),
+                            QStringLiteral("ratio"),
+                            QStringLiteral("Black ink left, from 0 (used up or no ink box) to 1 (full)."),
+                            {}};
+    openmetrics::Family pages{QStringLiteral("printer_settings_pages"),
+                              QStringLiteral("counter"),
+                              {},
+                              QStringLiteral("Pages the printer has printed in all, by its own counter."),
+                              {}};
     for (const LevelsRow& row : rows) {
         up.samples.append({LabelsOf(row), row.answered ? 1.0 : 0.0});
         online.samples.append({LabelsOf(row), row.online ? 1.0 : 0.0});
-        if (row.inkPercent)
-            ink.samples.append({LabelsOf(row), *row.inkPercent / 100.0});
+        if (row.inkPercent) ink.samples.append({LabelsOf(row), *row.inkPercent / 100.0});
         if (row.totalPages)
-            pages.samples.append(
-                {LabelsOf(row), static_cast<double>(static_cast<std::uint32_t>(*row.totalPages))});
+            pages.samples.append({LabelsOf(row), static_cast<double>(static_cast<std::uint32_t>(*row.totalPages))});
     }
     return openmetrics::Exposition({up, online, ink, pages});
 }
@@ -112,8 +105,7 @@ QString Metrics(const QList<LevelsRow>& rows) {
 
 Result CmdLevels(const Request& request) {
     Spooler* spooler = request.services.spooler;
-    if (spooler == nullptr)
-        return Failure(request.out, Exit::Communication, QStringLiteral("no print spooler"));
+    if (spooler == nullptr) return Failure(request.out, Exit::Communication, QStringLiteral("no print spooler"));
     // Without names: every queue whose menu is known here or whose driver is ours, so that
     // printers of other makers are never sent our queries.
     const bool named = !request.args.positional.isEmpty();
@@ -131,10 +123,8 @@ Result CmdLevels(const Request& request) {
         const std::optional<SpoolerPrinter> printer = spooler->GetPrinter(name);
         if (!printer) {
             if (named)
-                return Failure(
-                    request.out, Exit::NotFound,
-                    QStringLiteral("printer \"%1\" not found (see: printer-settings-cli list)")
-                        .arg(name));
+                return Failure(request.out, Exit::NotFound,
+                               QStringLiteral("printer \"%1\" not found (see: printer-settings-cli list)").arg(name));
             continue;
         }
         LevelsRow row;
@@ -151,8 +141,7 @@ Result CmdLevels(const Request& request) {
         if (!session && printer->online && (named || HasDriverMenu(request.services, name)))
             session = PrinterSession::Open(request.services, name, exit, error);
         if (!session) {
-            if (!named)
-                continue;
+            if (!named) continue;
             row.why = error;
             result.exit = Worse(result.exit, Exit::Communication);
             rows.append(row);
@@ -162,26 +151,21 @@ Result CmdLevels(const Request& request) {
         // The two-ink counter dialog's queries, each after the menu's pause.
         const auto read = [&](counters::Counter counter) {
             const std::unique_lock<std::mutex> lane = session->UsbLane();
-            return toolstep::ReadCounter(session->Context(), counter,
-                                         toolstep::Pause::MenuPauseFirst);
+            return toolstep::ReadCounter(session->Context(), counter, toolstep::Pause::MenuPauseFirst);
         };
         const PrinterAnswer<std::int32_t> ink = read(counters::Counter::BlackInkLevel);
-        const PrinterAnswer<std::int32_t> pages =
-            ink ? read(counters::Counter::TotalPages) : ink;
+        const PrinterAnswer<std::int32_t> pages = ink ? read(counters::Counter::TotalPages) : ink;
         result.exit = Worse(result.exit, TakeAnswers(row, ink, pages));
         rows.append(row);
     }
     for (const LevelsRow& row : rows)
         if (!row.answered)
-            request.out.Err(
-                QStringLiteral("printer-settings-cli: levels: %1 %2\n").arg(row.printer, row.why));
+            request.out.Err(QStringLiteral("printer-settings-cli: levels: %1 %2\n").arg(row.printer, row.why));
 
     QJsonArray printers;
     QList<QStringList> table;
     const auto text = [](const auto& v) { return v ? QString::number(*v) : QStringLiteral("-"); };
-    const auto json = [](const auto& v) {
-        return v ? QJsonValue(static_cast<double>(*v)) : QJsonValue();
-    };
+    const auto json = [](const auto& v) { return v ? QJsonValue(static_cast<double>(*v)) : QJsonValue(); };
     for (const LevelsRow& row : rows) {
         QJsonObject entry;
         entry.insert(QStringLiteral("printer"), row.printer);
@@ -192,17 +176,15 @@ Result CmdLevels(const Request& request) {
         entry.insert(QStringLiteral("inkLevelPercent"), json(row.inkPercent));
         entry.insert(QStringLiteral("totalPages"), json(row.totalPages));
         printers.append(entry);
-        table.append({row.printer, row.model,
-                      row.online ? QStringLiteral("yes") : QStringLiteral("no"),
-                      row.answered ? QStringLiteral("yes") : QStringLiteral("no"),
-                      text(row.inkPercent), text(row.totalPages)});
+        table.append({row.printer, row.model, row.online ? QStringLiteral("yes") : QStringLiteral("no"),
+                      row.answered ? QStringLiteral("yes") : QStringLiteral("no"), text(row.inkPercent),
+                      text(row.totalPages)});
     }
     result.json.insert(QStringLiteral("printers"), printers);
     if (!request.args.openMetrics) {
-        result.text = Table(
-            {QStringLiteral("PRINTER"), QStringLiteral("MODEL"), QStringLiteral("ONLINE"),
-             QStringLiteral("ANSWERED"), QStringLiteral("INK %"), QStringLiteral("TOTAL PAGES")},
-            table);
+        result.text = Table({QStringLiteral("PRINTER"), QStringLiteral("MODEL"), QStringLiteral("ONLINE"),
+                             QStringLiteral("ANSWERED"), QStringLiteral("INK %"), QStringLiteral("TOTAL PAGES")},
+                            table);
         return result;
     }
     const QString metrics = Metrics(rows);
@@ -213,8 +195,7 @@ Result CmdLevels(const Request& request) {
     // The collector may read the file at any moment: it is replaced whole, readable by all.
     QString error;
     if (!ReplaceFileWhole(request.args.output, metrics.toUtf8(), &error))
-        return Failure(request.out, Exit::Communication,
-                       QStringLiteral("%1: %2").arg(request.args.output, error));
+        return Failure(request.out, Exit::Communication, QStringLiteral("%1: %2").arg(request.args.output, error));
     QFile::setPermissions(request.args.output, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return result;

@@ -24,32 +24,38 @@
 namespace ps::cli {
 
 Result CmdMenu(const Request& request) {
-    if (request.args.positional.size() != 1) return UsageError(request.out, QStringLiteral("usage: menu PRINTER [--refresh]"));
+    if (request.args.positional.size() != 1)
+        return UsageError(request.out, QStringLiteral("usage: menu PRINTER [--refresh]"));
     Exit exit = Exit::Done;
     QString error;
-    const std::unique_ptr<PrinterSession> session = PrinterSession::Open(request.services, request.args.positional.front(), exit, error);
+    const std::unique_ptr<PrinterSession> session =
+        PrinterSession::Open(request.services, request.args.positional.front(), exit, error);
     if (!session) return Failure(request.out, exit, error);
     AppContext& context = session->Context();
     const int version = session->Menu().GlobalInfos().MenuVersion;
     bool fetched = context.menuFetched;
     if (request.args.refresh) {
         if (version == 0)
-            return UsageError(request.out, QStringLiteral("%1 has a menu of version 0: it comes with the driver's menu file, there is nothing "
-                                                          "to fetch from the printer").arg(session->Name()));
+            return UsageError(
+                request.out,
+                QStringLiteral("%1 has a menu of version 0: it comes with the driver's menu file, there is nothing "
+                               "to fetch from the printer")
+                    .arg(session->Name()));
         if (!fetched) {
             const std::unique_lock<std::mutex> lane = session->UsbLane();
             const Delivery download = GetPrinterMenuResources(context);
             if (!download)
                 return Failure(request.out, Exit::Communication,
                                QStringLiteral("the menu could not be fetched from %1: %2")
-                                   .arg(session->Name(), download.detail().isEmpty()
-                                                             ? QStringLiteral("the printer ") + NoAnswerText(download.why())
-                                                             : download.detail()));
+                                   .arg(session->Name(), download.detail().isEmpty() ? QStringLiteral("the printer ") +
+                                                                                           NoAnswerText(download.why())
+                                                                                     : download.detail()));
             fetched = true;
         }
     }
-    const QString source = version == 0 ? QStringLiteral("driver") : fetched ? QStringLiteral("printer (fetched now)")
-                                                                             : QStringLiteral("printer (kept copy)");
+    const QString source = version == 0 ? QStringLiteral("driver")
+                           : fetched    ? QStringLiteral("printer (fetched now)")
+                                        : QStringLiteral("printer (kept copy)");
     Result result;
     result.json.insert(QStringLiteral("printer"), session->Name());
     result.json.insert(QStringLiteral("menuVersion"), version);
@@ -58,8 +64,9 @@ Result CmdMenu(const Request& request) {
     result.json.insert(QStringLiteral("source"), version == 0 ? QStringLiteral("driver") : QStringLiteral("printer"));
     result.json.insert(QStringLiteral("fetchedNow"), fetched);
     result.json.insert(QStringLiteral("settings"), static_cast<int>(Settings(session->Menu()).size()));
-    result.text = QStringLiteral("printer:          %1\nmenu version:     %2\ndriver menu file: %3\nmenu file:        %4\n"
-                                 "source:           %5\nsettings:         %6\n")
+    result.text = QStringLiteral(
+                      "printer:          %1\nmenu version:     %2\ndriver menu file: %3\nmenu file:        %4\n"
+                      "source:           %5\nsettings:         %6\n")
                       .arg(session->Name())
                       .arg(version)
                       .arg(context.driverMenuFile, context.menuFile, source)
@@ -98,7 +105,8 @@ MenuCheck CheckMenuFile(const Services& services, const QString& file) {
     check.usable = true;
     // As the windows would show them: caption, then text.
     for (const MenuNotice& notice : menu.Notices())
-        check.ruleErrors.append(notice.caption.isEmpty() ? notice.text : notice.caption + QStringLiteral(": ") + notice.text);
+        check.ruleErrors.append(notice.caption.isEmpty() ? notice.text
+                                                         : notice.caption + QStringLiteral(": ") + notice.text);
     check.warnings = MenuWarnings(menu);
     check.menuVersion = menu.GlobalInfos().MenuVersion;
     check.settings = static_cast<int>(Settings(menu).size());
@@ -144,7 +152,9 @@ struct Check {
     bool warning = false;  // ok, but worth a look: shown with its fix, the exit unchanged
 };
 
-Check Skipped(const QString& name, const QString& why) { return {name, false, QStringLiteral("not tried: ") + why, {}, Exit::Done, true}; }
+Check Skipped(const QString& name, const QString& why) {
+    return {name, false, QStringLiteral("not tried: ") + why, {}, Exit::Done, true};
+}
 
 // A USB printer as doctor finds it, and whether this user may open it.
 struct UsbPrinterSeen {
@@ -162,17 +172,21 @@ QString UsbPrinterName(const UsbDeviceInfo& info) {
     if (model.isEmpty()) model = info.strings.product;
     QString name = QString::fromUtf8((make + ' ' + model).trimmed());
     if (name.isEmpty()) name = QStringLiteral("a USB printer that does not name itself");
-    if (!info.strings.serialNumber.isEmpty()) name += QStringLiteral(", serial ") + QString::fromUtf8(info.strings.serialNumber);
+    if (!info.strings.serialNumber.isEmpty())
+        name += QStringLiteral(", serial ") + QString::fromUtf8(info.strings.serialNumber);
     return name;
 }
 
 QString UsbAccessFix() {
     const QString rule = PackagedUdevRule();
-    const QString group = QStringLiteral("add yourself to the group lp (sudo usermod -aG lp $USER), log in again and plug the printer in again");
-    return QFileInfo::exists(rule) ? QStringLiteral("the udev rule %1 gives the group lp access: %2").arg(rule, group)
-                                   : QStringLiteral("install the udev rule %1, which gives the group lp access (the package "
-                                                    "installs it; the source has it as packaging/70-printer-settings.rules), then %2")
-                                         .arg(rule, group);
+    const QString group = QStringLiteral(
+        "add yourself to the group lp (sudo usermod -aG lp $USER), log in again and plug the printer in again");
+    return QFileInfo::exists(rule)
+               ? QStringLiteral("the udev rule %1 gives the group lp access: %2").arg(rule, group)
+               : QStringLiteral(
+                     "install the udev rule %1, which gives the group lp access (the package "
+                     "installs it; the source has it as packaging/70-printer-settings.rules), then %2")
+                     .arg(rule, group);
 }
 
 // The serial number in a USB port name ("USB://Make/Model?serial=A1&interface=1"), decoded.
@@ -197,8 +211,9 @@ const UsbPrinterSeen* UsbPrinterOfPort(const std::vector<UsbPrinterSeen>& seen, 
 }
 
 QString AnswerFix(const QString& port) {
-    return IsUsbPortName(port) ? QStringLiteral("check the USB cable and that the printer is switched on")
-                               : QStringLiteral("check the network address in the queue's URI and that the printer is switched on");
+    return IsUsbPortName(port)
+               ? QStringLiteral("check the USB cable and that the printer is switched on")
+               : QStringLiteral("check the network address in the queue's URI and that the printer is switched on");
 }
 
 // The menu check from what the program's own lookup came to; notAsked: why the printer was not
@@ -216,27 +231,31 @@ Check MenuCheckOf(const QString& name, const QString& port, PrinterSession* sess
         return {check, true, detail, {}};
     }
     const QString why = error.simplified();
-    if (lookup.load == MenuLoad::NotKnown) return Skipped(check, QStringLiteral("%1, and the printer was not asked: %2").arg(why, notAsked));
+    if (lookup.load == MenuLoad::NotKnown)
+        return Skipped(check, QStringLiteral("%1, and the printer was not asked: %2").arg(why, notAsked));
     if (!lookup.load) return {check, false, why, QStringLiteral("see the queue check above"), exit};
     switch (*lookup.load) {
         case MenuLoad::RuleError:
         case MenuLoad::UnknownVersion:
             return {check, false, why,
-                    QStringLiteral("correct the menu file (printer-settings-cli check-menu %1 lists its errors)").arg(lookup.search.menuFile), exit};
+                    QStringLiteral("correct the menu file (printer-settings-cli check-menu %1 lists its errors)")
+                        .arg(lookup.search.menuFile),
+                    exit};
         case MenuLoad::NoMenuFile: {
             // The printer answered the model query: the menu file for its model is missing.
             if (lookup.search.model) {
                 const QString file = lookup.search.model->isEmpty() ? QStringLiteral("MODEL_Settings.Dat")
                                                                     : MenuFileNameOfModel(*lookup.search.model);
-                return {check, false, why,
-                        QStringLiteral("put %1 in %2, or install the printer's driver, whose menu file goes to the driver folder's 3/")
-                            .arg(file, UserDataFolder()),
-                        exit};
+                return {
+                    check, false, why,
+                    QStringLiteral(
+                        "put %1 in %2, or install the printer's driver, whose menu file goes to the driver folder's 3/")
+                        .arg(file, UserDataFolder()),
+                    exit};
             }
             return {check, false, why, AnswerFix(port), exit};
         }
-        default:
-            return {check, false, why, QStringLiteral("see the queue check above"), exit};
+        default: return {check, false, why, QStringLiteral("see the queue check above"), exit};
     }
 }
 
@@ -266,10 +285,13 @@ Result CmdDoctor(const Request& request) {
             if (seen.opens) {
                 checks.append({name, true, QStringLiteral("%1: this user may open it").arg(printer), {}});
             } else if (seen.info.noAccess) {
-                checks.append({name, false, QStringLiteral("%1: this user has no access to it").arg(printer), UsbAccessFix(), Exit::Communication});
+                checks.append({name, false, QStringLiteral("%1: this user has no access to it").arg(printer),
+                               UsbAccessFix(), Exit::Communication});
             } else {
-                checks.append({name, false, QStringLiteral("%1: %2").arg(printer, seen.why.section(QLatin1Char('\n'), 0, 0)),
-                               QStringLiteral("close the program that uses the printer, or plug it in again"), Exit::Communication});
+                checks.append({name, false,
+                               QStringLiteral("%1: %2").arg(printer, seen.why.section(QLatin1Char('\n'), 0, 0)),
+                               QStringLiteral("close the program that uses the printer, or plug it in again"),
+                               Exit::Communication});
             }
             usbSeen.push_back(std::move(seen));
         }
@@ -284,21 +306,27 @@ Result CmdDoctor(const Request& request) {
         QString text = check.error;
         if (check.usable) {
             text = check.ruleErrors.isEmpty() ? QStringLiteral("no rule errors\n")
-                                              : QStringLiteral("%1 rule error(s):\n%2\n").arg(check.ruleErrors.size()).arg(check.ruleErrors.join(QLatin1Char('\n')));
+                                              : QStringLiteral("%1 rule error(s):\n%2\n")
+                                                    .arg(check.ruleErrors.size())
+                                                    .arg(check.ruleErrors.join(QLatin1Char('\n')));
             text += check.report;
         }
         report.menus.append({name, file, text});
     };
     for (const QString& name : printers) {
-        const std::optional<SpoolerPrinter> printer = services.spooler ? services.spooler->GetPrinter(name) : std::nullopt;
+        const std::optional<SpoolerPrinter> printer =
+            services.spooler ? services.spooler->GetPrinter(name) : std::nullopt;
         if (!printer) {
             checks.append({QStringLiteral("queue %1").arg(name), false, QStringLiteral("the spooler does not know it"),
-                           QStringLiteral("add the queue (lpadmin -p %1 -E -v URI) or check the name").arg(name), Exit::NotFound});
+                           QStringLiteral("add the queue (lpadmin -p %1 -E -v URI) or check the name").arg(name),
+                           Exit::NotFound});
             continue;
         }
-        checks.append({QStringLiteral("queue %1").arg(name), printer->online,
-                       QStringLiteral("port %1, %2").arg(printer->portName, printer->online ? QStringLiteral("online") : QStringLiteral("offline")),
-                       QStringLiteral("resume the queue: cupsenable %1").arg(name), Exit::NotFound});
+        checks.append(
+            {QStringLiteral("queue %1").arg(name), printer->online,
+             QStringLiteral("port %1, %2")
+                 .arg(printer->portName, printer->online ? QStringLiteral("online") : QStringLiteral("offline")),
+             QStringLiteral("resume the queue: cupsenable %1").arg(name), Exit::NotFound});
 
         // The printer is asked only where the program itself could ask it; otherwise only what
         // is known without asking serves.
@@ -307,7 +335,8 @@ Result CmdDoctor(const Request& request) {
         if (services.usb && IsUsbPortName(printer->portName)) {
             const UsbPrinterSeen* device = UsbPrinterOfPort(usbSeen, printer->portName);
             if (device && !device->opens)
-                notAsked = QStringLiteral("this user may not open the USB printer %1 (see the usb check)").arg(UsbPrinterName(device->info));
+                notAsked = QStringLiteral("this user may not open the USB printer %1 (see the usb check)")
+                               .arg(UsbPrinterName(device->info));
         }
         const MenuAsk ask = notAsked.isEmpty() ? MenuAsk::Printer : MenuAsk::KnownOnly;
         Exit exit = Exit::Done;
@@ -318,17 +347,19 @@ Result CmdDoctor(const Request& request) {
         if (session)
             for (const QString& warning : MenuWarnings(session->Menu()))
                 checks.append({QStringLiteral("mechanism %1").arg(name), true, warning,
-                               QStringLiteral("check SettingCommand in %1").arg(session->Context().driverMenuFile), Exit::Done,
-                               false, true});
-        reportMenu(name, session ? session->Context().menuFile
-                                 : lookup.search.outcome == MenuSearch::Outcome::Found ? lookup.search.menuFile : QString());
+                               QStringLiteral("check SettingCommand in %1").arg(session->Context().driverMenuFile),
+                               Exit::Done, false, true});
+        reportMenu(name, session                                               ? session->Context().menuFile
+                         : lookup.search.outcome == MenuSearch::Outcome::Found ? lookup.search.menuFile
+                                                                               : QString());
         const QString answer = QStringLiteral("answer %1").arg(name);
         if (!notAsked.isEmpty()) {
             checks.append(Skipped(answer, notAsked));
             continue;
         }
         if (!session) {
-            checks.append(Skipped(answer, QStringLiteral("the program cannot go on without a menu (see the menu check)")));
+            checks.append(
+                Skipped(answer, QStringLiteral("the program cannot go on without a menu (see the menu check)")));
             continue;
         }
         QList<ItemValue> one;
@@ -346,13 +377,15 @@ Result CmdDoctor(const Request& request) {
     for (const Check& check : checks) {
         const bool failed = !check.ok && !check.skipped;
         if (failed) result.exit = Worse(result.exit, check.failure);
-        QJsonObject o{{QStringLiteral("check"), check.name}, {QStringLiteral("ok"), check.ok}, {QStringLiteral("detail"), check.detail}};
+        QJsonObject o{{QStringLiteral("check"), check.name},
+                      {QStringLiteral("ok"), check.ok},
+                      {QStringLiteral("detail"), check.detail}};
         if (check.skipped) o.insert(QStringLiteral("skipped"), true);
         if (check.warning) o.insert(QStringLiteral("warning"), true);
         if (failed || check.warning) o.insert(QStringLiteral("fix"), check.fix);
         json.append(o);
-        const QString status = check.warning ? QStringLiteral("warn")
-                               : check.ok    ? QStringLiteral("ok  ")
+        const QString status = check.warning   ? QStringLiteral("warn")
+                               : check.ok      ? QStringLiteral("ok  ")
                                : check.skipped ? QStringLiteral("skip")
                                                : QStringLiteral("FAIL");
         text += QStringLiteral("%1 %2: %3%4\n")
@@ -365,7 +398,8 @@ Result CmdDoctor(const Request& request) {
         report.checks = text;
         QString error;
         if (!WriteDoctorReport(request.args.report, DoctorReportText(services, report), error))
-            return Failure(request.out, Exit::Usage, QStringLiteral("the report cannot be written to %1: %2").arg(request.args.report, error));
+            return Failure(request.out, Exit::Usage,
+                           QStringLiteral("the report cannot be written to %1: %2").arg(request.args.report, error));
         result.json.insert(QStringLiteral("report"), request.args.report);
         request.out.Err(QStringLiteral("printer-settings-cli: the report is in %1\n").arg(request.args.report));
     }

@@ -45,26 +45,33 @@ private:
     std::atomic<bool> m_shown{false};
 };
 
-RestoreOptions OptionsOf(const Args& args) { return {args.check, args.force, args.clone, args.itemByItem}; }
+RestoreOptions OptionsOf(const Args& args) {
+    return {args.check, args.force, args.clone, args.itemByItem};
+}
 
 // On standard error, for each printer: why the writes went item by item, why it stopped, which
 // profile items were skipped and which writes the read-back did not confirm.
 void SayProblems(Output& out, const RestoreReport& report) {
     const QString lead = QStringLiteral("printer-settings-cli: ");
     if (!report.fallback.isEmpty())
-        out.Err(lead + QStringLiteral("%1: %2; the rest was written item by item\n").arg(report.printer, report.fallback));
+        out.Err(lead +
+                QStringLiteral("%1: %2; the rest was written item by item\n").arg(report.printer, report.fallback));
     if (!report.error.isEmpty()) out.Err(lead + report.Summary() + QLatin1Char('\n'));
-    for (const QString& skipped : report.skipped) out.Err(lead + QStringLiteral("%1: skipped %2\n").arg(report.printer, skipped));
-    for (const QString& problem : report.unconfirmed) out.Err(lead + QStringLiteral("%1: %2\n").arg(report.printer, problem));
+    for (const QString& skipped : report.skipped)
+        out.Err(lead + QStringLiteral("%1: skipped %2\n").arg(report.printer, skipped));
+    for (const QString& problem : report.unconfirmed)
+        out.Err(lead + QStringLiteral("%1: %2\n").arg(report.printer, problem));
 }
 
 }  // namespace
 
 Result CmdExport(const Request& request) {
-    if (request.args.positional.size() != 1) return UsageError(request.out, QStringLiteral("usage: export PRINTER [-o FILE]"));
+    if (request.args.positional.size() != 1)
+        return UsageError(request.out, QStringLiteral("usage: export PRINTER [-o FILE]"));
     Exit exit = Exit::Done;
     QString error;
-    const std::unique_ptr<PrinterSession> session = PrinterSession::Open(request.services, request.args.positional.front(), exit, error);
+    const std::unique_ptr<PrinterSession> session =
+        PrinterSession::Open(request.services, request.args.positional.front(), exit, error);
     if (!session) return Failure(request.out, exit, error);
     // Every item of the page gets its value or the no-value marker, as after the page read.
     QList<ItemValue> values;
@@ -81,8 +88,10 @@ Result CmdExport(const Request& request) {
     Result result;
     const QString& output = request.args.output;
     if (IsStandardOutput(output)) {
-        if (request.args.json) result.json.insert(QStringLiteral("text"), text);
-        else result.text = text;
+        if (request.args.json)
+            result.json.insert(QStringLiteral("text"), text);
+        else
+            result.text = text;
         return result;
     }
     const QString path = output.isEmpty() ? context.printerFileStem : output;
@@ -94,10 +103,12 @@ Result CmdExport(const Request& request) {
 }
 
 Result CmdBackup(const Request& request) {
-    if (request.args.positional.size() != 1) return UsageError(request.out, QStringLiteral("usage: backup PRINTER [-o FILE]"));
+    if (request.args.positional.size() != 1)
+        return UsageError(request.out, QStringLiteral("usage: backup PRINTER [-o FILE]"));
     Exit exit = Exit::Done;
     QString error;
-    const std::unique_ptr<PrinterSession> session = PrinterSession::Open(request.services, request.args.positional.front(), exit, error);
+    const std::unique_ptr<PrinterSession> session =
+        PrinterSession::Open(request.services, request.args.positional.front(), exit, error);
     if (!session) return Failure(request.out, exit, error);
     const std::optional<Profile> profile = TakeProfile(*session, error);
     if (!profile) return Failure(request.out, Exit::Communication, error);
@@ -113,11 +124,15 @@ Result CmdBackup(const Request& request) {
     }
     QJsonObject withVersion = json;
     withVersion.insert(QStringLiteral("version"), 1);
-    if (!SaveWhole(request.args.output, QJsonDocument(withVersion).toJson(), error)) return Failure(request.out, Exit::Usage, error);
+    if (!SaveWhole(request.args.output, QJsonDocument(withVersion).toJson(), error))
+        return Failure(request.out, Exit::Usage, error);
     result.json.insert(QStringLiteral("printer"), session->Name());
     result.json.insert(QStringLiteral("file"), request.args.output);
     result.json.insert(QStringLiteral("items"), static_cast<int>(profile->items.size()));
-    result.text = QStringLiteral("%1: %2 settings saved to %3").arg(session->Name()).arg(profile->items.size()).arg(request.args.output);
+    result.text = QStringLiteral("%1: %2 settings saved to %3")
+                      .arg(session->Name())
+                      .arg(profile->items.size())
+                      .arg(request.args.output);
     return result;
 }
 
@@ -140,19 +155,26 @@ Result CmdRestore(const Request& request) {
     for (const QJsonValue& v : report.items) {
         const QJsonObject o = v.toObject();
         rows.append({o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("from")).toVariant().toString(),
-                     QStringLiteral("%1 (%2)").arg(o.value(QStringLiteral("to")).toInt()).arg(o.value(QStringLiteral("toTitle")).toString()),
+                     QStringLiteral("%1 (%2)")
+                         .arg(o.value(QStringLiteral("to")).toInt())
+                         .arg(o.value(QStringLiteral("toTitle")).toString()),
                      o.value(QStringLiteral("status")).toString()});
     }
-    result.text = (rows.isEmpty() ? QString()
-                                  : Table({QStringLiteral("NAME"), QStringLiteral("FROM"), QStringLiteral("TO"), QStringLiteral("STATUS")}, rows)) +
-                  report.Summary() + QLatin1Char('\n');
-    if (!report.backupFile.isEmpty()) result.text += QStringLiteral("backup of the values before: %1\n").arg(report.backupFile);
+    result.text =
+        (rows.isEmpty()
+             ? QString()
+             : Table({QStringLiteral("NAME"), QStringLiteral("FROM"), QStringLiteral("TO"), QStringLiteral("STATUS")},
+                     rows)) +
+        report.Summary() + QLatin1Char('\n');
+    if (!report.backupFile.isEmpty())
+        result.text += QStringLiteral("backup of the values before: %1\n").arg(report.backupFile);
     return result;
 }
 
 Result CmdApply(const Request& request) {
     if (request.args.positional.size() < 2)
-        return UsageError(request.out, QStringLiteral("usage: apply FILE PRINTER... [--jobs N] [--check] [--force] [--clone]"));
+        return UsageError(request.out,
+                          QStringLiteral("usage: apply FILE PRINTER... [--jobs N] [--check] [--force] [--clone]"));
     QString error;
     const std::optional<Profile> profile = LoadProfile(request.args.positional.front(), error);
     if (!profile) return UsageError(request.out, error);
@@ -170,8 +192,8 @@ Result CmdApply(const Request& request) {
     std::atomic<qsizetype> next{0};
     const auto work = [&] {
         for (qsizetype i = next++; i < printers.size(); i = next++) {
-            reports[static_cast<size_t>(i)] =
-                RestoreToPrinter(request.services, printers.at(i), *profile, options, [&progress] { progress.ItemWritten(); });
+            reports[static_cast<size_t>(i)] = RestoreToPrinter(request.services, printers.at(i), *profile, options,
+                                                               [&progress] { progress.ItemWritten(); });
             progress.PrinterDone();
         }
     };
@@ -196,8 +218,8 @@ Result CmdApply(const Request& request) {
     }
     result.json.insert(QStringLiteral("check"), request.args.check);
     result.json.insert(QStringLiteral("printers"), json);
-    result.text = Table({QStringLiteral("PRINTER"), QStringLiteral("EXIT"), QStringLiteral("CHANGED"), QStringLiteral("CONFIRMED"),
-                         QStringLiteral("RESULT")},
+    result.text = Table({QStringLiteral("PRINTER"), QStringLiteral("EXIT"), QStringLiteral("CHANGED"),
+                         QStringLiteral("CONFIRMED"), QStringLiteral("RESULT")},
                         rows);
     return result;
 }

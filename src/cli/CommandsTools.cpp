@@ -14,14 +14,16 @@
 namespace ps::cli {
 namespace {
 
-std::unique_ptr<PrinterSession> OpenPrinter(const Request& request, int arguments, const QString& usage, Result& failure) {
+std::unique_ptr<PrinterSession> OpenPrinter(const Request& request, int arguments, const QString& usage,
+                                            Result& failure) {
     if (request.args.positional.size() < 1 || request.args.positional.size() > arguments) {
         failure = UsageError(request.out, QStringLiteral("usage: ") + usage);
         return nullptr;
     }
     Exit exit = Exit::Done;
     QString error;
-    std::unique_ptr<PrinterSession> session = PrinterSession::Open(request.services, request.args.positional.front(), exit, error);
+    std::unique_ptr<PrinterSession> session =
+        PrinterSession::Open(request.services, request.args.positional.front(), exit, error);
     if (!session) failure = Failure(request.out, exit, error);
     return session;
 }
@@ -46,7 +48,9 @@ Result CmdCounters(const Request& request) {
         });
     };
     const std::optional<std::int32_t> total = read(counters::Counter::TotalPages);
-    if (!total) return Failure(request.out, Exit::Communication, QStringLiteral("%1 did not report its page count").arg(session->Name()));
+    if (!total)
+        return Failure(request.out, Exit::Communication,
+                       QStringLiteral("%1 did not report its page count").arg(session->Name()));
     const std::optional<std::int32_t> cartridge = read(counters::Counter::BlackCartridgePages);
     const std::optional<std::int32_t> ink = read(counters::Counter::BlackInkLevel);
     const auto json = [](const std::optional<std::int32_t>& v) { return v ? QJsonValue(*v) : QJsonValue(); };
@@ -54,8 +58,11 @@ Result CmdCounters(const Request& request) {
     result.json.insert(QStringLiteral("totalPages"), *total);
     result.json.insert(QStringLiteral("cartridgePages"), json(cartridge));
     result.json.insert(QStringLiteral("inkLevelPercent"), json(ink));
-    const auto text = [](const std::optional<std::int32_t>& v) { return v ? QString::number(*v) : QStringLiteral("-"); };
-    result.text = Table({QStringLiteral("PRINTER"), QStringLiteral("TOTAL PAGES"), QStringLiteral("CARTRIDGE PAGES"), QStringLiteral("INK %")},
+    const auto text = [](const std::optional<std::int32_t>& v) {
+        return v ? QString::number(*v) : QStringLiteral("-");
+    };
+    result.text = Table({QStringLiteral("PRINTER"), QStringLiteral("TOTAL PAGES"), QStringLiteral("CARTRIDGE PAGES"),
+                         QStringLiteral("INK %")},
                         {{session->Name(), QString::number(*total), text(cartridge), text(ink)}});
     return result;
 }
@@ -68,13 +75,18 @@ Result CmdClock(const Request& request) {
     if (!session) return result;
     if (set) {
         const std::optional<std::uint32_t> now = printerclock::ClockValueFor(QDateTime::currentDateTime());
-        if (!now) return Failure(request.out, Exit::Usage, QStringLiteral("this computer's time cannot be given to the printer"));
+        if (!now)
+            return Failure(request.out, Exit::Usage,
+                           QStringLiteral("this computer's time cannot be given to the printer"));
         if (!InLane(*session, [&](AppContext& context) { return toolstep::SetClock(context, *now); }))
-            return Failure(request.out, Exit::Communication, QStringLiteral("%1 did not take the clock").arg(session->Name()));
+            return Failure(request.out, Exit::Communication,
+                           QStringLiteral("%1 did not take the clock").arg(session->Name()));
     }
-    const std::optional<std::uint32_t> value = InLane(*session, [](AppContext& context) { return toolstep::ReadClock(context); });
-    if (!value) return Failure(request.out, set ? Exit::NotConfirmed : Exit::Communication,
-                               QStringLiteral("%1 did not report its clock").arg(session->Name()));
+    const std::optional<std::uint32_t> value =
+        InLane(*session, [](AppContext& context) { return toolstep::ReadClock(context); });
+    if (!value)
+        return Failure(request.out, set ? Exit::NotConfirmed : Exit::Communication,
+                       QStringLiteral("%1 did not report its clock").arg(session->Name()));
     result.json.insert(QStringLiteral("printer"), session->Name());
     result.json.insert(QStringLiteral("clock"), printerclock::ClockText(*value));
     result.json.insert(QStringLiteral("set"), set);
@@ -84,7 +96,8 @@ Result CmdClock(const Request& request) {
 
 Result CmdDryTime(const Request& request) {
     Result result;
-    const std::unique_ptr<PrinterSession> session = OpenPrinter(request, 2, QStringLiteral("dry-time PRINTER [POSITION]"), result);
+    const std::unique_ptr<PrinterSession> session =
+        OpenPrinter(request, 2, QStringLiteral("dry-time PRINTER [POSITION]"), result);
     if (!session) return result;
     const QString mechanism = session->Menu().GlobalInfos().SettingCommand;
     std::optional<int> wanted;
@@ -97,20 +110,25 @@ Result CmdDryTime(const Request& request) {
                                                .arg(inkdry::kLastPosition));
         wanted = position;
         if (!InLane(*session, [&](AppContext& context) { return toolstep::SetDryTime(context, position, mechanism); }))
-            return Failure(request.out, Exit::Communication, QStringLiteral("%1 did not take the drying time").arg(session->Name()));
+            return Failure(request.out, Exit::Communication,
+                           QStringLiteral("%1 did not take the drying time").arg(session->Name()));
     }
     const std::optional<std::uint32_t> position =
         InLane(*session, [&](AppContext& context) { return toolstep::ReadDryTime(context, mechanism); });
-    if (!position) return Failure(request.out, wanted ? Exit::NotConfirmed : Exit::Communication,
-                                  QStringLiteral("%1 did not report its drying time").arg(session->Name()));
+    if (!position)
+        return Failure(request.out, wanted ? Exit::NotConfirmed : Exit::Communication,
+                       QStringLiteral("%1 did not report its drying time").arg(session->Name()));
     if (wanted && static_cast<int>(*position) != *wanted) {
-        request.out.Err(QStringLiteral("printer-settings-cli: dry-time: wrote %1 but the printer reads back %2\n").arg(*wanted).arg(*position));
+        request.out.Err(QStringLiteral("printer-settings-cli: dry-time: wrote %1 but the printer reads back %2\n")
+                            .arg(*wanted)
+                            .arg(*position));
         result.exit = Exit::NotConfirmed;
     }
     result.json.insert(QStringLiteral("printer"), session->Name());
     result.json.insert(QStringLiteral("position"), static_cast<int>(*position));
     result.json.insert(QStringLiteral("seconds"), *position * 0.5);
-    result.text = QStringLiteral("%1: drying time %2 s (position %3)").arg(session->Name()).arg(*position * 0.5).arg(*position);
+    result.text =
+        QStringLiteral("%1: drying time %2 s (position %3)").arg(session->Name()).arg(*position * 0.5).arg(*position);
     return result;
 }
 
@@ -119,14 +137,18 @@ Result CmdLock(const Request& request) {
     if (request.args.positional.size() != 2) return UsageError(request.out, QStringLiteral("usage: ") + usage);
     const QString what = request.args.positional.at(1).toLower();
     lock::LockAction action = lock::LockAction::ReleaseScreen;
-    if (what == QLatin1String("release-paper-box")) action = lock::LockAction::ReleasePaperBox;
-    else if (what == QLatin1String("lock-paper-box")) action = lock::LockAction::EngagePaperBox;
-    else if (what != QLatin1String("release-screen")) return UsageError(request.out, QStringLiteral("usage: ") + usage);
+    if (what == QLatin1String("release-paper-box"))
+        action = lock::LockAction::ReleasePaperBox;
+    else if (what == QLatin1String("lock-paper-box"))
+        action = lock::LockAction::EngagePaperBox;
+    else if (what != QLatin1String("release-screen"))
+        return UsageError(request.out, QStringLiteral("usage: ") + usage);
     Result result;
     const std::unique_ptr<PrinterSession> session = OpenPrinter(request, 2, usage, result);
     if (!session) return result;
     if (!InLane(*session, [action](AppContext& context) { return toolstep::SendLock(context, action); }))
-        return Failure(request.out, Exit::Communication, QStringLiteral("%1 did not take the command").arg(session->Name()));
+        return Failure(request.out, Exit::Communication,
+                       QStringLiteral("%1 did not take the command").arg(session->Name()));
     result.json.insert(QStringLiteral("printer"), session->Name());
     result.json.insert(QStringLiteral("action"), what);
     result.text = QStringLiteral("%1: %2 sent").arg(session->Name(), what);

@@ -35,7 +35,8 @@ QString WithoutCredentials(const QString& name, QString value) {
 }
 
 QString Section(const QString& title, const QString& body) {
-    return QStringLiteral("\n== %1\n%2%3").arg(title, body, body.endsWith(QLatin1Char('\n')) || body.isEmpty() ? QString() : QStringLiteral("\n"));
+    return QStringLiteral("\n== %1\n%2%3")
+        .arg(title, body, body.endsWith(QLatin1Char('\n')) || body.isEmpty() ? QString() : QStringLiteral("\n"));
 }
 
 }  // namespace
@@ -69,12 +70,14 @@ QString DoctorReportText(const Services& services, const DoctorReport& report) {
     QString text = QStringLiteral("printer-settings-cli doctor report, %1\n")
                        .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     QString versions = VersionLine(QStringLiteral("printer-settings-cli"));
-    versions += QStringLiteral("Qt %1 (built with %2)\n").arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR));
+    versions +=
+        QStringLiteral("Qt %1 (built with %2)\n").arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR));
     for (const QString& library : services.libraryVersions) versions += library + QLatin1Char('\n');
     text += Section(QStringLiteral("Versions"), versions);
     text += Section(QStringLiteral("Backend"), services.backendDescription);
-    text += Section(QStringLiteral("Environment"),
-                    ReportableEnvironment(QProcessEnvironment::systemEnvironment().toStringList()).join(QLatin1Char('\n')));
+    text +=
+        Section(QStringLiteral("Environment"),
+                ReportableEnvironment(QProcessEnvironment::systemEnvironment().toStringList()).join(QLatin1Char('\n')));
     text += Section(QStringLiteral("Checks"), report.checks);
     for (const ReportedMenu& menu : report.menus)
         text += Section(QStringLiteral("Menu check: %1 (%2)").arg(menu.printer, menu.file), menu.check);
@@ -82,8 +85,9 @@ QString DoctorReportText(const Services& services, const DoctorReport& report) {
     if (log && log->IsOpen()) {
         text += Section(QStringLiteral("Exchange log: %1").arg(log->Path()), FileTail(log->Path(), kLogTailBytes));
     } else {
-        text += Section(QStringLiteral("Exchange log"),
-                        QStringLiteral("none kept (printer-settings-cli --log FILE or PRINTER_SETTINGS_LOG=FILE keeps one)"));
+        text += Section(
+            QStringLiteral("Exchange log"),
+            QStringLiteral("none kept (printer-settings-cli --log FILE or PRINTER_SETTINGS_LOG=FILE keeps one)"));
     }
     return text;
 }

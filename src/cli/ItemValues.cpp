@@ -2,10 +2,10 @@
 
 #include "cli/PrinterSession.h"
 #include "comm/BatchWrite.h"
-#include "protocol/Command.h"
 #include "comm/ItemWrite.h"
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"
+#include "protocol/Command.h"
 
 #include <QRegularExpression>
 
@@ -20,7 +20,8 @@ std::optional<std::int32_t> ParseNumber(const QString& text) {
     const QString t = text.trimmed();
     bool ok = false;
     qlonglong n = 0;
-    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("-0x"), Qt::CaseInsensitive)) {
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ||
+        t.startsWith(QLatin1String("-0x"), Qt::CaseInsensitive)) {
         const bool negative = t.startsWith(QLatin1Char('-'));
         n = t.mid(negative ? 3 : 2).toLongLong(&ok, 16);
         if (negative) n = -n;
@@ -73,8 +74,10 @@ QList<QList<qsizetype>> PageGroups(const QList<ItemValue>& values) {
             if (values[groups[g].front()].ref.page == values[i].ref.page) latest = g;
         const bool named = latest >= 0 && std::any_of(groups[latest].cbegin(), groups[latest].cend(),
                                                       [&](qsizetype k) { return values[k].ref == values[i].ref; });
-        if (latest < 0 || named) groups.append(QList<qsizetype>{i});
-        else groups[latest].append(i);
+        if (latest < 0 || named)
+            groups.append(QList<qsizetype>{i});
+        else
+            groups[latest].append(i);
     }
     return groups;
 }
@@ -87,9 +90,13 @@ TSettingItem ItemAt(const TSchemeOptions2& menu, ItemRef ref) {
     return item;
 }
 
-std::optional<std::uint8_t> ItemId(const TSettingItem& item) { return ItemReadId(item); }
+std::optional<std::uint8_t> ItemId(const TSettingItem& item) {
+    return ItemReadId(item);
+}
 
-QString IdText(std::uint8_t id) { return QStringLiteral("0x") + QString::number(id, 16).toUpper().rightJustified(2, QLatin1Char('0')); }
+QString IdText(std::uint8_t id) {
+    return QStringLiteral("0x") + QString::number(id, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
 
 bool IsSetting(const TSettingItem& item) {
     return ItemId(item).has_value() && !IsMaintenanceAction(item) && item.nRuleValueCount > 0;
@@ -150,7 +157,9 @@ QString AllowedValuesText(const TSettingItem& item) {
     if (IsFlagItem(item)) {
         QStringList flags;
         for (qsizetype i = 0; i < values.size() && i < kMaxFlags; ++i)
-            flags << QStringLiteral("0x%1 (%2)").arg(FlagOfEntry(i), 6, 16, QLatin1Char('0')).arg(i < titles.size() ? titles.at(i).simplified() : QString());
+            flags << QStringLiteral("0x%1 (%2)")
+                         .arg(FlagOfEntry(i), 6, 16, QLatin1Char('0'))
+                         .arg(i < titles.size() ? titles.at(i).simplified() : QString());
         return QStringLiteral("any sum of ") + flags.join(QStringLiteral(", "));
     }
     if (values.size() <= kListedValues) {
@@ -179,8 +188,10 @@ std::optional<std::int32_t> ParseValue(const std::vector<const TSchemeOptions2*>
         bool all = true;
         for (const QString& part : text.split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
             const std::optional<std::int32_t> flag = ValueOfTitle(menus, ref, part);
-            if (!flag) all = false;
-            else flags |= *flag;
+            if (!flag)
+                all = false;
+            else
+                flags |= *flag;
         }
         if (all) value = flags;
     }
@@ -201,7 +212,8 @@ bool ReadValues(PrinterSession& session, QList<ItemValue>& items, QString& error
         const std::unique_lock<std::mutex> lane = session.UsbLane();
         const std::int32_t device = UsbDeviceOf(context, session.Port());
         for (const std::uint8_t page : pages) {
-            const Delivery read = device < 0 ? Delivery(NoAnswer::NoDevice) : GetPrinterValues_ForPage(context, device, page);
+            const Delivery read =
+                device < 0 ? Delivery(NoAnswer::NoDevice) : GetPrinterValues_ForPage(context, device, page);
             if (!read) {
                 error = QStringLiteral("printer \"%1\" %2 (the read of page %3)")
                             .arg(session.Name(), NoAnswerText(read.why()))
@@ -301,7 +313,10 @@ QString WriteProblem(const TSettingItem& item, std::int32_t wanted, const WriteC
     switch (check.verdict) {
         case WriteVerdict::Confirmed: return {};
         case WriteVerdict::Kept:
-            return QStringLiteral("%1: wrote %2 but the printer reads back %3").arg(item.Name).arg(wanted).arg(check.held);
+            return QStringLiteral("%1: wrote %2 but the printer reads back %3")
+                .arg(item.Name)
+                .arg(wanted)
+                .arg(check.held);
         case WriteVerdict::NotConfirmable:
             return QStringLiteral("%1: written, but the menu says its values cannot be read back").arg(item.Name);
         case WriteVerdict::Unconfirmed:
@@ -310,7 +325,8 @@ QString WriteProblem(const TSettingItem& item, std::int32_t wanted, const WriteC
         case WriteVerdict::Failed: break;
     }
     if (check.why == NoAnswer::BadCommand) return check.detail.simplified();
-    if (check.why == NoAnswer::NotDelivered) return QStringLiteral("the printer did not take the set command of %1").arg(item.Name);
+    if (check.why == NoAnswer::NotDelivered)
+        return QStringLiteral("the printer did not take the set command of %1").arg(item.Name);
     return QStringLiteral("%1: nothing written: the printer %2").arg(item.Name, NoAnswerText(check.why));
 }
 

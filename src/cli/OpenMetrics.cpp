@@ -40,19 +40,16 @@ QString Exposition(const QList<Family>& families) {
     QString text;
     for (const Family& family : families) {
         text += QStringLiteral("# TYPE %1 %2\n").arg(family.name, family.type);
-        if (!family.unit.isEmpty())
-            text += QStringLiteral("# UNIT %1 %2\n").arg(family.name, family.unit);
+        if (!family.unit.isEmpty()) text += QStringLiteral("# UNIT %1 %2\n").arg(family.name, family.unit);
         text += QStringLiteral("# HELP %1 %2\n").arg(family.name, EscapeHelp(family.help));
-        const QString sampleName = family.type == QLatin1String("counter")
-                                       ? family.name + QStringLiteral("_total")
-                                       : family.name;
+        const QString sampleName =
+            family.type == QLatin1String("counter") ? family.name + QStringLiteral("_total") : family.name;
         for (const Sample& sample : family.samples) {
             QStringList labels;
             for (const auto& [name, value] : sample.labels)
                 labels.append(QStringLiteral("%1=\"%2\"").arg(name, EscapeLabelValue(value)));
             text += sampleName;
-            if (!labels.isEmpty())
-                text += QLatin1Char('{') + labels.join(QLatin1Char(',')) + QLatin1Char('}');
+            if (!labels.isEmpty()) text += QLatin1Char('{') + labels.join(QLatin1Char(',')) + QLatin1Char('}');
             text += QLatin1Char(' ') + Number(sample.value) + QLatin1Char('\n');
         }
     }

@@ -9,7 +9,9 @@
 namespace ps::cli {
 
 MsgResult WindowlessUi::MessageBox(const QString&, const QString&, MsgIcon, MsgButtons buttons) {
-    return buttons == MsgButtons::Ok ? MsgResult::Ok : buttons == MsgButtons::OkCancel ? MsgResult::Cancel : MsgResult::No;
+    return buttons == MsgButtons::Ok         ? MsgResult::Ok
+           : buttons == MsgButtons::OkCancel ? MsgResult::Cancel
+                                             : MsgResult::No;
 }
 
 SpoolerContext::SpoolerContext(const Services& services)
@@ -76,8 +78,8 @@ std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, c
     }
     // Value titles in every language: the same menu file read with each language's keys. Rule
     // errors were reported (or not) by the program's own language; the others stay quiet.
-    for (const TProgramLanguage language : {TProgramLanguage::plCN, TProgramLanguage::plCHT, TProgramLanguage::plEN,
-                                            TProgramLanguage::plJP}) {
+    for (const TProgramLanguage language :
+         {TProgramLanguage::plCN, TProgramLanguage::plCHT, TProgramLanguage::plEN, TProgramLanguage::plJP}) {
         if (language == context.messages.Language) continue;
         Language entry;
         entry.messages = std::make_unique<TGlobalString>(TGlobalString::BuiltIn(language));

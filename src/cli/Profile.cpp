@@ -4,12 +4,12 @@
 
 #include "cli/ItemValues.h"
 #include "cli/PrinterSession.h"
-#include "protocol/Command.h"
 #include "comm/DriverCommand.h"
 #include "comm/SchemeDownload.h"
 #include "comm/USBPrinterPort.h"
 #include "platform/PortLibrary.h"
 #include "platform/Spooler.h"
+#include "protocol/Command.h"
 #include "session/Startup.h"
 
 #include <QDateTime>
@@ -30,7 +30,8 @@ constexpr qsizetype kModelReplyBytes = 256;
 QString DeviceIdField(const QString& deviceId, const QString& key) {
     for (const QString& field : deviceId.split(QLatin1Char(';'))) {
         const qsizetype colon = field.indexOf(QLatin1Char(':'));
-        if (colon > 0 && field.left(colon).trimmed().compare(key, Qt::CaseInsensitive) == 0) return field.mid(colon + 1).trimmed();
+        if (colon > 0 && field.left(colon).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return field.mid(colon + 1).trimmed();
     }
     return {};
 }
@@ -55,14 +56,14 @@ QJsonObject ProfileJson(const Profile& profile) {
                                  {QStringLiteral("id"), item.id},
                                  {QStringLiteral("value"), item.value},
                                  {QStringLiteral("title"), item.title}});
-    return QJsonObject{{QStringLiteral("printer"), profile.printer},
-                       {QStringLiteral("taken"), profile.taken},
-                       {QStringLiteral("identity"),
-                        QJsonObject{{QStringLiteral("model"), profile.identity.model},
-                                    {QStringLiteral("serial"), profile.identity.serial},
-                                    {QStringLiteral("mechanism"), profile.identity.mechanism},
-                                    {QStringLiteral("menuVersion"), profile.identity.menuVersion}}},
-                       {QStringLiteral("items"), items}};
+    return QJsonObject{
+        {QStringLiteral("printer"), profile.printer},
+        {QStringLiteral("taken"), profile.taken},
+        {QStringLiteral("identity"), QJsonObject{{QStringLiteral("model"), profile.identity.model},
+                                                 {QStringLiteral("serial"), profile.identity.serial},
+                                                 {QStringLiteral("mechanism"), profile.identity.mechanism},
+                                                 {QStringLiteral("menuVersion"), profile.identity.menuVersion}}},
+        {QStringLiteral("items"), items}};
 }
 
 std::optional<Profile> ProfileFromJson(const QByteArray& text, QString& error) {
@@ -108,7 +109,8 @@ std::optional<Profile> ProfileFromJson(const QByteArray& text, QString& error) {
         const bool whole32 = number >= std::numeric_limits<std::int32_t>::min() &&
                              number <= std::numeric_limits<std::int32_t>::max() && number == std::trunc(number);
         if (!value.isObject() || !raw.isDouble() || !whole32 || !o.value(QStringLiteral("page")).isDouble()) {
-            error = QStringLiteral("profile item %1: it needs a page and a whole-number value").arg(profile.items.size());
+            error =
+                QStringLiteral("profile item %1: it needs a page and a whole-number value").arg(profile.items.size());
             return std::nullopt;
         }
         ProfileItem item;
@@ -160,7 +162,8 @@ PrinterAnswer<Identity> ReadIdentity(PrinterSession& session) {
     std::optional<QByteArray> reply;
     {
         const std::unique_lock<std::mutex> lane = session.UsbLane();
-        reply = RequestThroughDriver(session.Context(), WorkerHexToBytes(ModelQueryCommand(challenge)), kModelReplyBytes);
+        reply =
+            RequestThroughDriver(session.Context(), WorkerHexToBytes(ModelQueryCommand(challenge)), kModelReplyBytes);
     }
     if (reply && ModelNameIsCut(*reply, challenge)) return NoAnswer::ShortReply;
     if (reply) identity.model = ModelNameFromReply(*reply, challenge).value_or(QString()).trimmed();
@@ -174,7 +177,8 @@ PrinterAnswer<Identity> ReadIdentity(PrinterSession& session) {
     identity.serial = DeviceIdField(deviceId, QStringLiteral("SN"));
     if (identity.serial.isEmpty() && session.IsUsb()) {
         const qsizetype query = session.Port().indexOf(QLatin1Char('?'));
-        if (query >= 0) identity.serial = QUrlQuery(session.Port().mid(query + 1)).queryItemValue(QStringLiteral("serial"));
+        if (query >= 0)
+            identity.serial = QUrlQuery(session.Port().mid(query + 1)).queryItemValue(QStringLiteral("serial"));
     }
     return identity;
 }
@@ -204,8 +208,8 @@ std::optional<Profile> TakeProfile(PrinterSession& session, QString& error, cons
     for (const ItemValue& v : values) {
         if (v.value == kNoValue) continue;  // the printer does not know this item
         const TSettingItem item = ItemAt(session.Menu(), v.ref);
-        profile.items.append({v.ref.page, v.ref.index, item.Name, ItemId(item) ? IdText(*ItemId(item)) : QString(), v.value,
-                              ValueTitle(session.Menu(), v.ref, v.value)});
+        profile.items.append({v.ref.page, v.ref.index, item.Name, ItemId(item) ? IdText(*ItemId(item)) : QString(),
+                              v.value, ValueTitle(session.Menu(), v.ref, v.value)});
     }
     return profile;
 }
@@ -217,8 +221,8 @@ QString SaveRestoreBackup(const Services& services, const Profile& profile, QStr
         return {};
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString path = QDir(folder).filePath(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
-                                               QStringLiteral(".json"));
+    const QString path = QDir(folder).filePath(
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".json"));
     if (!SaveWhole(path, QJsonDocument(ProfileJson(profile)).toJson(), error)) return {};
     QStringList kept = QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name | QDir::Reversed);
     for (qsizetype i = kKeptBackups; i < kept.size(); ++i) QFile::remove(QDir(folder).filePath(kept.at(i)));

@@ -28,24 +28,24 @@ std::optional<ItemRef> Match(const TSchemeOptions2& menu, const ProfileItem& ite
     }
     for (const bool samePage : {true, false})
         for (const ItemRef ref : settings)
-            if ((!samePage || ref.page == item.page) && ItemAt(menu, ref).Name.compare(item.name, Qt::CaseInsensitive) == 0)
+            if ((!samePage || ref.page == item.page) &&
+                ItemAt(menu, ref).Name.compare(item.name, Qt::CaseInsensitive) == 0)
                 return ref;
     return std::nullopt;
 }
 
-bool SameText(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+bool SameText(const QString& a, const QString& b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
 QJsonObject RestoreReport::Json() const {
-    QJsonObject json{{QStringLiteral("printer"), printer},
-                     {QStringLiteral("exitCode"), static_cast<int>(exit)},
-                     {QStringLiteral("differing"), differing},
-                     {QStringLiteral("written"), written},
-                     {QStringLiteral("verified"), verified},
-                     {QStringLiteral("elapsedMs"), elapsedMs},
-                     {QStringLiteral("items"), items},
-                     {QStringLiteral("skipped"), QJsonArray::fromStringList(skipped)}};
+    QJsonObject json{
+        {QStringLiteral("printer"), printer},     {QStringLiteral("exitCode"), static_cast<int>(exit)},
+        {QStringLiteral("differing"), differing}, {QStringLiteral("written"), written},
+        {QStringLiteral("verified"), verified},   {QStringLiteral("elapsedMs"), elapsedMs},
+        {QStringLiteral("items"), items},         {QStringLiteral("skipped"), QJsonArray::fromStringList(skipped)}};
     if (!error.isEmpty()) json.insert(QStringLiteral("error"), error);
     if (!backupFile.isEmpty()) json.insert(QStringLiteral("backup"), backupFile);
     if (!fallback.isEmpty()) json.insert(QStringLiteral("fallback"), fallback);
@@ -56,7 +56,8 @@ QJsonObject RestoreReport::Json() const {
 QString RestoreReport::Summary() const {
     if (!error.isEmpty()) return QStringLiteral("%1: %2").arg(printer, error);
     if (differing == 0) return QStringLiteral("%1: nothing to change").arg(printer);
-    if (written == 0 && verified == 0 && exit == Exit::Done) return QStringLiteral("%1: %2 to change").arg(printer).arg(differing);
+    if (written == 0 && verified == 0 && exit == Exit::Done)
+        return QStringLiteral("%1: %2 to change").arg(printer).arg(differing);
     QString summary = QStringLiteral("%1: verified %2 of %3").arg(printer).arg(verified).arg(differing);
     if (!unconfirmed.isEmpty()) summary += QStringLiteral(" (%1)").arg(unconfirmed.join(QStringLiteral("; ")));
     return summary;
@@ -84,13 +85,15 @@ RestoreReport Restore(const Services& services, const QString& printerName, cons
                     QStringLiteral("nothing written: the printer %1 (the model query)").arg(NoAnswerText(read.why())));
     const Identity& identity = *read;
     if (!options.force && !SameText(identity.model, profile.identity.model))
-        return stop(Exit::Identity, QStringLiteral("the profile is of model %1, the printer is a %2 (--force writes it all the same)")
-                                        .arg(profile.identity.model, identity.model));
+        return stop(Exit::Identity,
+                    QStringLiteral("the profile is of model %1, the printer is a %2 (--force writes it all the same)")
+                        .arg(profile.identity.model, identity.model));
     if (!options.force && !options.clone && !identity.serial.isEmpty() && !profile.identity.serial.isEmpty() &&
         !SameText(identity.serial, profile.identity.serial))
-        return stop(Exit::Identity, QStringLiteral("the profile was taken from serial number %1, this printer is %2: a clone "
-                                                   "needs --clone")
-                                        .arg(profile.identity.serial, identity.serial));
+        return stop(Exit::Identity,
+                    QStringLiteral("the profile was taken from serial number %1, this printer is %2: a clone "
+                                   "needs --clone")
+                        .arg(profile.identity.serial, identity.serial));
 
     QList<Planned> plan;
     for (const ProfileItem& item : profile.items) {
@@ -101,7 +104,8 @@ RestoreReport Restore(const Services& services, const QString& printerName, cons
         }
         if (!ValueAllowed(ItemAt(session->Menu(), *ref), item.value)) {
             // As set refuses it: bad input, whatever else is written.
-            report.skipped.append(QStringLiteral("%1: the value %2 is not allowed here").arg(item.name).arg(item.value));
+            report.skipped.append(
+                QStringLiteral("%1: the value %2 is not allowed here").arg(item.name).arg(item.value));
             report.exit = Worse(report.exit, Exit::Usage);
             continue;
         }
@@ -194,6 +198,5 @@ RestoreReport RestoreToPrinter(const Services& services, const QString& printerN
     report.elapsedMs = timer.elapsed();
     return report;
 }
-
 
 }  // namespace ps::cli

@@ -1,11 +1,11 @@
 // printer-settings-cli: the printers' settings from scripts. Needs no display.
 
+#include "backends/Backends.h"
 #include "backends/linux/LibraryVersions.h"
 #include "backends/linux/LinuxEnvironment.h"
 #include "backends/linux/Terminal.h"
 #include "cli/Cli.h"
 #include "platform/Clock.h"
-#include "backends/Backends.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("printer-settings-cli"));
     const QStringList arguments = app.arguments().mid(1);
-    ps::cli::Output out([](const QString& text) { Write(stdout, text); }, [](const QString& text) { Write(stderr, text); },
-                        ps::StandardErrorIsTerminal());
+    ps::cli::Output out([](const QString& text) { Write(stdout, text); },
+                        [](const QString& text) { Write(stderr, text); }, ps::StandardErrorIsTerminal());
     const bool onlyText = arguments.isEmpty() || arguments.contains(QLatin1String("--help")) ||
                           arguments.contains(QLatin1String("-h")) || arguments.front() == QLatin1String("--version") ||
                           arguments.front() == QLatin1String("check-menu");
@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     services.usbLane = &usbLane;
     std::unique_ptr<ps::Backends> backends;
     if (!onlyText) {
-        backends = ps::MakeBackendsSayingWhy(QStringLiteral("printer-settings-cli"), QCoreApplication::applicationDirPath(),
-                                             env.TempPath());
+        backends = ps::MakeBackendsSayingWhy(QStringLiteral("printer-settings-cli"),
+                                             QCoreApplication::applicationDirPath(), env.TempPath());
         if (!backends) return 2;
         services.spooler = backends->spooler.get();
         services.ports = backends->ports.get();

@@ -2,12 +2,12 @@
 
 #include "base/Diag.h"
 #include "comm/AppContext.h"
-#include "protocol/BatchWriteCommands.h"
-#include "protocol/Command.h"
 #include "comm/ExchangeScope.h"
 #include "comm/ItemWrite.h"
 #include "comm/SchemeExchange.h"
 #include "platform/Clock.h"
+#include "protocol/BatchWriteCommands.h"
+#include "protocol/Command.h"
 
 namespace ps {
 namespace {
@@ -48,14 +48,17 @@ PageWriteResult WritePageInBatches(AppContext& context, std::uint8_t page, const
         TSettingItem item;
         menu.GetItem(page, values[i].index, item);
         QByteArray command;
-        if (const QString refusal = PrepareItemSetCommand(context, item, values[i].value, command); !refusal.isEmpty()) {
-            result.items[i] = WriteCheck{.verdict = WriteVerdict::Failed, .why = NoAnswer::BadCommand, .detail = refusal};
+        if (const QString refusal = PrepareItemSetCommand(context, item, values[i].value, command);
+            !refusal.isEmpty()) {
+            result.items[i] =
+                WriteCheck{.verdict = WriteVerdict::Failed, .why = NoAnswer::BadCommand, .detail = refusal};
             continue;
         }
         const std::optional<QByteArray> part = batchwrite::SetPart(command, enter, save);
         if (!part) {
-            result.failure = QStringLiteral("the set command of %1 does not begin with the enter command and end with the "
-                                            "save command, so it cannot share a write")
+            result.failure = QStringLiteral(
+                                 "the set command of %1 does not begin with the enter command and end with the "
+                                 "save command, so it cannot share a write")
                                  .arg(item.Name);
             return result;
         }

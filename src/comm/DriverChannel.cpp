@@ -12,7 +12,9 @@
 
 namespace ps {
 
-QString DriverChannelName(int sessionId) { return QStringLiteral("Session\\%1\\QYPRW_APP1").arg(sessionId); }
+QString DriverChannelName(int sessionId) {
+    return QStringLiteral("Session\\%1\\QYPRW_APP1").arg(sessionId);
+}
 
 bool GetPrinterPort(AppContext& context, const QString& printerName, QString& portName, bool& online) {
     if (context.spooler == nullptr) return false;

@@ -39,7 +39,7 @@ QString DriverMenuFileName(Spooler& spooler, const QString& driverName);
 // channel could not be used or the driver failed a command without reply; TimedOut when the
 // driver brought no reply.
 Delivery DriverWriteAndRead(AppContext& context, const QString& printerName, const QByteArray& command,
-                        std::int32_t& replyLength, QByteArray& reply);
+                            std::int32_t& replyLength, QByteArray& reply);
 
 // The work on the printer is done: the driver closes the connection it kept open for it (a
 // printer that takes one connection at a time is free for others at once).

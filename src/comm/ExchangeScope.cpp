@@ -13,6 +13,8 @@ ExchangeScope::~ExchangeScope() {
     if (--m_context.exchangeDepth == 0) m_context.ui.EndExchange();
 }
 
-bool ExchangeInProgress(const AppContext& context) { return context.exchangeDepth > 0; }
+bool ExchangeInProgress(const AppContext& context) {
+    return context.exchangeDepth > 0;
+}
 
 }  // namespace ps

@@ -2,11 +2,11 @@
 
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
-#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "comm/SchemeExchange.h"
 #include "platform/Clock.h"
+#include "protocol/Command.h"
 
 namespace ps {
 
@@ -19,7 +19,8 @@ QString PrepareItemSetCommand(const AppContext& context, const TSettingItem& ite
     } catch (const HexConversionError& error) {
         return FormatText(text.CommandTextInvalid, {item.Title, error.Message()});
     }
-    if (command.size() > kMaxSetCommandBytes) return FormatText(text.SetCommandTooLong, {item.Title, kMaxSetCommandBytes});
+    if (command.size() > kMaxSetCommandBytes)
+        return FormatText(text.SetCommandTooLong, {item.Title, kMaxSetCommandBytes});
     return {};
 }
 

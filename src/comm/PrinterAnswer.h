@@ -33,7 +33,9 @@ enum class NoAnswer : std::uint8_t {
 };
 
 // Refused before anything was sent: the printer was not asked.
-constexpr bool NothingWasSent(NoAnswer why) { return why < NoAnswer::NotDelivered; }
+constexpr bool NothingWasSent(NoAnswer why) {
+    return why < NoAnswer::NotDelivered;
+}
 
 // "did not answer in time", "is offline", ...: what the command line and the log say.
 QString NoAnswerText(NoAnswer why);
@@ -94,9 +96,9 @@ enum class WriteVerdict : std::uint8_t {
 
 struct WriteCheck {
     WriteVerdict verdict = WriteVerdict::Failed;
-    std::int32_t held = 0;  // Confirmed, Kept: the value the printer holds
+    std::int32_t held = 0;                  // Confirmed, Kept: the value the printer holds
     NoAnswer why = NoAnswer::NotDelivered;  // Unconfirmed, Failed
-    QString detail;  // Unconfirmed, Failed: as PrinterAnswer's
+    QString detail;                         // Unconfirmed, Failed: as PrinterAnswer's
 
     bool Written() const { return verdict != WriteVerdict::Failed; }
     bool Confirmed() const { return verdict == WriteVerdict::Confirmed; }

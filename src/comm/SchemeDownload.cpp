@@ -3,12 +3,12 @@
 #include "base/Diag.h"
 #include "base/WholeFile.h"
 #include "comm/AppContext.h"
-#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/SchemeExchange.h"
 #include "menu/IniWriter.h"
 #include "platform/PortKind.h"
 #include "platform/Ui.h"
+#include "protocol/Command.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -108,8 +108,9 @@ Delivery FetchFile(AppContext& context, const QString& menuFile) {
     }
     if (header.kind == FileReply::Kind::TooLong) {
         DiagErrorFormat(QStringLiteral("<1>打印機報告的文件長度不合理：%d"), {header.fileLength});
-        return unanswered(NoAnswer::WrongReply,
-                          QStringLiteral("the printer announces a menu of %1 bytes, which cannot be right").arg(header.fileLength));
+        return unanswered(
+            NoAnswer::WrongReply,
+            QStringLiteral("the printer announces a menu of %1 bytes, which cannot be right").arg(header.fileLength));
     }
     const std::uint32_t fileLength = header.fileLength;
     QByteArray data;
@@ -176,7 +177,9 @@ QString ModelQueryCommand(const QByteArray& challenge) {
     return QStringLiteral("1B 1D 1E 04 0F 08 ") + BytesToText(challenge) + QStringLiteral(" 1B 1D 1F");
 }
 
-QString PrinterMenuFile(const AppContext& context) { return context.printerFileStem + QStringLiteral(".DAT"); }
+QString PrinterMenuFile(const AppContext& context) {
+    return context.printerFileStem + QStringLiteral(".DAT");
+}
 
 std::optional<QString> ModelNameFromReply(QByteArrayView reply, QByteArrayView challenge) {
     const auto crc = static_cast<std::uint32_t>(
@@ -269,7 +272,9 @@ Delivery FetchPrinterMenuFile(AppContext& context) {
     return result;
 }
 
-Delivery GetPrinterMenuResources(AppContext& context) { return GetPrinterMenuResources(context, MakeModelChallenge()); }
+Delivery GetPrinterMenuResources(AppContext& context) {
+    return GetPrinterMenuResources(context, MakeModelChallenge());
+}
 
 Delivery GetPrinterMenuResources(AppContext& context, const QByteArray& challenge) {
     DiagEnter(QStringLiteral("GetPrinterMenuResources() ++++++++++++++++++++++++++++++"));

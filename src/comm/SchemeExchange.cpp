@@ -1,17 +1,17 @@
 #include "comm/SchemeExchange.h"
 
 #include "base/Diag.h"
+#include "base/ExchangeLog.h"
 #include "base/WholeFile.h"
 #include "comm/AppContext.h"
-#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/DriverCommand.h"
-#include "platform/PortKind.h"
 #include "comm/ThreadRWPrinter.h"
 #include "comm/USBPrinterPort.h"
+#include "platform/PortKind.h"
 #include "platform/Spooler.h"
 #include "platform/UsbPortStatus.h"
-#include "base/ExchangeLog.h"
+#include "protocol/Command.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -50,13 +50,12 @@ Delivery StorePageReply(AppContext& context, QByteArrayView delivered, std::uint
     // still no answer to the read.
     SetAllCurrentValues_ForPage(*context.menu, reply, page);
     switch (ShapeOfPageReply(reply)) {
-        case PageReplyShape::Whole:
-            return Delivered{};
+        case PageReplyShape::Whole: return Delivered{};
         case PageReplyShape::Short:
-            LogUnanswered(context, NoAnswer::ShortReply, QStringLiteral("the page read's reply ends inside its entries"));
+            LogUnanswered(context, NoAnswer::ShortReply,
+                          QStringLiteral("the page read's reply ends inside its entries"));
             return NoAnswer::ShortReply;
-        case PageReplyShape::Unreadable:
-            break;
+        case PageReplyShape::Unreadable: break;
     }
     const QString note = QStringLiteral("an entry of the page read's reply has a length that cannot be");
     LogUnanswered(context, NoAnswer::WrongReply, note);
@@ -80,8 +79,7 @@ PrinterAnswer<std::int32_t> DecodedItemReply(AppContext& context, QByteArrayView
     const std::optional<std::uint8_t> id = ItemReadId(item);
     switch (DecodeSingleItemReply(reply, returnPrefix, item.nParameterByte, value, id)) {
         case SingleReply::Value:
-        case SingleReply::NoValue:
-            return value;
+        case SingleReply::NoValue: return value;
         case SingleReply::OtherItem: {
             const auto carried = static_cast<unsigned char>(reply[FindReplyOrigin(reply, returnPrefix) + 6]);
             const QString note = QStringLiteral("the reply to the read of item %1 carries item %2")
@@ -92,8 +90,7 @@ PrinterAnswer<std::int32_t> DecodedItemReply(AppContext& context, QByteArrayView
         case SingleReply::Short:
             LogUnanswered(context, NoAnswer::ShortReply, QStringLiteral("the item read's reply ends before its value"));
             return NoAnswer::ShortReply;
-        case SingleReply::Invalid:
-            break;
+        case SingleReply::Invalid: break;
     }
     DiagError(QStringLiteral("從打印機的返回數據頭部找不到正確的指令，返回不正確！"));
     LogUnanswered(context, NoAnswer::WrongReply, QStringLiteral("the item read's reply has no value prefix"));
@@ -102,7 +99,9 @@ PrinterAnswer<std::int32_t> DecodedItemReply(AppContext& context, QByteArrayView
 
 }  // namespace
 
-std::int32_t MenuWaitMs(std::int64_t ms) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, kLongestMenuWaitMs)); }
+std::int32_t MenuWaitMs(std::int64_t ms) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, kLongestMenuWaitMs));
+}
 
 void LogUnanswered(AppContext& context, NoAnswer why, const QString& note) {
     if (context.exchangeLog == nullptr || !context.exchangeLog->IsOpen()) return;
@@ -196,7 +195,8 @@ PrinterAnswer<std::int32_t> GetItemValueFromPrinter(AppContext& context, std::ui
     if (reply.isEmpty()) return NoAnswer::TimedOut;
     const QByteArray& prefix = context.menu->GlobalInfos().ReturnPrefix;
     if (!prefix.isEmpty() && !reply.startsWith(prefix)) {
-        LogUnanswered(context, NoAnswer::WrongReply, QStringLiteral("the item read's reply does not begin with its prefix"));
+        LogUnanswered(context, NoAnswer::WrongReply,
+                      QStringLiteral("the item read's reply does not begin with its prefix"));
         return NoAnswer::WrongReply;
     }
     return DecodedItemReply(context, reply, item, reply.first(1));
@@ -212,15 +212,17 @@ Delivery GetPrinterValues_ForPage(AppContext& context, std::int32_t iUSBPrinter,
     }
     QByteArray reply(kPageReplyBytes, '\0');
     std::int32_t replyLength = kPageReplyBytes;
-    const Delivery exchanged = DoWriteAndReadPrinter(context, iUSBPrinter, WorkerHexToBytes(*command), reply,
-                                                     replyLength, {.extraTimeoutMs = MenuWaitMs(globals.WriteReadDelay)});
+    const Delivery exchanged =
+        DoWriteAndReadPrinter(context, iUSBPrinter, WorkerHexToBytes(*command), reply, replyLength,
+                              {.extraTimeoutMs = MenuWaitMs(globals.WriteReadDelay)});
     if (!exchanged) return exchanged;
     return StorePageReply(context, DeliveredBytes(reply, replyLength), page);
 }
 
 Delivery GetPrinterValuesThroughDriver(AppContext& context, std::uint8_t page) {
     const ArrSettingItems* items = context.menu->ItemsOfPage(page);
-    const std::optional<QString> command = BuildPageReadCommand(context.menu->GlobalInfos(), items ? *items : ArrSettingItems());
+    const std::optional<QString> command =
+        BuildPageReadCommand(context.menu->GlobalInfos(), items ? *items : ArrSettingItems());
     if (!command) {
         DiagError(QStringLiteral("A page of more than 255 items cannot be read in one command."));
         return NoAnswer::BadCommand;

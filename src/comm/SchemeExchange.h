@@ -24,10 +24,10 @@ std::int32_t MenuWaitMs(std::int64_t ms);
 
 // How one exchange with a USB printer runs.
 struct ExchangeOptions {
-    bool readReply = true;      // read the printer's reply after the write
-    bool resetFirst = false;    // drain what the printer has queued first, and read the reply to its end
+    bool readReply = true;            // read the printer's reply after the write
+    bool resetFirst = false;          // drain what the printer has queued first, and read the reply to its end
     std::int32_t extraTimeoutMs = 0;  // added to the menu's TimeOutPage
-    bool findHead = true;       // the reply starts at its first 1B 1D 1E
+    bool findHead = true;             // the reply starts at its first 1B 1D 1E
 };
 
 // One exchange with the USB printer of that zero-based number. reply: the reply buffer (its

@@ -2,11 +2,11 @@
 
 #include "base/Diag.h"
 #include "comm/AppContext.h"
-#include "protocol/Command.h"
 #include "menu/IniFile.h"
 #include "menu/IniWriter.h"
 #include "platform/Clock.h"
 #include "platform/PortLibrary.h"
+#include "protocol/Command.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -72,9 +72,9 @@ void RunWorker(TRWPrinter& worker) {
 
 TRWPrinter::TRWPrinter(AppContext& context) : m_context(context) {}
 
-void TRWPrinter::SetParameters(std::int32_t iUSBPrinter, const QByteArray& bytes, bool bReadData,
-                               std::int32_t iTimeOut, std::int32_t iLeastByte, bool bResetFirst,
-                               std::uint32_t dwReadWait, std::uint32_t dwReadData) {
+void TRWPrinter::SetParameters(std::int32_t iUSBPrinter, const QByteArray& bytes, bool bReadData, std::int32_t iTimeOut,
+                               std::int32_t iLeastByte, bool bResetFirst, std::uint32_t dwReadWait,
+                               std::uint32_t dwReadData) {
     m_iUSBPrinter = iUSBPrinter;
     m_pBuf = bytes;
     m_bReadData = bReadData;

@@ -32,7 +32,8 @@ const QString kDirectCommandJobName = QStringLiteral("Printer setting job");
 // short.
 NoAnswer UndecodedReply(AppContext& context, const QByteArray& request, QByteArrayView reply) {
     constexpr qsizetype kHead = 5;
-    const bool sameHead = reply.size() >= kHead && request.size() >= kHead && reply.first(kHead) == request.first(kHead);
+    const bool sameHead =
+        reply.size() >= kHead && request.size() >= kHead && reply.first(kHead) == request.first(kHead);
     const NoAnswer why = sameHead ? NoAnswer::ShortReply : NoAnswer::WrongReply;
     LogUnanswered(context, why, QStringLiteral("the tool's reply could not be read"));
     return why;
@@ -61,8 +62,9 @@ PrinterAnswer<std::int32_t> ReadCounter(AppContext& context, counters::Counter c
 }
 
 PrinterAnswer<std::int32_t> ReadFourInkTotalPages(AppContext& context) {
-    return AskThroughDriver(context, counters::Query(counters::Counter::TotalPages), counters::kFourInkTotalReplyLength,
-                            [](const QByteArray& reply) { return counters::DecodeReply(reply, counters::Counter::TotalPages); });
+    return AskThroughDriver(
+        context, counters::Query(counters::Counter::TotalPages), counters::kFourInkTotalReplyLength,
+        [](const QByteArray& reply) { return counters::DecodeReply(reply, counters::Counter::TotalPages); });
 }
 
 PrinterAnswer<std::uint32_t> ReadDryTime(AppContext& context, QStringView mechanism) {
@@ -134,8 +136,7 @@ Delivery SetFeedPrecision(AppContext& context, bool a120, int distance, int posi
 }
 
 Delivery PrintFeedPattern(AppContext& context, bool a120, int distance) {
-    return SendDriverCommand(context,
-                             feedprecision::FrameInstruction(feedprecision::PrintInstruction(a120, distance)));
+    return SendDriverCommand(context, feedprecision::FrameInstruction(feedprecision::PrintInstruction(a120, distance)));
 }
 
 PrinterAnswer<std::int32_t> ReadBlackMarkState(AppContext& context, const QString& portName) {

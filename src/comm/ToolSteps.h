@@ -51,8 +51,7 @@ PrinterAnswer<std::int32_t> ReadAlignment(AppContext& context, const QString& me
 Delivery SetAlignment(AppContext& context, std::uint8_t page, std::int32_t index, int adjustType, int position);
 // The check pattern of the mode, or (A120) the result pattern.
 enum class AlignmentPattern { Check, Result };
-Delivery PrintAlignmentPattern(AppContext& context, const QString& mechanism, int adjustType,
-                               AlignmentPattern pattern);
+Delivery PrintAlignmentPattern(AppContext& context, const QString& mechanism, int adjustType, AlignmentPattern pattern);
 
 // Vertical adjustment in the item's encoding, asked at once; the set saves the slider position.
 PrinterAnswer<std::int32_t> ReadVerticalAdjustment(AppContext& context, vertical::Encoding encoding);

@@ -3,8 +3,8 @@
 #include "comm/AppContext.h"
 
 #include "platform/Clock.h"
-#include "platform/PortLibrary.h"
 #include "platform/PortKind.h"
+#include "platform/PortLibrary.h"
 #include "platform/UsbPortStatus.h"
 
 #include <algorithm>
@@ -31,7 +31,9 @@ struct UsbPrinterLine {
     QString filePath;
 };
 
-int DeviceCount(PortLibrary& ports) { return std::clamp(ports.USBPrintRefresh(), 0, kMostUsbDevices); }
+int DeviceCount(PortLibrary& ports) {
+    return std::clamp(ports.USBPrintRefresh(), 0, kMostUsbDevices);
+}
 
 // One entry per enumerated device whose id has "MDL:", in enumeration order.
 std::vector<UsbPrinterLine> UsbPrinterLines(PortLibrary& ports) {
@@ -50,7 +52,9 @@ std::vector<UsbPrinterLine> UsbPrinterLines(PortLibrary& ports) {
     return lines;
 }
 
-bool IsTokenBlank(QChar c) { return c.unicode() <= u' '; }
+bool IsTokenBlank(QChar c) {
+    return c.unicode() <= u' ';
+}
 
 // Closes the device of an index-based transfer however the transfer ends.
 class CloseOnExit {
@@ -78,7 +82,9 @@ TUSBPrinterPort::TUSBPrinterPort(PortLibrary& ports, UsbPortStatus& status, Cloc
     if (bRefresh) Refresh();
 }
 
-TUSBPrinterPort::~TUSBPrinterPort() { CloseUSBPort(); }
+TUSBPrinterPort::~TUSBPrinterPort() {
+    CloseUSBPort();
+}
 
 void TUSBPrinterPort::Refresh() {
     m_slFileNames.clear();
@@ -93,7 +99,8 @@ void TUSBPrinterPort::Refresh() {
         m_slFileNames.append(filePath);
         m_slPort_FileName.append(portName + QLatin1Char('=') + filePath);
         m_slPort_PrinterName_SN.append(UsbPrinterDisplayLine(portName, DeviceIdField(deviceId, QStringLiteral("MFG")),
-                                                             DeviceIdField(deviceId, QStringLiteral("MDL")), SerialFromDevicePath(filePath)));
+                                                             DeviceIdField(deviceId, QStringLiteral("MDL")),
+                                                             SerialFromDevicePath(filePath)));
     }
 }
 
@@ -247,7 +254,8 @@ QString SerialFromDevicePath(const QString& devicePath) {
     return devicePath.mid(first + 1, next - first - 1);
 }
 
-QString UsbPrinterDisplayLine(const QString& portName, const QString& make, const QString& model, const QString& serial) {
+QString UsbPrinterDisplayLine(const QString& portName, const QString& make, const QString& model,
+                              const QString& serial) {
     return portName + QStringLiteral(":  ") + make + model + QStringLiteral("   <") + serial + QLatin1Char('>');
 }
 

@@ -115,7 +115,8 @@ bool ListDeviceIdField(const QString& deviceId, const QString& key, QString& val
 // and the next '#' at least 3 characters further on; empty when the path has no such part.
 QString SerialFromDevicePath(const QString& devicePath);
 // "USB://...:  QuilloryTX-300   <ABC123>".
-QString UsbPrinterDisplayLine(const QString& portName, const QString& make, const QString& model, const QString& serial);
+QString UsbPrinterDisplayLine(const QString& portName, const QString& make, const QString& model,
+                              const QString& serial);
 // The port choice tokens: blanks and commas separate, a run of them counts once, a double-quoted
 // token may hold them ("" inside quotes is one quote character).
 QStringList SplitLocalPortTokens(const QString& portsText);

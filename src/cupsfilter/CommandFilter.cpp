@@ -33,8 +33,7 @@ struct Verdict {
     int exitStatus = 0;  // the job's, when this step ends it
 };
 Verdict Judge(StepKind kind, const QString& what, std::optional<NoAnswer> failure) {
-    if (!failure)
-        return {true, {}, 0};
+    if (!failure) return {true, {}, 0};
     switch (kind) {
         case StepKind::Query:
             return {false, QStringLiteral("ERROR: The printer ") + QueryFailureText(*failure, what), kFailedEnds};
@@ -44,11 +43,9 @@ Verdict Judge(StepKind kind, const QString& what, std::optional<NoAnswer> failur
                         kFailedEnds};
             return {false, QStringLiteral("ERROR: The printer %1 (the %2 command)").arg(NoAnswerText(*failure), what),
                     kFailedEnds};
-        case StepKind::PrintFile:
-            break;
+        case StepKind::PrintFile: break;
     }
-    return {false, QStringLiteral("ERROR: The %1 print file did not reach the printer").arg(what),
-            kFailedEnds};
+    return {false, QStringLiteral("ERROR: The %1 print file did not reach the printer").arg(what), kFailedEnds};
 }
 
 template <typename T>
@@ -58,15 +55,12 @@ std::optional<NoAnswer> FailureOf(const PrinterAnswer<T>& answer) {
 
 // The maintenance item with that icon on any page of the menu.
 std::optional<TSettingItem> MaintenanceItem(const AppContext& context, const QString& icon) {
-    if (!context.menu)
-        return std::nullopt;
+    if (!context.menu) return std::nullopt;
     for (int page = 0; page <= 0xFF; ++page) {
         const ArrSettingItems* items = context.menu->ItemsOfPage(static_cast<std::uint8_t>(page));
-        if (items == nullptr)
-            continue;
+        if (items == nullptr) continue;
         for (const TSettingItem& item : *items)
-            if (item.Icon == icon)
-                return item;
+            if (item.Icon == icon) return item;
     }
     return std::nullopt;
 }
@@ -96,8 +90,7 @@ int Clean(AppContext& context, const QStringList& arguments, const Say& say) {
 }
 
 int PrintSelfTestPage(AppContext& context, const Say& say) {
-    const std::optional<TSettingItem> item =
-        MaintenanceItem(context, QStringLiteral("Ink_Holecheck"));
+    const std::optional<TSettingItem> item = MaintenanceItem(context, QStringLiteral("Ink_Holecheck"));
     const maintenance::NozzleCheckPlan plan =
         item ? maintenance::NozzleCheckPlanFor(item->Name) : maintenance::NozzleCheckPlan{};
     if (!plan.known) {
@@ -151,15 +144,14 @@ void ReportInk(const AppContext& context, int percent, const Say& say) {
             .arg(percent)
             .arg(low));
     const auto sign = [](bool on) { return on ? QStringLiteral("+") : QStringLiteral("-"); };
-    say(QStringLiteral("STATE: %1marker-supply-low-warning")
-            .arg(sign(percent < low && percent > 0)));
+    say(QStringLiteral("STATE: %1marker-supply-low-warning").arg(sign(percent < low && percent > 0)));
     say(QStringLiteral("STATE: %1marker-supply-empty-warning").arg(sign(percent <= 0)));
 }
 
 int ReportLevels(AppContext& context, bool withPages, const Say& say) {
     // The two-ink counter dialog's queries, each after the menu's pause.
-    const PrinterAnswer<std::int32_t> ink = toolstep::ReadCounter(
-        context, counters::Counter::BlackInkLevel, toolstep::Pause::MenuPauseFirst);
+    const PrinterAnswer<std::int32_t> ink =
+        toolstep::ReadCounter(context, counters::Counter::BlackInkLevel, toolstep::Pause::MenuPauseFirst);
     const Verdict inkVerdict = Judge(StepKind::Query, QStringLiteral("ink level"), FailureOf(ink));
     if (!inkVerdict.done) {
         say(inkVerdict.error);
@@ -170,8 +162,8 @@ int ReportLevels(AppContext& context, bool withPages, const Say& say) {
         say(QStringLiteral("INFO: The printer is ready, black ink %1 %").arg(*ink));
         return 0;
     }
-    const PrinterAnswer<std::int32_t> pages = toolstep::ReadCounter(
-        context, counters::Counter::TotalPages, toolstep::Pause::MenuPauseFirst);
+    const PrinterAnswer<std::int32_t> pages =
+        toolstep::ReadCounter(context, counters::Counter::TotalPages, toolstep::Pause::MenuPauseFirst);
     const Verdict pageVerdict = Judge(StepKind::Query, QStringLiteral("page count"), FailureOf(pages));
     if (!pageVerdict.done) {
         say(pageVerdict.error);
@@ -185,10 +177,9 @@ int ReportLevels(AppContext& context, bool withPages, const Say& say) {
 
 int LowInkPercent(const AppContext& context) {
     const std::optional<IniFile> menu = IniFile::Open(context.menuFile);
-    if (!menu)
-        return kDefaultLowInkPercent;
-    const std::int32_t percent = menu->ReadInteger(
-        QStringLiteral("GlobalSettings"), QStringLiteral("LowInkPercent"), kDefaultLowInkPercent);
+    if (!menu) return kDefaultLowInkPercent;
+    const std::int32_t percent =
+        menu->ReadInteger(QStringLiteral("GlobalSettings"), QStringLiteral("LowInkPercent"), kDefaultLowInkPercent);
     return percent >= 0 && percent <= 100 ? percent : kDefaultLowInkPercent;
 }
 

@@ -16,8 +16,7 @@ namespace {
 class JobUi final : public Ui {
 public:
     explicit JobUi(const Say& say) : m_say(say) {}
-    MsgResult MessageBox(const QString& text, const QString&, MsgIcon,
-                         MsgButtons buttons) override {
+    MsgResult MessageBox(const QString& text, const QString&, MsgIcon, MsgButtons buttons) override {
         m_say(QStringLiteral("DEBUG: ") + text.simplified());
         return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
     }
@@ -30,8 +29,8 @@ private:
 
 }  // namespace
 
-int RunFilterJob(const FilterJob& job, PrinterLine& line, SharedMemory& memory, Environment& env,
-                 Clock& clock, const Say& say) {
+int RunFilterJob(const FilterJob& job, PrinterLine& line, SharedMemory& memory, Environment& env, Clock& clock,
+                 const Say& say) {
     JobSpooler spooler(job.printer, job.makeAndModel, ppd::DriverFolders(job.dataFolders), line);
     JobLineTransport transport(line);
     StandInDriver::Timing timing;

@@ -25,8 +25,8 @@ struct FilterJob {
 };
 
 // The job's exit status (RunCommands); 1 when the printer's menu cannot be had.
-int RunFilterJob(const FilterJob& job, PrinterLine& line, SharedMemory& memory, Environment& env,
-                 Clock& clock, const Say& say);
+int RunFilterJob(const FilterJob& job, PrinterLine& line, SharedMemory& memory, Environment& env, Clock& clock,
+                 const Say& say);
 
 }  // namespace cupsfilter
 }  // namespace ps

@@ -25,12 +25,9 @@ void Say(const QString& line) {
 
 std::optional<QByteArray> ReadJob(const char* path) {
     QFile file;
-    if (path != nullptr)
-        file.setFileName(QFile::decodeName(path));
-    const bool open =
-        path != nullptr ? file.open(QIODevice::ReadOnly) : file.open(stdin, QIODevice::ReadOnly);
-    if (!open)
-        return std::nullopt;
+    if (path != nullptr) file.setFileName(QFile::decodeName(path));
+    const bool open = path != nullptr ? file.open(QIODevice::ReadOnly) : file.open(stdin, QIODevice::ReadOnly);
+    if (!open) return std::nullopt;
     return file.read(ps::cupsfilter::kMaxCommandFileBytes + 1);
 }
 
@@ -38,8 +35,7 @@ std::optional<QByteArray> ReadJob(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 6 || argc > 7) {
-        std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n",
-                     argc > 0 ? argv[0] : "filter");
+        std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n", argc > 0 ? argv[0] : "filter");
         return 1;
     }
     // The exchanges wait for the printer in Qt event loops.
@@ -50,8 +46,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QString error;
-    const std::optional<QList<ps::cupsfilter::FilterCommand>> commands =
-        ps::cupsfilter::ParseCommandFile(*job, &error);
+    const std::optional<QList<ps::cupsfilter::FilterCommand>> commands = ps::cupsfilter::ParseCommandFile(*job, &error);
     if (!commands) {
         Say(QStringLiteral("ERROR: ") + error);
         return 1;
@@ -62,8 +57,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QFile ppd(qEnvironmentVariable("PPD"));
-    const QString makeAndModel =
-        ppd.open(QIODevice::ReadOnly) ? ps::ppd::MakeAndModelOfPpd(ppd.readAll()) : QString();
+    const QString makeAndModel = ppd.open(QIODevice::ReadOnly) ? ps::ppd::MakeAndModelOfPpd(ppd.readAll()) : QString();
 
     ps::cupsfilter::FilterJob filterJob;
     filterJob.printer = printer;

@@ -31,8 +31,7 @@ bool JobSpooler::OpenPrinter(const QString& printerName) {
 }
 
 std::optional<SpoolerPrinter> JobSpooler::GetPrinter(const QString& printerName) {
-    if (printerName != m_printer)
-        return std::nullopt;
+    if (printerName != m_printer) return std::nullopt;
     return SpoolerPrinter{kJobPortName, m_driverName, true};
 }
 
@@ -40,11 +39,9 @@ bool JobSpooler::SendRawJob(const QString& printerName, const QByteArray& data, 
     return printerName == m_printer && m_line.Send(data, kPrintDrainMs);
 }
 
-std::unique_ptr<DeviceConnection> JobLineTransport::Connect(const QString& portName,
-                                                            QString* error) {
+std::unique_ptr<DeviceConnection> JobLineTransport::Connect(const QString& portName, QString* error) {
     if (portName != kJobPortName) {
-        if (error)
-            *error = QStringLiteral("a job reaches only its own printer");
+        if (error) *error = QStringLiteral("a job reaches only its own printer");
         return nullptr;
     }
     return std::make_unique<LineConnection>(m_line);

@@ -21,8 +21,7 @@ class JobSpooler final : public Spooler {
 public:
     // driverName: the queue's make and model ("Quillory TX-300"); driverFolders: where the
     // drivers' menu files are looked for, first first.
-    JobSpooler(QString printerName, QString driverName, QStringList driverFolders,
-               PrinterLine& line)
+    JobSpooler(QString printerName, QString driverName, QStringList driverFolders, PrinterLine& line)
         : m_printer(std::move(printerName)),
           m_driverName(std::move(driverName)),
           m_driverFolders(std::move(driverFolders)),
@@ -31,8 +30,7 @@ public:
     bool OpenPrinter(const QString& printerName) override;
     std::optional<SpoolerPrinter> GetPrinter(const QString& printerName) override;
     int ActiveJobCount(const QString&) override { return 0; }
-    bool SendRawJob(const QString& printerName, const QByteArray& data,
-                    const QString& documentName) override;
+    bool SendRawJob(const QString& printerName, const QByteArray& data, const QString& documentName) override;
     QString DriverDirectory() override { return m_driverFolders.value(0); }
     QStringList DriverDirectories() override { return m_driverFolders; }
     // The clean record belongs to the program's own per-user store; a job keeps none.

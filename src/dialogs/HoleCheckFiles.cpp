@@ -43,7 +43,7 @@ QString WriteWhole(const QString& path, const QByteArray& bytes) {
 
 QStringList HoleCheckResourceNames() {
     return {QStringLiteral("HoleCheckA100"), QStringLiteral("HoleCheckA100_2"), QStringLiteral("HoleCheckQV"),
-            QStringLiteral("HoleCheckA600"), QStringLiteral("HoleCheckA700"), QStringLiteral("HoleCheckA200")};
+            QStringLiteral("HoleCheckA600"), QStringLiteral("HoleCheckA700"),   QStringLiteral("HoleCheckA200")};
 }
 
 QByteArray HoleCheckFileData(const QString& resourceName) {

@@ -51,7 +51,9 @@ void THeadSNForm::FormCreate() {
     btnOK->setText(m_context.messages.ParametersBtnOK);
 }
 
-void THeadSNForm::FormShow() { m_context.headSerialNumber.clear(); }
+void THeadSNForm::FormShow() {
+    m_context.headSerialNumber.clear();
+}
 
 void THeadSNForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -5,12 +5,12 @@
 #include "comm/DriverChannel.h"
 #include "comm/DriverCommand.h"
 #include "comm/ExchangeScope.h"
-#include "protocol/CardGroupCommands.h"
 #include "comm/SchemeExchange.h"
-#include "platform/PortKind.h"
-#include "widgets/ElidedLabel.h"
-#include "platform/Ui.h"
 #include "dialogs/ListSelection.h"
+#include "platform/PortKind.h"
+#include "platform/Ui.h"
+#include "protocol/CardGroupCommands.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/uWaiting.h"
 
 #include <QEventLoop>
@@ -77,7 +77,9 @@ QFrame* ItemPanel(const QString& name, int left, QWidget* parent) {
 }
 
 // A name longer than its label ends in "..." and shows whole as the label's tooltip.
-void SetName(QLabel* label, const QString& name) { SetElidedText(label, name, label->width()); }
+void SetName(QLabel* label, const QString& name) {
+    SetElidedText(label, name, label->width());
+}
 
 QLabel* NameLabel(const QString& name, QWidget* panel) {
     auto* label = new QLabel(panel);
@@ -344,7 +346,9 @@ void TfrmInvoiceType_SetGruop::btnCancelClick() {
     QDialog::reject();
 }
 
-void TfrmInvoiceType_SetGruop::reject() { btnCancelClick(); }
+void TfrmInvoiceType_SetGruop::reject() {
+    btnCancelClick();
+}
 
 bool TfrmInvoiceType_SetGruop::medt1KeyPress(const QKeyEvent& event) const {
     switch (event.key()) {
@@ -355,17 +359,16 @@ bool TfrmInvoiceType_SetGruop::medt1KeyPress(const QKeyEvent& event) const {
         case Qt::Key_Backtab:
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            return false;
-        default:
-            break;
+        case Qt::Key_Escape: return false;
+        default: break;
     }
     // Pasting would bring in characters the filter never saw.
     if (event.matches(QKeySequence::Paste)) return true;
     const QString text = event.text();
     if (text.isEmpty() || !text.at(0).isPrint()) return false;  // cursor keys, shortcuts
     const QChar c = text.at(0);
-    const bool allowed = text.size() == 1 && (c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')));
+    const bool allowed =
+        text.size() == 1 && (c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')));
     return !allowed;
 }
 

@@ -5,18 +5,18 @@
 #include "base/Diag.h"
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
-#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/DriverCommand.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ExchangeScope.h"
-#include "protocol/GroupItemCommands.h"
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"
 #include "menu/HexText.h"
 #include "menu/Scheme.h"
 #include "platform/PortKind.h"
 #include "platform/Ui.h"
+#include "protocol/Command.h"
+#include "protocol/GroupItemCommands.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -127,7 +127,6 @@ void TFormSetGroupItem::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     PlaceBottomControls();
 }
-
 
 void TFormSetGroupItem::SetParameters(const QString& strCaption, std::int32_t iSubGroup) {
     setWindowTitle(strCaption);
@@ -277,6 +276,8 @@ void TFormSetGroupItem::btnCancelClick() {
     done(QDialog::Rejected);
 }
 
-void TFormSetGroupItem::reject() { btnCancelClick(); }
+void TFormSetGroupItem::reject() {
+    btnCancelClick();
+}
 
 }  // namespace ps

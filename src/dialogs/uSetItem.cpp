@@ -3,23 +3,23 @@
 #include "base/Diag.h"
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
-#include "protocol/Command.h"
-#include "comm/ItemWrite.h"
 #include "comm/DriverChannel.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ExchangeScope.h"
+#include "comm/ItemWrite.h"
 #include "comm/RepaintPump.h"
 #include "comm/SchemeExchange.h"
 #include "comm/USBPrinterPort.h"
-#include "menu/Scheme.h"
-#include "platform/Clock.h"
-#include "platform/Environment.h"
-#include "platform/Ui.h"
-#include "widgets/ActionPicture.h"
 #include "dialogs/HoleCheckFiles.h"
 #include "dialogs/ListSelection.h"
 #include "dialogs/uInvoiceTypeSetGroup.h"
 #include "dialogs/uSetGroupItem.h"
+#include "menu/Scheme.h"
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+#include "platform/Ui.h"
+#include "protocol/Command.h"
+#include "widgets/ActionPicture.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -29,8 +29,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -65,14 +65,16 @@ constexpr int kRadioRowHeight = 21;
 }  // namespace
 
 TfrmSetItem::TfrmSetItem(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       m_context(context) {
     BuildControls();
     FormCreate();
 }
 
-TfrmSetItem::~TfrmSetItem() { FormDestroy(); }
+TfrmSetItem::~TfrmSetItem() {
+    FormDestroy();
+}
 
 void TfrmSetItem::BuildControls() {
     setObjectName(QStringLiteral("frmSetItem"));
@@ -242,7 +244,9 @@ void TfrmSetItem::FormCreate() {
         m_USBPort = std::make_unique<TUSBPrinterPort>(*m_context.ports, *m_context.usbStatus, m_context.clock, true);
 }
 
-void TfrmSetItem::FormDestroy() { m_USBPort.reset(); }
+void TfrmSetItem::FormDestroy() {
+    m_USBPort.reset();
+}
 
 void TfrmSetItem::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -289,7 +293,9 @@ void TfrmSetItem::FitButtonsToCaptions() {
     for (QPushButton* button : row) button->move(button->x() - shift, button->y());
 }
 
-void TfrmSetItem::Recentre() { adjustPosition(parentWidget()); }
+void TfrmSetItem::Recentre() {
+    adjustPosition(parentWidget());
+}
 
 void TfrmSetItem::LayoutForItem() {
     const TSettingItem item = CurrentItem();
@@ -365,7 +371,9 @@ void TfrmSetItem::FillRadioGroup(const QStringList& titles) {
     PlaceControls();
 }
 
-int TfrmSetItem::RadioIndex() const { return rg1Buttons->checkedId(); }
+int TfrmSetItem::RadioIndex() const {
+    return rg1Buttons->checkedId();
+}
 
 int TfrmSetItem::ListIndex() const {
     // The entry with the focus frame when it is selected; otherwise the first selected entry.
@@ -427,8 +435,7 @@ bool TfrmSetItem::ReadCurrentValue() {
         return true;
     }
     if (!m_context.menu->GlobalInfos().AffirmReadDisable)
-        m_context.ui.MessageBox(m_context.messages.PrinterStatusError, m_context.messages.ErrorTitle,
-                                MsgIcon::Warning);
+        m_context.ui.MessageBox(m_context.messages.PrinterStatusError, m_context.messages.ErrorTitle, MsgIcon::Warning);
     return false;
 }
 
@@ -520,7 +527,8 @@ void TfrmSetItem::btnSetClick() {
     SendAndConfirm(item, selected, value, command);
 }
 
-void TfrmSetItem::SendAndConfirm(const TSettingItem& item, int selected, std::int32_t value, const QByteArray& command) {
+void TfrmSetItem::SendAndConfirm(const TSettingItem& item, int selected, std::int32_t value,
+                                 const QByteArray& command) {
     const TGlobalString& text = m_context.messages;
     for (QWidget* control : std::initializer_list<QWidget*>{pnlTop, btnSet, btnCancel, btnDefault})
         control->setEnabled(false);
@@ -537,9 +545,7 @@ void TfrmSetItem::SendAndConfirm(const TSettingItem& item, int selected, std::in
         WriteItemAndConfirm(m_context, m_context.currentPageId, m_context.currentItemIndex, command, value);
     if (check.Written()) m_bHasSetPrinter = true;
     switch (check.verdict) {
-        case WriteVerdict::Failed:
-            m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Error);
-            return;
+        case WriteVerdict::Failed: m_context.ui.MessageBox(text.SetPrinterFail, text.HintTitle, MsgIcon::Error); return;
         case WriteVerdict::Unconfirmed:
             if (check.why == NoAnswer::BadCommand)
                 ShowError(FormatText(text.CommandTextInvalid, {item.Title, check.detail}));

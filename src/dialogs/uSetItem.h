@@ -8,9 +8,9 @@
 // maintenance items (cleaning, nozzle check, head and ink-box change wizards) use the same form
 // in its action mode; their handlers live in uSetItemInk.cpp.
 
+#include "comm/StatusWait.h"
 #include "protocol/ChangeWizard.h"
 #include "protocol/MaintenanceCommands.h"
-#include "comm/StatusWait.h"
 
 #include <QDialog>
 #include <QString>

@@ -7,19 +7,19 @@
 
 #include "base/Diag.h"
 #include "comm/AppContext.h"
-#include "protocol/ChangeWizard.h"
 #include "comm/DriverChannel.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ExchangeScope.h"
-#include "protocol/MaintenanceCommands.h"
-#include "protocol/Mechanisms.h"
 #include "comm/StatusWait.h"
+#include "dialogs/uHeadSN.h"
 #include "menu/Scheme.h"
 #include "platform/Clock.h"
 #include "platform/PortKind.h"
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
-#include "dialogs/uHeadSN.h"
+#include "protocol/ChangeWizard.h"
+#include "protocol/MaintenanceCommands.h"
+#include "protocol/Mechanisms.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -51,7 +51,9 @@ bool KeyIn(const QString& key, std::initializer_list<const char*> keys) {
 
 }  // namespace
 
-QString TfrmSetItem::VariantKey() const { return CurrentItem().Name.mid(4); }
+QString TfrmSetItem::VariantKey() const {
+    return CurrentItem().Name.mid(4);
+}
 
 bool TfrmSetItem::SendCommand(const QByteArray& bytes) {
     const ExchangeScope scope(m_context);
@@ -66,7 +68,9 @@ bool TfrmSetItem::SendCommandOrWarn(const QByteArray& bytes) {
     return false;
 }
 
-void TfrmSetItem::SendFormFeed() { SendCommandOrWarn(FormFeed()); }
+void TfrmSetItem::SendFormFeed() {
+    SendCommandOrWarn(FormFeed());
+}
 
 bool TfrmSetItem::HeadSerialNumberValid() const {
     const qsizetype length = m_context.headSerialNumber.size();
@@ -138,7 +142,9 @@ StatusWait TfrmSetItem::MakeWait(const QString& portName) {
     return StatusWait(m_context.clock, m_context.ui, status, [this] { return m_waitCancelled; });
 }
 
-bool TfrmSetItem::Pause(std::int64_t ms) { return MakeWait(QString()).Pause(ms); }
+bool TfrmSetItem::Pause(std::int64_t ms) {
+    return MakeWait(QString()).Pause(ms);
+}
 
 WaitDescription TfrmSetItem::DescribeWait(const QString& what, std::uint32_t TTagSections::*menuSeconds) const {
     const std::int64_t seconds = m_context.menu ? m_context.menu->GlobalInfos().*menuSeconds : 0;
@@ -330,11 +336,11 @@ void TfrmSetItem::RunNozzleCheck() {
     const NozzleCheckSteps& steps = NozzleCheckMechanism(CurrentItem().Name).nozzleCheck;
     const auto pathOf = [this](NozzleCheckFile file) {
         switch (file) {
-        case NozzleCheckFile::A100Second: return m_HolecheckA100_2;
-        case NozzleCheckFile::A200: return m_HolecheckA200;
-        case NozzleCheckFile::A600: return m_HolecheckA600;
-        case NozzleCheckFile::A700: return m_HolecheckA700;
-        case NozzleCheckFile::None: break;
+            case NozzleCheckFile::A100Second: return m_HolecheckA100_2;
+            case NozzleCheckFile::A200: return m_HolecheckA200;
+            case NozzleCheckFile::A600: return m_HolecheckA600;
+            case NozzleCheckFile::A700: return m_HolecheckA700;
+            case NozzleCheckFile::None: break;
         }
         return QString();
     };

@@ -24,18 +24,16 @@ constexpr MessageEntry kMessages[] = {
 
 }  // namespace
 
-int MessageCount() { return static_cast<int>(std::size(kMessages)); }
+int MessageCount() {
+    return static_cast<int>(std::size(kMessages));
+}
 
 QString LanguageCode(TProgramLanguage language) {
     switch (language) {
-        case TProgramLanguage::plCN:
-            return QStringLiteral("CN");
-        case TProgramLanguage::plCHT:
-            return QStringLiteral("CHT");
-        case TProgramLanguage::plJP:
-            return QStringLiteral("JP");
-        case TProgramLanguage::plEN:
-            break;
+        case TProgramLanguage::plCN: return QStringLiteral("CN");
+        case TProgramLanguage::plCHT: return QStringLiteral("CHT");
+        case TProgramLanguage::plJP: return QStringLiteral("JP");
+        case TProgramLanguage::plEN: break;
     }
     return QStringLiteral("EN");
 }
@@ -44,15 +42,11 @@ TProgramLanguage LanguageFromId(std::uint16_t languageId) {
     switch (languageId) {
         case 0x0404:
         case 0x0C04:
-        case 0x1404:
-            return TProgramLanguage::plCHT;
-        case 0x0411:
-            return TProgramLanguage::plJP;
+        case 0x1404: return TProgramLanguage::plCHT;
+        case 0x0411: return TProgramLanguage::plJP;
         case 0x0804:
-        case 0x1004:
-            return TProgramLanguage::plCN;
-        default:
-            return TProgramLanguage::plEN;
+        case 0x1004: return TProgramLanguage::plCN;
+        default: return TProgramLanguage::plEN;
     }
 }
 
@@ -83,9 +77,8 @@ TGlobalString TGlobalString::Load(TProgramLanguage language, const IniFile& reso
     const QString tail = QLatin1Char('.') + LanguageCode(language);
     for (const MessageEntry& entry : kMessages) {
         const QString key = QLatin1String(entry.key) + tail;
-        const QString text = resource.ValueExists(section, key)
-                                 ? resource.ReadString(section, key, {})
-                                 : QString::fromUtf16(entry.builtIn);
+        const QString text = resource.ValueExists(section, key) ? resource.ReadString(section, key, {})
+                                                                : QString::fromUtf16(entry.builtIn);
         table.*entry.field = ExpandLineBreaks(text);
     }
     return table;

@@ -28,7 +28,9 @@ struct TGlobalString {
 #undef PS_MESSAGE
 
     // Appends the code of the program language: "." gives ".EN".
-    QString WithLanguageCode(const QString& text) const { return text + LanguageCode(Language); }
+    QString WithLanguageCode(const QString& text) const {
+        return text + LanguageCode(Language);
+    }
 
     // The message of a key given as text, or nullptr for an unknown key.
     const QString* Find(QStringView key) const;

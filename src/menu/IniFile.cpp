@@ -14,7 +14,9 @@ std::optional<IniFile> IniFile::Open(const QString& path) {
     return FromBytes(file.readAll());
 }
 
-IniFile IniFile::FromBytes(const QByteArray& bytes) { return FromText(DecodeText(bytes)); }
+IniFile IniFile::FromBytes(const QByteArray& bytes) {
+    return FromText(DecodeText(bytes));
+}
 
 IniFile IniFile::FromText(const QString& text) {
     IniFile ini;
@@ -41,8 +43,7 @@ size_t FoldedHash(QStringView text, size_t seed) noexcept {
 
 }  // namespace
 
-IniFile::Name::Name(QStringView name)
-    : text(name), seed(QHashSeed::globalSeed()), hash(FoldedHash(name, seed)) {}
+IniFile::Name::Name(QStringView name) : text(name), seed(QHashSeed::globalSeed()), hash(FoldedHash(name, seed)) {}
 
 // Tables are seeded with the program's seed, for which the name holds its hash already.
 size_t qHash(const IniFile::Name& name, size_t seed) noexcept {
@@ -137,7 +138,8 @@ void IniFile::Parse() {
         if (section.entries.size() <= kIndexedSectionLength) continue;
         section.index.reserve(section.entries.size());
         // From the end, so that a key's first entry is the one left in the index.
-        for (qsizetype i = section.entries.size() - 1; i >= 0; --i) section.index.insert(Name{section.entries[i].key}, i);
+        for (qsizetype i = section.entries.size() - 1; i >= 0; --i)
+            section.index.insert(Name{section.entries[i].key}, i);
     }
 }
 
@@ -158,9 +160,9 @@ bool SameName(QStringView a, QStringView b) {
 std::optional<QStringView> IniFile::Find(const QString& section, const QString& key) const {
     const Section* s = m_last.section;
     // The loader reads each section's keys through the same string: compared by address first.
-    const bool sameAsLast = s != nullptr && ((m_last.name.constData() == section.constData() &&
-                                              m_last.name.size() == section.size()) ||
-                                             SameName(m_last.name, section));
+    const bool sameAsLast =
+        s != nullptr && ((m_last.name.constData() == section.constData() && m_last.name.size() == section.size()) ||
+                         SameName(m_last.name, section));
     if (!sameAsLast) {
         const auto found = m_sections.constFind(Name{section});
         if (found == m_sections.cend()) return std::nullopt;
@@ -179,7 +181,9 @@ std::optional<QStringView> IniFile::Find(const QString& section, const QString& 
     return std::nullopt;
 }
 
-bool IniFile::SectionExists(const QString& section) const { return m_sections.contains(Name{section}); }
+bool IniFile::SectionExists(const QString& section) const {
+    return m_sections.contains(Name{section});
+}
 
 bool IniFile::ValueExists(const QString& section, const QString& key) const {
     return Find(section, key).has_value();

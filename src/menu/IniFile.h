@@ -13,8 +13,8 @@
 // otherwise a legacy code page (GB18030 unless PRINTER_SETTINGS_CODEPAGE names another).
 
 #include <QByteArray>
-#include <QHash>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>

@@ -13,22 +13,15 @@ ArrSettingItems* TSchemeOptions2::ItemsOfPage(std::uint8_t page) {
 
 const ArrSettingItems* TSchemeOptions2::ItemsOfPage(std::uint8_t page) const {
     switch (page) {
-        case kPageAdvance:
-            return &m_AdvanceItems;
+        case kPageAdvance: return &m_AdvanceItems;
         case kPageOptionDialog:
         case kPageBase:
-        case kPageExport:
-            return &m_BaseItems;
-        case kPageMaintenance:
-            return &m_Maintenance;
-        case kPageSubGroup1:
-            return &m_CustomItems;
-        case kPageSubGroup2:
-            return &m_CustomItems2;
-        case kPageSubGroup64:
-            return &m_CustomItems64;
-        default:
-            return nullptr;
+        case kPageExport: return &m_BaseItems;
+        case kPageMaintenance: return &m_Maintenance;
+        case kPageSubGroup1: return &m_CustomItems;
+        case kPageSubGroup2: return &m_CustomItems2;
+        case kPageSubGroup64: return &m_CustomItems64;
+        default: return nullptr;
     }
 }
 
@@ -54,7 +47,9 @@ void TSchemeOptions2::SetItem_ValueCurrent(std::uint8_t page, std::int32_t index
     (*list)[index].ValueCurrent = value;
 }
 
-void TSchemeOptions2::SetAffirmReadDisableStatus(bool bStatus) { m_Sections.AffirmReadDisable = bStatus; }
+void TSchemeOptions2::SetAffirmReadDisableStatus(bool bStatus) {
+    m_Sections.AffirmReadDisable = bStatus;
+}
 
 QString TSchemeOptions2::ShownValue(std::uint8_t page, std::int32_t index, std::int32_t value) const {
     QString title;
@@ -88,8 +83,7 @@ void TSchemeOptions2::GetTitleFromValue(std::uint8_t page, std::int32_t index, Q
             title = flags.isEmpty() ? m_messages.NO : flags.join(QStringLiteral(", "));
             return;
         }
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -101,7 +95,9 @@ std::int32_t TSchemeOptions2::FindMem(const char* pSub, const char* pMem, std::i
     return ps::FindMem(pSub, pMem, size1, size2);
 }
 
-bool IsInkIcon(const QString& icon) { return icon.startsWith(QLatin1String("Ink")); }
+bool IsInkIcon(const QString& icon) {
+    return icon.startsWith(QLatin1String("Ink"));
+}
 
 bool IsMaintenanceAction(const TSettingItem& item) {
     return IsInkIcon(item.Icon) && item.Icon != QLatin1String("Ink_Adjust");

@@ -64,8 +64,12 @@ using ArrSettingItems = QList<TSettingItem>;
 // A flag item (three value bytes) holds a set of flags: entry i of its value list is the bit
 // 1 << (23 - i), so at most kMaxFlags entries have a flag.
 inline constexpr int kMaxFlags = 24;
-inline bool IsFlagItem(const TSettingItem& item) { return item.nParameterByte == 3; }
-inline std::int32_t FlagOfEntry(qsizetype entry) { return entry >= 0 && entry < kMaxFlags ? 1 << (23 - entry) : 0; }
+inline bool IsFlagItem(const TSettingItem& item) {
+    return item.nParameterByte == 3;
+}
+inline std::int32_t FlagOfEntry(qsizetype entry) {
+    return entry >= 0 && entry < kMaxFlags ? 1 << (23 - entry) : 0;
+}
 // The flags of every entry of a flag item's list.
 inline std::int32_t FlagMask(const TSettingItem& item) {
     std::int32_t mask = 0;
@@ -118,8 +122,7 @@ struct TTagSections {
 // Loading stops; the message names the item.
 class MenuRuleError : public std::runtime_error {
 public:
-    explicit MenuRuleError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit MenuRuleError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& Message() const { return m_message; }
 
 private:
@@ -191,8 +194,8 @@ private:
     void ReadIndexItem(const IniFile& ini, const QString& section, TSettingItem& entry) const;
     // The menu file, read once for both loaders when they are given the same unchanged file.
     std::shared_ptr<const IniFile> OpenMenuFile(const QString& fileName);
-    void LoadItemList(const IniFile& ini, const QString& listSection, const char* itemPrefix,
-                      bool withExplain, ArrSettingItems& list);
+    void LoadItemList(const IniFile& ini, const QString& listSection, const char* itemPrefix, bool withExplain,
+                      ArrSettingItems& list);
 
     // Cuts a value list of n entries to what the menu's budget has left (reported once) and
     // takes it from the budget.

@@ -79,8 +79,8 @@ void TSchemeOptions2::LoadDriverSettings(const IniFile* ini) {
     s.ChangeHeadTime = unum("ChangeHeadTime", 1200);
     s.ChangeBoxTime = unum("ChangeBoxTime", 500);
     s.DeepcleanIntervaltime = unum("DeepcleanIntervaltime", 12);
-    s.LastDeepcleantime = ini->ReadDateTime(g, QStringLiteral("LastDeepcleantime"),
-                                            DateTimeToDays(QDateTime::currentDateTime()));
+    s.LastDeepcleantime =
+        ini->ReadDateTime(g, QStringLiteral("LastDeepcleantime"), DateTimeToDays(QDateTime::currentDateTime()));
     s.NewPrinterSleeptime = unum("NewPrinterSleeptime", 200);
     s.DriverVersion = str("DriverVersion", QStringLiteral("1.0.0.1"));
     s.WebAddress = str("WebAddress", kDefaultWebAddress);
@@ -127,8 +127,8 @@ void TSchemeOptions2::LoadItemList(const IniFile& ini, const QString& listSectio
     std::int32_t count = ini.ReadInteger(listSection, QStringLiteral("ItemCount"), 0);
     if (count > kMaxItemsPerList) {
         m_notices.append({FormatText(u"Menu section %s lists %d items; only the first %d are read.",
-                                   {listSection, count, kMaxItemsPerList}),
-                        QStringLiteral("Menu error")});
+                                     {listSection, count, kMaxItemsPerList}),
+                          QStringLiteral("Menu error")});
         count = kMaxItemsPerList;
     }
     list.clear();

@@ -16,7 +16,9 @@ namespace {
 
 const QString kRuleErrorCaption = QStringLiteral("Rule parse error");
 
-bool IsBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+bool IsBlank(QChar c) {
+    return c.unicode() >= 1 && c.unicode() <= 32;
+}
 
 // A rule's blanks inside entries are written as spaces and tabs, or as '^' and '`', which
 // stand for them.
@@ -28,7 +30,9 @@ QChar RestoredSpace(QChar c) {
 
 // Separators between entries: line breaks and the other control codes up to 31, but not the
 // spaces and tabs inside entries.
-bool IsSeparatorBlank(QChar c) { return IsBlank(c) && c != QLatin1Char(' ') && c != QLatin1Char('\t'); }
+bool IsSeparatorBlank(QChar c) {
+    return IsBlank(c) && c != QLatin1Char(' ') && c != QLatin1Char('\t');
+}
 
 // A rule's entries: their characters one after another, and where each one is.
 struct RuleEntries {
@@ -137,8 +141,8 @@ const char* FormatTwoDecimals(double x, char* out, size_t size) {
     const long long rounded = std::llround(hundredths);
     char* p = out;
     if (rounded < 0 || (rounded == 0 && std::signbit(x))) *p++ = '-';
-    const unsigned long long magnitude = rounded < 0 ? 0ULL - static_cast<unsigned long long>(rounded)
-                                                     : static_cast<unsigned long long>(rounded);
+    const unsigned long long magnitude =
+        rounded < 0 ? 0ULL - static_cast<unsigned long long>(rounded) : static_cast<unsigned long long>(rounded);
     p = std::to_chars(p, out + size, magnitude / 100).ptr;
     *p++ = '.';
     *p++ = static_cast<char>('0' + (magnitude % 100) / 10);
@@ -159,10 +163,10 @@ std::int64_t TSchemeOptions2::TakeRuleValues(const TSettingItem& item, std::int6
     if (n > m_ruleValuesLeft) {
         if (!m_ruleBudgetReported) {
             m_notices.append({QStringLiteral("while parseing rule\"%1\": the menu's value lists hold more than %2 "
-                                           "values together; this and the following lists are cut.")
-                                .arg(item.Title)
-                                .arg(kMaxMenuRuleValues),
-                            kRuleErrorCaption});
+                                             "values together; this and the following lists are cut.")
+                                  .arg(item.Title)
+                                  .arg(kMaxMenuRuleValues),
+                              kRuleErrorCaption});
             m_ruleBudgetReported = true;
         }
         n = m_ruleValuesLeft;
@@ -187,19 +191,22 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
             if (value) {
                 item.RuleValues.RuleValue[i] = *value;
             } else {
-                m_notices.append({QStringLiteral("while parseing Enum rule\"%1\"(%2)Exception !").arg(item.Title).arg(i),
-                                kRuleErrorCaption});
+                m_notices.append(
+                    {QStringLiteral("while parseing Enum rule\"%1\"(%2)Exception !").arg(item.Title).arg(i),
+                     kRuleErrorCaption});
             }
-            if (eq >= 0 && m_valueTitlesWanted) item.RuleValues.RuleTitle[i] = entry.sliced(eq + 1).trimmed().toString();
+            if (eq >= 0 && m_valueTitlesWanted)
+                item.RuleValues.RuleTitle[i] = entry.sliced(eq + 1).trimmed().toString();
         }
         return;
     }
     if (item.RuleType.compare(QLatin1String("SERIAL"), Qt::CaseInsensitive) != 0) return;
 
     if (entries.size() < 4) {
-        m_notices.append({
-            QStringLiteral("while parseing Serial rule\"%1\"Exception !\r\nMay be leak to write a key word").arg(item.Title),
-            kRuleErrorCaption});
+        m_notices.append(
+            {QStringLiteral("while parseing Serial rule\"%1\"Exception !\r\nMay be leak to write a key word")
+                 .arg(item.Title),
+             kRuleErrorCaption});
     }
 
     const auto required = [&](const char* name) -> std::int64_t {
@@ -225,14 +232,14 @@ void TSchemeOptions2::ParseItemRule(TSettingItem& item) {
     std::int64_t n = (max - min) / step + 1;
     if (n > kMaxSerialValues) {
         m_notices.append({QStringLiteral("while parseing Serial rule\"%1\": the series from %2 to %3 in steps of %4 "
-                                       "has %5 values; only the first %6 are used.")
-                            .arg(item.Title)
-                            .arg(min)
-                            .arg(max)
-                            .arg(step)
-                            .arg(n)
-                            .arg(kMaxSerialValues),
-                        kRuleErrorCaption});
+                                         "has %5 values; only the first %6 are used.")
+                              .arg(item.Title)
+                              .arg(min)
+                              .arg(max)
+                              .arg(step)
+                              .arg(n)
+                              .arg(kMaxSerialValues),
+                          kRuleErrorCaption});
         n = kMaxSerialValues;
     }
     n = TakeRuleValues(item, n);

@@ -28,16 +28,14 @@ std::span<const ToolEntry> Tools() {
 const ToolEntry* ToolForItem(const TSettingItem& item) {
     for (const ToolEntry& tool : kTools) {
         const QString& word = tool.keyWord == ToolKeyWord::Icon ? item.Icon : item.Name;
-        if (word == QLatin1String(tool.keyValue))
-            return &tool;
+        if (word == QLatin1String(tool.keyValue)) return &tool;
     }
     return nullptr;
 }
 
 const ToolEntry* ToolByDialogClass(const QString& dialogClass) {
     for (const ToolEntry& tool : kTools)
-        if (dialogClass == QLatin1String(tool.dialogClass))
-            return &tool;
+        if (dialogClass == QLatin1String(tool.dialogClass)) return &tool;
     return nullptr;
 }
 

@@ -11,8 +11,7 @@ namespace ps {
 class ConsoleUi : public Ui {
 public:
     explicit ConsoleUi(std::FILE* out = stderr) : m_out(out) {}
-    MsgResult MessageBox(const QString& text, const QString& caption, MsgIcon icon,
-                         MsgButtons buttons) override;
+    MsgResult MessageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) override;
     void ProcessEvents() override {}
     bool OpenUrl(const QString&) override { return false; }
     int MessageCount() const { return m_count; }

@@ -28,7 +28,8 @@ QString FindFirst(const QStringList& folders, const QString& relativePath, Test 
 QString UserDataFolder() {
     // The XDG rules ignore a relative value, as if the variable were not set.
     const QString value = qEnvironmentVariable("XDG_DATA_HOME");
-    const QString base = !value.isEmpty() && QDir::isAbsolutePath(value) ? value : QDir::homePath() + QStringLiteral("/.local/share");
+    const QString base =
+        !value.isEmpty() && QDir::isAbsolutePath(value) ? value : QDir::homePath() + QStringLiteral("/.local/share");
     return QDir::cleanPath(base + QStringLiteral("/printer-settings"));
 }
 

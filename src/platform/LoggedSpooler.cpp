@@ -11,7 +11,8 @@ bool LoggedSpooler::SendRawJob(const QString& printerName, const QByteArray& dat
     const bool taken = m_spooler->SendRawJob(printerName, data, documentName);
     ExchangeRecord record;
     record.printer = printerName;
-    if (const std::optional<SpoolerPrinter> printer = m_spooler->GetPrinter(printerName)) record.port = printer->portName;
+    if (const std::optional<SpoolerPrinter> printer = m_spooler->GetPrinter(printerName))
+        record.port = printer->portName;
     record.route = QStringLiteral("raw");
     record.sent.Append(data);
     record.ms = m_clock.NowMs() - startMs;

@@ -19,12 +19,16 @@ public:
         : m_spooler(std::move(spooler)), m_log(log), m_clock(clock) {}
 
     bool OpenPrinter(const QString& printerName) override { return m_spooler->OpenPrinter(printerName); }
-    std::optional<SpoolerPrinter> GetPrinter(const QString& printerName) override { return m_spooler->GetPrinter(printerName); }
+    std::optional<SpoolerPrinter> GetPrinter(const QString& printerName) override {
+        return m_spooler->GetPrinter(printerName);
+    }
     int ActiveJobCount(const QString& printerName) override { return m_spooler->ActiveJobCount(printerName); }
     bool SendRawJob(const QString& printerName, const QByteArray& data, const QString& documentName) override;
     QString DriverDirectory() override { return m_spooler->DriverDirectory(); }
     QStringList DriverDirectories() override { return m_spooler->DriverDirectories(); }
-    std::optional<QByteArray> GetTimeData(const QString& printerName) override { return m_spooler->GetTimeData(printerName); }
+    std::optional<QByteArray> GetTimeData(const QString& printerName) override {
+        return m_spooler->GetTimeData(printerName);
+    }
     bool SetTimeData(const QString& printerName, const QByteArray& data) override {
         return m_spooler->SetTimeData(printerName, data);
     }

@@ -25,7 +25,9 @@ namespace driver_answer {
 inline constexpr std::uint32_t kSuccess = 1;
 inline constexpr std::uint32_t kNotDelivered = 1u << 8;  // the printer could not be reached or written to
 inline constexpr std::uint32_t kNoReply = 2u << 8;       // the command went out; no reply came in time
-inline constexpr std::uint32_t ReasonOf(std::uint32_t answer) { return answer & 0xFF00u; }
+inline constexpr std::uint32_t ReasonOf(std::uint32_t answer) {
+    return answer & 0xFF00u;
+}
 }  // namespace driver_answer
 
 // The block that carries one exchange: 64 KiB, integers 32-bit little-endian.

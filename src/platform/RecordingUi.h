@@ -19,16 +19,14 @@ public:
         MsgButtons buttons;
     };
 
-    MsgResult MessageBox(const QString& text, const QString& caption, MsgIcon icon,
-                         MsgButtons buttons) override {
+    MsgResult MessageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) override {
         boxes.append({text, caption, icon, buttons});
         if (!answers.empty()) {
             const MsgResult r = answers.front();
             answers.pop_front();
             return r;
         }
-        return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgResult::Yes
-                                                                                    : MsgResult::Ok;
+        return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgResult::Yes : MsgResult::Ok;
     }
     void ProcessEvents() override { ++processEventsCalls; }
     bool OpenUrl(const QString& url) override {

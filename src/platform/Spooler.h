@@ -57,7 +57,8 @@ public:
         if (!names) return std::nullopt;
         std::vector<NamedSpoolerPrinter> printers;
         for (const QString& name : *names)
-            if (std::optional<SpoolerPrinter> printer = GetPrinter(name)) printers.push_back({name, std::move(*printer)});
+            if (std::optional<SpoolerPrinter> printer = GetPrinter(name))
+                printers.push_back({name, std::move(*printer)});
         return printers;
     }
 };

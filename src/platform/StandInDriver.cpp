@@ -14,8 +14,8 @@
 
 namespace ps {
 
-StandInDriver::StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, SharedMemory& memory, Timing timing,
-                             Clock* clock)
+StandInDriver::StandInDriver(Spooler& spooler, DeviceTransport* devices, UsbBus* usb, SharedMemory& memory,
+                             Timing timing, Clock* clock)
     : m_spooler(spooler),
       m_devices(devices),
       m_usb(usb),
@@ -33,7 +33,8 @@ QString StandInDriver::RouteOf(const QString& portName) const {
     if (IsUsbPortName(portName)) return QStringLiteral("driver/") + m_usbRoute;
     const QString upper = portName.toUpper();
     for (const char* kind : {"SOCKET", "SERIAL", "PARALLEL"})
-        if (upper.startsWith(QLatin1String(kind))) return QStringLiteral("driver/") + QLatin1String(kind).toString().toLower();
+        if (upper.startsWith(QLatin1String(kind)))
+            return QStringLiteral("driver/") + QLatin1String(kind).toString().toLower();
     return QStringLiteral("driver/file");
 }
 
@@ -49,7 +50,8 @@ std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerNam
     if (!block) return std::nullopt;
 
     char* data = block->Data();
-    const auto writeLength = std::min<qsizetype>(qFromLittleEndian<std::uint32_t>(data + b::kWriteLength), b::kDataSize);
+    const auto writeLength =
+        std::min<qsizetype>(qFromLittleEndian<std::uint32_t>(data + b::kWriteLength), b::kDataSize);
     const auto wanted = std::min<qsizetype>(qFromLittleEndian<std::uint32_t>(data + b::kReplyLength), b::kDataSize);
     const QByteArray command(data + b::kData, writeLength);
 
@@ -81,10 +83,10 @@ std::optional<std::uint32_t> StandInDriver::QueryValue(const QString& printerNam
         record.sent.Append(command);
         record.received.Append(bytes);
         record.ms = m_clock.NowMs() - startMs;
-        record.outcome = !bytes.isEmpty()    ? ExchangeOutcome::Reply
-                         : !reply            ? ExchangeOutcome::Refused
-                         : trouble.timedOut  ? ExchangeOutcome::TimeOut
-                                             : ExchangeOutcome::NoReply;
+        record.outcome = !bytes.isEmpty()   ? ExchangeOutcome::Reply
+                         : !reply           ? ExchangeOutcome::Refused
+                         : trouble.timedOut ? ExchangeOutcome::TimeOut
+                                            : ExchangeOutcome::NoReply;
         if (!reply) record.note = trouble.why;
         m_log->Write(record);
     }
@@ -102,14 +104,10 @@ void StandInDriver::EndWork(const QString& printerName) {
 
 int StandInDriver::MoreWithin(const QByteArray& command, const QByteArray& reply) const {
     switch (ReplyFrameEnd(command, reply)) {
-        case ReplyEnd::Complete:
-            return 0;
-        case ReplyEnd::Partial:
-            return m_timing.partialMs;
-        case ReplyEnd::Likely:
-            return m_timing.settleMs;
-        case ReplyEnd::Open:
-            break;
+        case ReplyEnd::Complete: return 0;
+        case ReplyEnd::Partial: return m_timing.partialMs;
+        case ReplyEnd::Likely: return m_timing.settleMs;
+        case ReplyEnd::Open: break;
     }
     return m_timing.quietMs;
 }
@@ -196,7 +194,7 @@ QByteArray StandInDriver::DrainStale(const ReadFn& read, int waitMs) {
 }
 
 std::optional<QByteArray> StandInDriver::ReadReply(const ReadFn& read, const QByteArray& command, qsizetype wanted,
-                                                    Trouble& trouble) {
+                                                   Trouble& trouble) {
     QByteArray reply;
     // The first bytes of the reply are awaited this long after the command, however many stale
     // bytes come before them.

@@ -38,7 +38,9 @@ void UsbPortLibrary::SetExchangeLog(ExchangeLog* log, Clock* clock, const QStrin
     m_route = route;
 }
 
-std::int64_t UsbPortLibrary::Now() const { return m_clock ? m_clock->NowMs() : 0; }
+std::int64_t UsbPortLibrary::Now() const {
+    return m_clock ? m_clock->NowMs() : 0;
+}
 
 int UsbPortLibrary::USBPrintRefresh() {
     std::vector<UsbDeviceInfo> devices = m_bus.Refresh();
@@ -77,10 +79,12 @@ int UsbPortLibrary::OpenPrinterUSBPort(int deviceNumber) {
     std::unique_ptr<UsbDevice> device = m_bus.Open(deviceNumber - 1, &error);
     std::unique_lock lock(m_mutex);
     if (!device) {
-        m_lastOpenError = error.isEmpty() ? QStringLiteral("The USB printer number %1 cannot be opened.").arg(deviceNumber) : error;
+        m_lastOpenError =
+            error.isEmpty() ? QStringLiteral("The USB printer number %1 cannot be opened.").arg(deviceNumber) : error;
         DiagError(m_lastOpenError);
         if (Logging()) {
-            ExchangeRecord refused{portName, portName, m_route, {}, {}, Now() - startMs, ExchangeOutcome::Refused, m_lastOpenError};
+            ExchangeRecord refused{portName,       portName, m_route, {}, {}, Now() - startMs, ExchangeOutcome::Refused,
+                                   m_lastOpenError};
             lock.unlock();
             m_log->Write(refused);
         }
@@ -197,8 +201,8 @@ int UsbPortLibrary::WritePort(int handle, const QByteArray& data, int timeoutMs)
     const std::int64_t startMs = logging ? Now() : 0;
     const UsbTransfer written = device->Write(data, timeoutMs);
     if (logging)
-        Note(handle, Transfer::Write, startMs, QByteArrayView(data).first(std::clamp<qint64>(written.count, 0, data.size())),
-             written.status);
+        Note(handle, Transfer::Write, startMs,
+             QByteArrayView(data).first(std::clamp<qint64>(written.count, 0, data.size())), written.status);
     // A time-out reports the bytes that went out; the caller sees fewer than it gave.
     if (written.status == UsbStatus::Failed) return -2;
     return static_cast<int>(std::clamp<qint64>(written.count, 0, data.size()));
@@ -258,12 +262,9 @@ PortRead UsbPortLibrary::ReadPort(int handle, char* buffer, int wanted, int time
     // Bytes that arrived before a time-out are a success; a failing call reports no bytes.
     if (count > 0 && read.status != UsbStatus::Failed) return {count, kErrorSuccess};
     switch (read.status) {
-    case UsbStatus::Ok:
-        return {0, kErrorSuccess};
-    case UsbStatus::TimedOut:
-        return {0, kErrorTimeout};
-    case UsbStatus::Failed:
-        break;
+        case UsbStatus::Ok: return {0, kErrorSuccess};
+        case UsbStatus::TimedOut: return {0, kErrorTimeout};
+        case UsbStatus::Failed: break;
     }
     return {0, kErrorFailed};
 }

@@ -20,9 +20,9 @@
 #include "platform/UsbPortStatus.h"
 
 #include <map>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace ps {

@@ -14,7 +14,9 @@ constexpr int kShortestDeviceId = 14;
 // CUPS keeps keys and values in 256-byte buffers: longer ones are cut.
 constexpr qsizetype kLongestIdToken = 255;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 QByteArrayView Trimmed(QByteArrayView text) {
     while (!text.isEmpty() && IsBlank(text.front())) text = text.sliced(1);
@@ -22,12 +24,17 @@ QByteArrayView Trimmed(QByteArrayView text) {
     return text;
 }
 
-QByteArrayView Left(QByteArrayView text, qsizetype n) { return text.first(std::clamp<qsizetype>(n, 0, text.size())); }
+QByteArrayView Left(QByteArrayView text, qsizetype n) {
+    return text.first(std::clamp<qsizetype>(n, 0, text.size()));
+}
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameKey(QByteArrayView a, QByteArrayView b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 using IdFields = std::vector<std::pair<QByteArrayView, QByteArrayView>>;
@@ -56,7 +63,8 @@ QString PercentEncoded(QByteArrayView text, const char* alsoEncoded) {
     out.reserve(text.size() * 3);
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool encode = byte <= 0x20 || byte >= 0x80 || c == '%' || (c != '\0' && std::strchr(alsoEncoded, c) != nullptr);
+        const bool encode =
+            byte <= 0x20 || byte >= 0x80 || c == '%' || (c != '\0' && std::strchr(alsoEncoded, c) != nullptr);
         if (encode) {
             out += QLatin1Char('%');
             out += QLatin1Char(kHex[byte >> 4]);
@@ -83,7 +91,8 @@ QByteArray UsbDeviceIdText(QByteArrayView reply) {
     const auto high = static_cast<unsigned char>(reply[0]);
     const auto low = static_cast<unsigned char>(reply[1]);
     qsizetype length = (high << 8) | low;
-    if (length > received || length < kShortestDeviceId) length = (low << 8) | high;  // some devices send it little-endian
+    if (length > received || length < kShortestDeviceId)
+        length = (low << 8) | high;  // some devices send it little-endian
     length = std::min(length, received);
     if (length < kShortestDeviceId) return {};
     QByteArrayView text = reply.sliced(2, length - 2);
@@ -112,17 +121,23 @@ QString UsbPrinterPortName(QByteArrayView idText, const UsbDeviceStrings& string
     const QByteArray description = UsbDeviceIdValue(idText, {"DESCRIPTION", "DES"});
 
     // CUPS keeps the names of its old character-device backend for these two makers.
-    if (SameKey(make, "Hewlett-Packard")) make = "HP";
-    else if (SameKey(make, "Lexmark International")) make = "Lexmark";
+    if (SameKey(make, "Hewlett-Packard"))
+        make = "HP";
+    else if (SameKey(make, "Lexmark International"))
+        make = "Lexmark";
 
     if (make.isEmpty()) {
-        if (!model.isEmpty()) make = FirstWord(model);
-        else if (!description.isEmpty()) make = FirstWord(description);
+        if (!model.isEmpty())
+            make = FirstWord(model);
+        else if (!description.isEmpty())
+            make = FirstWord(description);
         if (make.isEmpty()) make = "Unknown";
     }
     if (model.isEmpty()) {
-        if (!description.isEmpty()) model = description;
-        else model = SameKey(Left(make, 7), "Unknown") ? "Printer" : "Unknown Model";
+        if (!description.isEmpty())
+            model = description;
+        else
+            model = SameKey(Left(make, 7), "Unknown") ? "Printer" : "Unknown Model";
     }
     // "Quillory TX-300" from a printer whose make is Quillory becomes "TX-300".
     if (model.size() > make.size() && SameKey(Left(model, make.size()), make) && IsBlank(model[make.size()])) {
@@ -142,16 +157,18 @@ QString UsbPrinterPortName(QByteArrayView idText, const UsbDeviceStrings& string
 }
 
 QString UsbDevicePath(const UsbDeviceLocation& location, QByteArrayView serial) {
-    const QString where = QString::asprintf("bus%03u-dev%03u", unsigned{location.busNumber}, unsigned{location.deviceAddress});
+    const QString where =
+        QString::asprintf("bus%03u-dev%03u", unsigned{location.busNumber}, unsigned{location.deviceAddress});
     QString serialPart;
     for (const char c : serial) {
-        const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' || c == '.';
+        const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
+                          c == '_' || c == '.';
         serialPart += QLatin1Char(keep ? c : '_');
     }
     // The serial is found between two '#' at least 3 characters apart: one character is too few.
     if (serialPart.size() < 2) serialPart = where;
-    return QString::asprintf("usb#vid_%04x&pid_%04x#", unsigned{location.vendorId}, unsigned{location.productId}) + serialPart +
-           QLatin1Char('#') + where + QStringLiteral("-if%1").arg(location.interfaceNumber);
+    return QString::asprintf("usb#vid_%04x&pid_%04x#", unsigned{location.vendorId}, unsigned{location.productId}) +
+           serialPart + QLatin1Char('#') + where + QStringLiteral("-if%1").arg(location.interfaceNumber);
 }
 
 }  // namespace ps

@@ -39,9 +39,15 @@ constexpr Texts kEarlySetTexts{"00", "01", "02", "", "", ""};
 constexpr Texts kA120SetTexts{"00", "01", "02", "03", "05", "06"};
 constexpr Texts kLaterSetTexts{"03", "02", "01", "", "", ""};
 
-const AlignmentTraits& Traits(const QString& mechanism) { return MechanismOf(mechanism).alignment; }
-bool HoldsDoubled(const QString& mechanism) { return Traits(mechanism).valueDoubled; }
-bool PositionIsValue(const QString& mechanism) { return Traits(mechanism).positionIsValue; }
+const AlignmentTraits& Traits(const QString& mechanism) {
+    return MechanismOf(mechanism).alignment;
+}
+bool HoldsDoubled(const QString& mechanism) {
+    return Traits(mechanism).valueDoubled;
+}
+bool PositionIsValue(const QString& mechanism) {
+    return Traits(mechanism).positionIsValue;
+}
 
 // A type outside 1 .. 6 counts as normal print, the mode every showing starts with.
 std::size_t Row(int adjustType) {
@@ -60,7 +66,9 @@ std::uint8_t PrintModeCode(const QString& mechanism, int adjustType) {
     return (ascending ? kAscendingPatterns : kDescendingPatterns)[Row(adjustType)];
 }
 
-std::uint8_t ResultModeCode(int adjustType) { return kAscendingCodes[Row(adjustType)]; }
+std::uint8_t ResultModeCode(int adjustType) {
+    return kAscendingCodes[Row(adjustType)];
+}
 
 QString SetModeText(const QString& mechanism, int adjustType) {
     // The mode text is the read's code, for the modes the mechanism has.
@@ -79,7 +87,9 @@ QByteArray PrintCommand(const QString& mechanism, int adjustType) {
     return Framed("\x10\x10\x01", 3, PrintModeCode(mechanism, adjustType));
 }
 
-QByteArray ResultCommand(int adjustType) { return Framed("\x10\x10\x02", 3, ResultModeCode(adjustType)); }
+QByteArray ResultCommand(int adjustType) {
+    return Framed("\x10\x10\x02", 3, ResultModeCode(adjustType));
+}
 
 std::optional<std::int32_t> DecodeReply(const QString& mechanism, QByteArrayView reply) {
     if (reply.size() <= kValueAt) return std::nullopt;
@@ -98,7 +108,9 @@ int SliderMaximum(const QString& mechanism, int adjustType) {
     return adjustType == kHorizontalFine || adjustType == kVerticalFine ? kLastA120FinePosition : kLastA120Position;
 }
 
-int DefaultPosition(const TSettingItem& item) { return item.ValueDefault + kZeroPosition; }
+int DefaultPosition(const TSettingItem& item) {
+    return item.ValueDefault + kZeroPosition;
+}
 
 SetCommand BuildSetCommand(const TGlobalString& messages, const TTagSections& globals, const TSettingItem& item,
                            int adjustType, int position) {

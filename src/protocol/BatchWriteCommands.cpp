@@ -18,7 +18,8 @@ QByteArray BatchCommand(QByteArrayView enter, const QList<QByteArray>& parts, QB
     return command;
 }
 
-QList<qsizetype> BatchSizes(const QList<qsizetype>& partBytes, qsizetype framingBytes, int maxItems, qsizetype maxBytes) {
+QList<qsizetype> BatchSizes(const QList<qsizetype>& partBytes, qsizetype framingBytes, int maxItems,
+                            qsizetype maxBytes) {
     QList<qsizetype> sizes;
     qsizetype count = 0;
     qsizetype bytes = framingBytes;

@@ -18,7 +18,9 @@ constexpr double kTearOffBeyondMark = 47.0;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kTearOffUnitsPerInch = 144.0;
 
-QByteArray Framed(const QByteArray& body) { return kFrameHead + body + kFrameTail; }
+QByteArray Framed(const QByteArray& body) {
+    return kFrameHead + body + kFrameTail;
+}
 
 QByteArray Bytes(std::initializer_list<std::uint8_t> values) {
     QByteArray bytes;
@@ -27,28 +29,38 @@ QByteArray Bytes(std::initializer_list<std::uint8_t> values) {
 }
 
 // Between enter and save, as the printer takes a setting.
-QByteArray WithEnterAndSave(const QByteArray& setBody) { return kEnter + Framed(setBody) + kSave; }
+QByteArray WithEnterAndSave(const QByteArray& setBody) {
+    return kEnter + Framed(setBody) + kSave;
+}
 
-std::uint16_t RoundedUnits(double units) { return static_cast<std::uint16_t>(std::nearbyint(units)); }
+std::uint16_t RoundedUnits(double units) {
+    return static_cast<std::uint16_t>(std::nearbyint(units));
+}
 
-std::uint8_t Low(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
-std::uint8_t High(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
+std::uint8_t Low(std::uint16_t v) {
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
+std::uint8_t High(std::uint16_t v) {
+    return static_cast<std::uint8_t>(v >> 8);
+}
 
 }  // namespace
 
 QByteArray SwitchCommand(Switch which) {
     switch (which) {
-    case Switch::FunctionOn: return WithEnterAndSave(Bytes({0x02, 0x0C, 0x01}));
-    case Switch::FunctionOff: return WithEnterAndSave(Bytes({0x02, 0x0C, 0x00}));
-    case Switch::Mode0: return WithEnterAndSave(Bytes({0x04, 0x22, 0x00}));
-    case Switch::Mode1: return WithEnterAndSave(Bytes({0x04, 0x22, 0x01}));
-    case Switch::LockOn: return WithEnterAndSave(Bytes({0x04, 0x25, 0x01}));
-    case Switch::LockOff: return WithEnterAndSave(Bytes({0x04, 0x25, 0x00}));
+        case Switch::FunctionOn: return WithEnterAndSave(Bytes({0x02, 0x0C, 0x01}));
+        case Switch::FunctionOff: return WithEnterAndSave(Bytes({0x02, 0x0C, 0x00}));
+        case Switch::Mode0: return WithEnterAndSave(Bytes({0x04, 0x22, 0x00}));
+        case Switch::Mode1: return WithEnterAndSave(Bytes({0x04, 0x22, 0x01}));
+        case Switch::LockOn: return WithEnterAndSave(Bytes({0x04, 0x25, 0x01}));
+        case Switch::LockOff: return WithEnterAndSave(Bytes({0x04, 0x25, 0x00}));
     }
     return {};
 }
 
-QByteArray StateRequest() { return Framed(Bytes({0x05, 0x03, 0x03, 0x24, 0x4F, 0x50})); }
+QByteArray StateRequest() {
+    return Framed(Bytes({0x05, 0x03, 0x03, 0x24, 0x4F, 0x50}));
+}
 
 std::optional<std::int32_t> DecodeStateReply(QByteArrayView reply) {
     if (reply.size() < kStateReplyLeast) return std::nullopt;
@@ -64,9 +76,15 @@ std::optional<std::int32_t> DecodeStateReply(QByteArrayView reply) {
     return state;
 }
 
-bool FunctionOn(std::int32_t state) { return state == 100 || state == 101 || state == 110 || state == 111; }
-bool ModeOne(std::int32_t state) { return state == 10 || state == 11 || state == 110 || state == 111; }
-bool LockOn(std::int32_t state) { return state == 1 || state == 11 || state == 101 || state == 111; }
+bool FunctionOn(std::int32_t state) {
+    return state == 100 || state == 101 || state == 110 || state == 111;
+}
+bool ModeOne(std::int32_t state) {
+    return state == 10 || state == 11 || state == 110 || state == 111;
+}
+bool LockOn(std::int32_t state) {
+    return state == 1 || state == 11 || state == 101 || state == 111;
+}
 
 DistanceEntry DistanceFromText(const QString& text) {
     const QString trimmed = text.trimmed();
@@ -78,7 +96,9 @@ DistanceEntry DistanceFromText(const QString& text) {
     return {EntryProblem::None, value};
 }
 
-std::uint16_t PrintOffsetUnits(double millimetres) { return RoundedUnits(millimetres / kMillimetresPerOffsetUnit); }
+std::uint16_t PrintOffsetUnits(double millimetres) {
+    return RoundedUnits(millimetres / kMillimetresPerOffsetUnit);
+}
 
 std::uint16_t TearOffUnits(double millimetres) {
     return RoundedUnits((millimetres + kTearOffBeyondMark) / kMillimetresPerInch * kTearOffUnitsPerInch);

@@ -13,7 +13,9 @@ namespace {
 const QByteArray kFrameHead("\x1B\x1D\x1E", 3);
 const QByteArray kFrameTail("\x1B\x1D\x1F", 3);
 
-QByteArray Framed(const QByteArray& body) { return kFrameHead + body + kFrameTail; }
+QByteArray Framed(const QByteArray& body) {
+    return kFrameHead + body + kFrameTail;
+}
 
 // Setting mode around the set commands, so that the printer keeps the new values.
 const QByteArray kEnterCommand = Framed(QByteArray("\x05\x01", 2));
@@ -45,13 +47,21 @@ constexpr double kMillimetresPerInch = 25.4;
 constexpr double kSixtiethsPerInch = 60.0;
 constexpr double kLongestPageLength = 32767.0;
 
-unsigned ByteAt(QByteArrayView bytes, qsizetype i) { return static_cast<unsigned char>(bytes[i]); }
+unsigned ByteAt(QByteArrayView bytes, qsizetype i) {
+    return static_cast<unsigned char>(bytes[i]);
+}
 
-bool Holds(QByteArrayView bytes, qsizetype offset, qsizetype count) { return offset + count <= bytes.size(); }
+bool Holds(QByteArrayView bytes, qsizetype offset, qsizetype count) {
+    return offset + count <= bytes.size();
+}
 
-bool Usable(QByteArrayView reply) { return reply.size() >= kLeastReply && reply.startsWith(kFrameHead); }
+bool Usable(QByteArrayView reply) {
+    return reply.size() >= kLeastReply && reply.startsWith(kFrameHead);
+}
 
-unsigned LowHighAt(QByteArrayView bytes, qsizetype i) { return ByteAt(bytes, i) | (ByteAt(bytes, i + 1) << 8); }
+unsigned LowHighAt(QByteArrayView bytes, qsizetype i) {
+    return ByteAt(bytes, i) | (ByteAt(bytes, i + 1) << 8);
+}
 
 QByteArray LowHigh(std::uint16_t value) {
     QByteArray bytes;
@@ -64,7 +74,9 @@ QByteArray LowHigh(std::uint16_t value) {
 char CopyModeByte(int entry) {
     return static_cast<char>(entry == 0 ? kCopyModeAutomatic : static_cast<unsigned>(entry - 1));
 }
-int CopyModeEntry(unsigned byte) { return byte == kCopyModeAutomatic ? 0 : static_cast<int>(byte) + 1; }
+int CopyModeEntry(unsigned byte) {
+    return byte == kCopyModeAutomatic ? 0 : static_cast<int>(byte) + 1;
+}
 
 }  // namespace
 
@@ -99,7 +111,9 @@ QByteArray SetCommand(const Values& values) {
     return command + kSaveCommand;
 }
 
-QByteArray MeasureCommand() { return Framed(kMeasurePageLength); }
+QByteArray MeasureCommand() {
+    return Framed(kMeasurePageLength);
+}
 
 QByteArray MeasuredLengthRequest() {
     QByteArray body = kReadValues;

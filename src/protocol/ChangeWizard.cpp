@@ -59,11 +59,17 @@ QString ChangeWizard::StepTextKey(int step) const {
     return m_fixedText ? QLatin1String(m_fixedText) : QLatin1String(m_textPrefix) + QString::number(step);
 }
 
-QString ChangeWizard::StepPicture(int step) const { return m_key + QString::number(step); }
+QString ChangeWizard::StepPicture(int step) const {
+    return m_key + QString::number(step);
+}
 
-int ChangeWizard::NextStep() const { return m_step + 1 > m_steps ? 1 : m_step + 1; }
+int ChangeWizard::NextStep() const {
+    return m_step + 1 > m_steps ? 1 : m_step + 1;
+}
 
-int ChangeWizard::PreviousStep() const { return std::max(1, m_step - 1); }
+int ChangeWizard::PreviousStep() const {
+    return std::max(1, m_step - 1);
+}
 
 bool ChangeWizard::IsHeadKey() const {
     return KeyIn(m_key, {"Changehead", "ChangeheadA", "ChangeheadB", "ChangeheadC", "ChangeheadD"});

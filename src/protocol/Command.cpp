@@ -31,8 +31,8 @@ QByteArray StrideHexToBytes(QStringView text) {
         const int hi = at < length ? HexDigitValue(text[at].unicode()) : -1;
         const int lo = at + 1 < length ? HexDigitValue(text[at + 1].unicode()) : -1;
         if (hi < 0 || lo < 0) {
-            throw HexConversionError(QStringLiteral("'%1' is not a valid hexadecimal byte value")
-                                         .arg(text.mid(at, 2).toString()));
+            throw HexConversionError(
+                QStringLiteral("'%1' is not a valid hexadecimal byte value").arg(text.mid(at, 2).toString()));
         }
         bytes.append(static_cast<char>(hi * 16 + lo));
     }
@@ -62,9 +62,7 @@ std::optional<QString> BuildPageReadCommand(const TTagSections& globals, const Q
 QByteArray EncodeValue(std::int32_t value, std::uint32_t width) {
     QByteArray bytes;
     switch (width) {
-        case 1:
-            bytes.append(static_cast<char>(value < 0 ? value + 256 : value));
-            break;
+        case 1: bytes.append(static_cast<char>(value < 0 ? value + 256 : value)); break;
         case 2: {
             // sign and magnitude, low byte first
             const std::uint32_t w = value < 0 ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(value)) + 0x8000u
@@ -78,33 +76,25 @@ QByteArray EncodeValue(std::int32_t value, std::uint32_t width) {
             bytes.append(static_cast<char>((value >> 8) & 0xFF));
             bytes.append(static_cast<char>(value & 0xFF));
             break;
-        default:
-            break;
+        default: break;
     }
     return bytes;
 }
 
 bool ValueFitsWidth(std::int32_t value, std::uint32_t width) {
     switch (width) {
-        case 1:
-            return value >= -64 && value <= 191;
-        case 2:
-            return value >= -32767 && value <= 32767;
-        case 3:
-            return value >= 0 && value <= 0xFFFFFF;
-        default:
-            return false;
+        case 1: return value >= -64 && value <= 191;
+        case 2: return value >= -32767 && value <= 32767;
+        case 3: return value >= 0 && value <= 0xFFFFFF;
+        default: return false;
     }
 }
 
 bool SetValueFitsWidth(std::int32_t value, std::uint32_t width) {
     switch (width) {
-        case 1:
-            return value >= -128 && value <= 255;
-        case 2:
-            return value >= -32767 && value <= 32767;
-        default:
-            return true;
+        case 1: return value >= -128 && value <= 255;
+        case 2: return value >= -32767 && value <= 32767;
+        default: return true;
     }
 }
 
@@ -126,23 +116,22 @@ QString BuildItemSetCommand(const TTagSections& globals, const TSettingItem& ite
 }
 
 namespace {
-std::int32_t OneByteValue(unsigned char b) { return b >= 192 ? b - 256 : b; }
+std::int32_t OneByteValue(unsigned char b) {
+    return b >= 192 ? b - 256 : b;
+}
 }  // namespace
 
 std::optional<std::int32_t> DecodeValue(QByteArrayView valueBytes, std::uint32_t nParameterByte) {
     const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(valueBytes[i]); };
     switch (valueBytes.size()) {
-        case 1:
-            return OneByteValue(byte(0));
+        case 1: return OneByteValue(byte(0));
         case 2: {
             const std::int32_t w = byte(0) + 256 * byte(1);
             if (nParameterByte == 1) return OneByteValue(byte(1));
             return w < 0x8000 ? w : -(w - 0x8000);
         }
-        case 3:
-            return 65536 * byte(0) + 256 * byte(1) + byte(2);
-        default:
-            return std::nullopt;
+        case 3: return 65536 * byte(0) + 256 * byte(1) + byte(2);
+        default: return std::nullopt;
     }
 }
 

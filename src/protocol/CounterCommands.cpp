@@ -13,13 +13,19 @@ const QByteArray kQueryHead = QByteArrayLiteral("\x12\x07");
 constexpr qsizetype kValueAt = 6;
 constexpr qsizetype kCountBytes = 4;
 
-QByteArray Body(Counter counter) { return kQueryHead + static_cast<char>(counter); }
+QByteArray Body(Counter counter) {
+    return kQueryHead + static_cast<char>(counter);
+}
 
 }  // namespace
 
-QByteArray Query(Counter counter) { return kFrameHead + Body(counter) + kFrameTail; }
+QByteArray Query(Counter counter) {
+    return kFrameHead + Body(counter) + kFrameTail;
+}
 
-std::int32_t ReplyLength(Counter counter) { return counter == Counter::BlackInkLevel ? 10 : 14; }
+std::int32_t ReplyLength(Counter counter) {
+    return counter == Counter::BlackInkLevel ? 10 : 14;
+}
 
 std::optional<std::int32_t> DecodeReply(QByteArrayView reply, Counter counter) {
     if (!reply.startsWith(kFrameHead + Body(counter))) return std::nullopt;

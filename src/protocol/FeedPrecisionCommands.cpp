@@ -1,8 +1,8 @@
 #include "protocol/FeedPrecisionCommands.h"
 
+#include "menu/HexText.h"
 #include "protocol/Command.h"
 #include "protocol/Mechanisms.h"
-#include "menu/HexText.h"
 
 namespace ps::feedprecision {
 
@@ -14,11 +14,15 @@ constexpr qsizetype kValueByte = 6;
 constexpr qsizetype kA120ValueByte = 7;
 constexpr int kLargestPositive = 200;
 
-QString TwoDigits(int value) { return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+QString TwoDigits(int value) {
+    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
 
 }  // namespace
 
-bool IsA120(const QString& mechanism) { return MechanismOf(mechanism).feedPerDistance; }
+bool IsA120(const QString& mechanism) {
+    return MechanismOf(mechanism).feedPerDistance;
+}
 
 QByteArray FrameInstruction(QStringView instContext) {
     QString digits = instContext.toString();
@@ -63,15 +67,21 @@ std::optional<int> DecodeReply(bool a120, QByteArrayView reply) {
     return value > kLargestPositive ? value - 256 : value;
 }
 
-SliderRange SliderRangeFor(bool a120) { return a120 ? SliderRange{0, 12} : SliderRange{-5, 5}; }
+SliderRange SliderRangeFor(bool a120) {
+    return a120 ? SliderRange{0, 12} : SliderRange{-5, 5};
+}
 
 QString ScaleText(bool a120) {
     return a120 ? QStringLiteral(
-                      "   0        1        2        3       4        5        6        7         8       9       10      11      12")
+                      "   0        1        2        3       4        5        6        7         8       9       10   "
+                      "   11      12")
                 : QStringLiteral(
-                      "  -5         -4        -3         -2        -1          0          1          2          3         4          5");
+                      "  -5         -4        -3         -2        -1          0          1          2          3      "
+                      "   4          5");
 }
 
-int DistanceCount(bool a120) { return a120 ? kA120Distances : 1; }
+int DistanceCount(bool a120) {
+    return a120 ? kA120Distances : 1;
+}
 
 }  // namespace ps::feedprecision

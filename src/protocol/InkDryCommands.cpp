@@ -20,13 +20,19 @@ constexpr qsizetype kLowByte = 5;
 constexpr qsizetype kHighByte = 6;
 constexpr int kUnitsPerStep = 50;  // 10-millisecond units in half a second
 
-bool TakesPositions(QStringView mechanism) { return MechanismOf(mechanism).dryTimeAsPosition; }
+bool TakesPositions(QStringView mechanism) {
+    return MechanismOf(mechanism).dryTimeAsPosition;
+}
 
-QByteArray Framed(const QByteArray& body) { return kFrameHead + body + kFrameTail; }
+QByteArray Framed(const QByteArray& body) {
+    return kFrameHead + body + kFrameTail;
+}
 
 }  // namespace
 
-QByteArray ReadRequest() { return Framed(kReadBody); }
+QByteArray ReadRequest() {
+    return Framed(kReadBody);
+}
 
 std::optional<std::uint32_t> DecodeReply(QByteArrayView reply, QStringView mechanism) {
     if (reply.size() <= kHighByte || !reply.startsWith(kFrameHead + kReadBody)) return std::nullopt;

@@ -4,7 +4,9 @@ namespace ps::maintenance {
 
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
 
 constexpr int kCountPosition = 20;  // zero-based: the 21st character
 constexpr int kSerialPaddingZeros = 8;
@@ -12,23 +14,43 @@ constexpr int kLargestCount = 999'999'999;
 
 }  // namespace
 
-QByteArray Cleaning() { return Hex("1B1D1E10011B1D1F"); }
-QByteArray DeepCleaning() { return Hex("1B1D1E10021B1D1F"); }
-QByteArray BearingCleaning() { return Hex("1B1D1E10061B1D1F"); }
-QByteArray HeadChangeStart() { return Hex("1B1D1E1113001B1D1F1B1D1E10031B1D1F"); }
-QByteArray HeadChangeFinish() { return Hex("1B1D1E10071B1D1F"); }
-QByteArray HeadChangeAbort() { return Hex("1B1D1E10081B1D1F1B1D1E1113011B1D1F"); }
-QByteArray BoxChangeStart() { return Hex("1B1D1E10051B1D1F"); }
+QByteArray Cleaning() {
+    return Hex("1B1D1E10011B1D1F");
+}
+QByteArray DeepCleaning() {
+    return Hex("1B1D1E10021B1D1F");
+}
+QByteArray BearingCleaning() {
+    return Hex("1B1D1E10061B1D1F");
+}
+QByteArray HeadChangeStart() {
+    return Hex("1B1D1E1113001B1D1F1B1D1E10031B1D1F");
+}
+QByteArray HeadChangeFinish() {
+    return Hex("1B1D1E10071B1D1F");
+}
+QByteArray HeadChangeAbort() {
+    return Hex("1B1D1E10081B1D1F1B1D1E1113011B1D1F");
+}
+QByteArray BoxChangeStart() {
+    return Hex("1B1D1E10051B1D1F");
+}
 QByteArray BoxChangeFinish(bool variantAOrB) {
     return variantAOrB ? Hex("1B1D1E10071B1D1F") : Hex("1B1D1E10051B1D1F");
 }
-QByteArray BoxChangeAbort() { return Hex("1B1D1E10081B1D1F"); }
+QByteArray BoxChangeAbort() {
+    return Hex("1B1D1E10081B1D1F");
+}
 QByteArray NozzleCheck(bool mechanismA120) {
     return mechanismA120 ? Hex("1B1D1E1009001B1D1F") : Hex("1B1D1E1009811B1D1F");
 }
-QByteArray FormFeed() { return Hex("0C"); }
+QByteArray FormFeed() {
+    return Hex("0C");
+}
 
-QString PadSerialNumber(const QString& serial) { return serial.leftJustified(kSerialNumberLength, QLatin1Char(' ')); }
+QString PadSerialNumber(const QString& serial) {
+    return serial.leftJustified(kSerialNumberLength, QLatin1Char(' '));
+}
 
 QByteArray HeadChangeFinishWithSerial(const QString& serial16) {
     QByteArray command = Hex("1B1D1E113304");
@@ -50,7 +72,8 @@ CleanRecord ParseCleanRecord(const QByteArray& stored) {
         record.text.append(QChar(unit));
     }
     qsizetype end = kCountPosition;
-    while (end < record.text.size() && record.text.at(end) >= QLatin1Char('0') && record.text.at(end) <= QLatin1Char('9'))
+    while (end < record.text.size() && record.text.at(end) >= QLatin1Char('0') &&
+           record.text.at(end) <= QLatin1Char('9'))
         ++end;
     // An implausibly large count (a damaged record) counts 0 as well, so the sums cannot overflow.
     bool ok = false;
@@ -77,6 +100,8 @@ QString RecordAfterDeepCleaning(const CleanRecord& before, const QDateTime& now)
     return CleanRecordTimeStamp(now) + QLatin1Char(' ') + QString::number(before.count + 2);
 }
 
-QString CleanRecordTimeStamp(const QDateTime& time) { return time.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); }
+QString CleanRecordTimeStamp(const QDateTime& time) {
+    return time.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
 
 }  // namespace ps::maintenance

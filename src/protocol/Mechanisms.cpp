@@ -21,8 +21,7 @@ constexpr std::array<Mechanism, 10> kKnown{{
      .alignment = {.modes = ThreeBoxes, .readOrder = Ascending, .patternOrder = Ascending},
      .headSerialAtStart = true,
      .headSerialAtFinish = true,
-     .nozzleCheck =
-         {.file = File::A100Second, .settleMs = 8000, .command = Command::Common, .feedMs = 5000}},
+     .nozzleCheck = {.file = File::A100Second, .settleMs = 8000, .command = Command::Common, .feedMs = 5000}},
     {.code = "A110",
      .alignment = {.modes = ThreeBoxes, .readOrder = Ascending, .patternOrder = Ascending},
      .headSerialAtStart = true,
@@ -30,10 +29,7 @@ constexpr std::array<Mechanism, 10> kKnown{{
      .cartridgePages = false,
      .nozzleCheck = {}},
     {.code = "A120",
-     .alignment = {.modes = ModeList,
-                   .readOrder = Ascending,
-                   .patternOrder = Ascending,
-                   .positionIsValue = true},
+     .alignment = {.modes = ModeList, .readOrder = Ascending, .patternOrder = Ascending, .positionIsValue = true},
      .feedPerDistance = true,
      .dryTimeAsPosition = true,
      .headSerialAtStart = true,
@@ -42,8 +38,7 @@ constexpr std::array<Mechanism, 10> kKnown{{
      .alignment = {.valueDoubled = true},
      .headSerialAtStart = true,
      .headSerialAtFinish = true,
-     .nozzleCheck =
-         {.file = File::A200, .settleMs = 7000, .command = Command::Common, .feedMs = 7000}},
+     .nozzleCheck = {.file = File::A200, .settleMs = 7000, .command = Command::Common, .feedMs = 7000}},
     {.code = "A300",
      .alignment = {.patternOrder = Ascending},
      .headSerialAtStart = true,
@@ -77,8 +72,7 @@ std::span<const Mechanism> KnownMechanisms() {
 
 const Mechanism& MechanismOf(QStringView code) {
     for (const Mechanism& mechanism : kKnown)
-        if (code == QLatin1String(mechanism.code))
-            return mechanism;
+        if (code == QLatin1String(mechanism.code)) return mechanism;
     return kUnknown;
 }
 
@@ -91,8 +85,7 @@ const Mechanism& MenuMechanism(const TSchemeOptions2* menu) {
 }
 
 const Mechanism& NozzleCheckMechanism(const QString& itemName) {
-    if (!itemName.startsWith(kNozzleCheckPrefix))
-        return kUnknown;
+    if (!itemName.startsWith(kNozzleCheckPrefix)) return kUnknown;
     return MechanismOf(QStringView(itemName).sliced(kNozzleCheckPrefix.size()));
 }
 

@@ -35,10 +35,9 @@ enum class NozzleCheckCommand { None, Common, A120 };
 
 struct AlignmentTraits {
     AlignmentModes modes = AlignmentModes::Design;
-    ModeOrder readOrder =
-        ModeOrder::Descending;  // of the read (q) and of the set command's mode text
+    ModeOrder readOrder = ModeOrder::Descending;     // of the read (q) and of the set command's mode text
     ModeOrder patternOrder = ModeOrder::Descending;  // of the check pattern (p)
-    bool valueDoubled = false;  // the printer holds the value doubled (halved when read)
+    bool valueDoubled = false;                       // the printer holds the value doubled (halved when read)
     // The slider positions are the values themselves (0 .. 12, 0 .. 16 for fine tuning); else
     // position 10 is value 0 and the item's rule gives the value of each position (0 .. 20).
     bool positionIsValue = false;

@@ -27,7 +27,8 @@ NozzleCheckPlan NozzleCheckPlanFor(const QString& itemName) {
     NozzleCheckPlan plan;
     plan.printFile = PrintFileName(steps.file);
     plan.settleMs = static_cast<int>(steps.settleMs);
-    if (steps.command != NozzleCheckCommand::None) plan.command = NozzleCheck(steps.command == NozzleCheckCommand::A120);
+    if (steps.command != NozzleCheckCommand::None)
+        plan.command = NozzleCheck(steps.command == NozzleCheckCommand::A120);
     plan.feedMs = static_cast<int>(steps.feedMs);
     plan.known = !plan.printFile.isEmpty() || plan.command.has_value();
     return plan;

@@ -12,11 +12,11 @@
 namespace ps::maintenance {
 
 struct NozzleCheckPlan {
-    bool known = false;  // false: the name is no nozzle check of a known mechanism
-    QString printFile;   // the print file sent first (HoleCheckA200 ...), empty for none
-    int settleMs = 0;    // pause after the print file, before the command
+    bool known = false;                 // false: the name is no nozzle check of a known mechanism
+    QString printFile;                  // the print file sent first (HoleCheckA200 ...), empty for none
+    int settleMs = 0;                   // pause after the print file, before the command
     std::optional<QByteArray> command;  // the nozzle-check command
-    int feedMs = 0;  // pause after the command, then a form feed; 0: no form feed
+    int feedMs = 0;                     // pause after the command, then a form feed; 0: no form feed
 };
 
 // The item name's mechanism row, e.g. "Ink_HolecheckA100": print HoleCheckA100_2, wait, send the

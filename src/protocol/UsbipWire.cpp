@@ -23,9 +23,15 @@ void PutText(QByteArray& out, QByteArrayView text, qsizetype size) {
     out.append(QByteArray(size - kept, '\0'));
 }
 
-std::uint8_t Byte(QByteArrayView b, qsizetype at) { return static_cast<std::uint8_t>(b[at]); }
-std::uint16_t Get16(QByteArrayView b, qsizetype at) { return static_cast<std::uint16_t>((Byte(b, at) << 8) | Byte(b, at + 1)); }
-std::uint32_t Get32(QByteArrayView b, qsizetype at) { return (std::uint32_t{Get16(b, at)} << 16) | Get16(b, at + 2); }
+std::uint8_t Byte(QByteArrayView b, qsizetype at) {
+    return static_cast<std::uint8_t>(b[at]);
+}
+std::uint16_t Get16(QByteArrayView b, qsizetype at) {
+    return static_cast<std::uint16_t>((Byte(b, at) << 8) | Byte(b, at + 1));
+}
+std::uint32_t Get32(QByteArrayView b, qsizetype at) {
+    return (std::uint32_t{Get16(b, at)} << 16) | Get16(b, at + 2);
+}
 
 // A NUL-terminated text field; Malformed (nullopt) when the field holds no NUL.
 std::optional<QByteArray> GetText(QByteArrayView b, qsizetype at, qsizetype size) {
@@ -64,7 +70,8 @@ QByteArray EncodeDeviceRecord(const DeviceRecord& d) {
     Put16(out, d.vendorId);
     Put16(out, d.productId);
     Put16(out, d.bcdDevice);
-    for (const std::uint8_t v : {d.deviceClass, d.deviceSubClass, d.deviceProtocol, d.configurationValue, d.numConfigurations, d.numInterfaces})
+    for (const std::uint8_t v : {d.deviceClass, d.deviceSubClass, d.deviceProtocol, d.configurationValue,
+                                 d.numConfigurations, d.numInterfaces})
         out.append(static_cast<char>(v));
     return out;
 }
@@ -92,7 +99,9 @@ Parse DecodeDeviceRecord(QByteArrayView bytes, DeviceRecord& d) {
     return d.numInterfaces <= kMaxInterfaces ? Parse::Complete : Parse::Malformed;
 }
 
-QByteArray EncodeDevlistRequest() { return EncodeOpHeader({kVersion, kOpReqDevlist, kStatusOk}); }
+QByteArray EncodeDevlistRequest() {
+    return EncodeOpHeader({kVersion, kOpReqDevlist, kStatusOk});
+}
 
 QByteArray EncodeDevlistReply(const std::vector<DeviceRecord>& devices) {
     QByteArray out = EncodeOpHeader({kVersion, kOpRepDevlist, kStatusOk});
@@ -184,15 +193,17 @@ QByteArray EncodeSetup(const SetupPacket& s) {
 }
 
 SetupPacket DecodeSetup(const std::array<std::uint8_t, 8>& r) {
-    const auto le = [&](int at) { return static_cast<std::uint16_t>(r[static_cast<std::size_t>(at)] | (r[static_cast<std::size_t>(at + 1)] << 8)); };
+    const auto le = [&](int at) {
+        return static_cast<std::uint16_t>(r[static_cast<std::size_t>(at)] | (r[static_cast<std::size_t>(at + 1)] << 8));
+    };
     return {r[0], r[1], le(2), le(4), le(6)};
 }
 
 QByteArray EncodeUrbHeader(const UrbHeader& h) {
     QByteArray out;
     out.reserve(kUrbHeaderSize);
-    for (const std::uint32_t v : {h.command, h.seqnum, h.devid, h.direction, h.ep, h.flagsOrStatus, h.length, h.startFrame,
-                                  h.numberOfPackets, h.intervalOrErrors})
+    for (const std::uint32_t v : {h.command, h.seqnum, h.devid, h.direction, h.ep, h.flagsOrStatus, h.length,
+                                  h.startFrame, h.numberOfPackets, h.intervalOrErrors})
         Put32(out, v);
     for (const std::uint8_t b : h.setup) out.append(static_cast<char>(b));
     return out;
@@ -223,8 +234,8 @@ qsizetype UrbPayloadSize(const UrbHeader& h, std::uint32_t requestDirection) {
     return 0;
 }
 
-UrbHeader SubmitHeader(std::uint32_t seqnum, std::uint32_t devid, std::uint32_t direction, std::uint32_t ep, std::uint32_t bufferLength,
-                       const std::optional<SetupPacket>& setup) {
+UrbHeader SubmitHeader(std::uint32_t seqnum, std::uint32_t devid, std::uint32_t direction, std::uint32_t ep,
+                       std::uint32_t bufferLength, const std::optional<SetupPacket>& setup) {
     UrbHeader h;
     h.command = kCmdSubmit;
     h.seqnum = seqnum;
@@ -235,7 +246,8 @@ UrbHeader SubmitHeader(std::uint32_t seqnum, std::uint32_t devid, std::uint32_t 
     h.length = bufferLength;
     if (setup) {
         const QByteArray raw = EncodeSetup(*setup);
-        for (std::size_t i = 0; i < h.setup.size(); ++i) h.setup[i] = static_cast<std::uint8_t>(raw[static_cast<qsizetype>(i)]);
+        for (std::size_t i = 0; i < h.setup.size(); ++i)
+            h.setup[i] = static_cast<std::uint8_t>(raw[static_cast<qsizetype>(i)]);
     }
     return h;
 }
@@ -268,18 +280,12 @@ UrbHeader RetUnlinkHeader(std::uint32_t seqnum, std::int32_t status) {
 
 QString OpStatusText(std::uint32_t status) {
     switch (status) {
-    case kStatusOk:
-        return QStringLiteral("ok");
-    case kStatusNotAvailable:
-        return QStringLiteral("the device is not available");
-    case kStatusBusy:
-        return QStringLiteral("the device is in use by another computer");
-    case kStatusDeviceError:
-        return QStringLiteral("the device has an error");
-    case kStatusNoSuchBusId:
-        return QStringLiteral("the server exports no such device");
-    default:
-        return QStringLiteral("the server refused (status %1)").arg(status);
+        case kStatusOk: return QStringLiteral("ok");
+        case kStatusNotAvailable: return QStringLiteral("the device is not available");
+        case kStatusBusy: return QStringLiteral("the device is in use by another computer");
+        case kStatusDeviceError: return QStringLiteral("the device has an error");
+        case kStatusNoSuchBusId: return QStringLiteral("the server exports no such device");
+        default: return QStringLiteral("the server refused (status %1)").arg(status);
     }
 }
 

@@ -64,9 +64,9 @@ inline constexpr std::uint32_t kTransferFlagDirIn = 0x0200;
 
 // URB status values: negative Linux errno values.
 inline constexpr std::int32_t kUrbOk = 0;
-inline constexpr std::int32_t kUrbUnlinked = -104;   // ECONNRESET
-inline constexpr std::int32_t kUrbStall = -32;       // EPIPE
-inline constexpr std::int32_t kUrbShutdown = -108;   // ESHUTDOWN
+inline constexpr std::int32_t kUrbUnlinked = -104;  // ECONNRESET
+inline constexpr std::int32_t kUrbStall = -32;      // EPIPE
+inline constexpr std::int32_t kUrbShutdown = -108;  // ESHUTDOWN
 
 // What a decoder made of the bytes it was given.
 enum class Parse { Complete, NeedMore, Malformed };
@@ -125,11 +125,11 @@ struct UrbHeader {
     std::uint32_t devid = 0;
     std::uint32_t direction = 0;
     std::uint32_t ep = 0;
-    std::uint32_t flagsOrStatus = 0;    // submit: transfer_flags; replies: status (s32); unlink: unlink_seqnum
-    std::uint32_t length = 0;           // submit: transfer_buffer_length; RET_SUBMIT: actual_length
+    std::uint32_t flagsOrStatus = 0;  // submit: transfer_flags; replies: status (s32); unlink: unlink_seqnum
+    std::uint32_t length = 0;         // submit: transfer_buffer_length; RET_SUBMIT: actual_length
     std::uint32_t startFrame = 0;
     std::uint32_t numberOfPackets = 0;
-    std::uint32_t intervalOrErrors = 0; // submit: interval; RET_SUBMIT: error_count
+    std::uint32_t intervalOrErrors = 0;  // submit: interval; RET_SUBMIT: error_count
     std::array<std::uint8_t, 8> setup{};
 
     std::int32_t Status() const { return static_cast<std::int32_t>(flagsOrStatus); }
@@ -151,7 +151,8 @@ QByteArray EncodeImportRequest(QByteArrayView busId);
 Parse DecodeImportRequest(QByteArrayView bytes, QByteArray& busId);
 // A refusal is the header alone; an acceptance carries the device record without interfaces.
 QByteArray EncodeImportReply(std::uint32_t status, const DeviceRecord* device);
-Parse DecodeImportReply(QByteArrayView bytes, std::uint32_t& status, DeviceRecord& device, qsizetype* consumed = nullptr);
+Parse DecodeImportReply(QByteArrayView bytes, std::uint32_t& status, DeviceRecord& device,
+                        qsizetype* consumed = nullptr);
 
 // One device record (312 bytes, interfaces not included).
 QByteArray EncodeDeviceRecord(const DeviceRecord& device);

@@ -11,9 +11,13 @@ const QByteArray kSave = QByteArray::fromHex("1B1D1E100001") + kTail;
 constexpr qsizetype kValueOffset = 6;
 constexpr int kOneByteNegativeFrom = 200;  // the printer's one-byte values below this are positive
 
-QByteArray Framed(const QByteArray& body) { return kHead + body + kTail; }
+QByteArray Framed(const QByteArray& body) {
+    return kHead + body + kTail;
+}
 
-char Byte(std::uint32_t value) { return static_cast<char>(static_cast<std::uint8_t>(value & 0xFF)); }
+char Byte(std::uint32_t value) {
+    return static_cast<char>(static_cast<std::uint8_t>(value & 0xFF));
+}
 
 }  // namespace
 
@@ -25,7 +29,9 @@ QByteArray ReadRequest(Encoding encoding) {
     return Framed(QByteArray::fromHex(encoding == Encoding::OneByte ? "121600" : "121400"));
 }
 
-qsizetype ReplyLength(Encoding encoding) { return encoding == Encoding::OneByte ? 10 : 11; }
+qsizetype ReplyLength(Encoding encoding) {
+    return encoding == Encoding::OneByte ? 10 : 11;
+}
 
 std::optional<std::int32_t> DecodeReply(Encoding encoding, QByteArrayView reply) {
     const auto at = [reply](qsizetype i) { return static_cast<std::int32_t>(static_cast<std::uint8_t>(reply[i])); };
@@ -56,6 +62,8 @@ QByteArray SetCommand(Encoding encoding, int position) {
     return Framed(body) + kSave;
 }
 
-QByteArray PrintPatternCommand() { return Framed(QByteArray::fromHex("102500")); }
+QByteArray PrintPatternCommand() {
+    return Framed(QByteArray::fromHex("102500"));
+}
 
 }  // namespace ps::vertical

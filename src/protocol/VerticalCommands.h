@@ -28,8 +28,8 @@ inline constexpr int kOneByteFirst = -5;
 inline constexpr int kOneByteLast = 4;
 inline constexpr int kTwoBytesFirst = 1;
 inline constexpr int kTwoBytesLast = 12;
-inline constexpr int kTwoBytesStep = 30;    // value per slider step
-inline constexpr int kTwoBytesCentre = 6;   // the slider position of the value 0
+inline constexpr int kTwoBytesStep = 30;   // value per slider step
+inline constexpr int kTwoBytesCentre = 6;  // the slider position of the value 0
 
 // Framed read request (9 bytes).
 QByteArray ReadRequest(Encoding encoding);

@@ -22,7 +22,9 @@ const QString kModelKey = QStringLiteral("PrinterName");  // the key the downloa
 const QString kMakeAndModelKey = QStringLiteral("MakeAndModel");
 const QString kMenuFileKey = QStringLiteral("MenuFile");
 
-bool IsFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool IsFile(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
 
 QString FirstFileIn(const QStringList& folders, const QString& name) {
     for (const QString& folder : folders) {
@@ -146,32 +148,26 @@ void ForgetMenuOfPrinter(const AppContext& context) {
 QString MenuSearchMessage(const AppContext& context, const MenuSearch& search) {
     const TGlobalString& m = context.messages;
     switch (search.outcome) {
-        case MenuSearch::Outcome::UnknownPrinter:
-            return FormatText(m.PrinterUnknown, {context.printerName});
-        case MenuSearch::Outcome::SpoolerUnreachable:
-            return FormatText(m.SpoolerUnreachable, {context.printerName});
-        case MenuSearch::Outcome::Offline:
-            return m.PrinterNotFound;
-        case MenuSearch::Outcome::NotKnown:
-            return QStringLiteral("its menu is not known without asking the printer");
+        case MenuSearch::Outcome::UnknownPrinter: return FormatText(m.PrinterUnknown, {context.printerName});
+        case MenuSearch::Outcome::SpoolerUnreachable: return FormatText(m.SpoolerUnreachable, {context.printerName});
+        case MenuSearch::Outcome::Offline: return m.PrinterNotFound;
+        case MenuSearch::Outcome::NotKnown: return QStringLiteral("its menu is not known without asking the printer");
         case MenuSearch::Outcome::Found:
-        case MenuSearch::Outcome::NotFound:
-            break;
+        case MenuSearch::Outcome::NotFound: break;
     }
-    const QString model = search.model                  ? FormatText(m.MenuModelReported, {*search.model})
+    const QString model = search.model                      ? FormatText(m.MenuModelReported, {*search.model})
                           : !search.modelNotAsked.isEmpty() ? FormatText(m.MenuModelNotAsked, {search.modelNotAsked})
                                                             : m.MenuModelNoAnswer;
     const QString file = search.model && !search.model->isEmpty() ? MenuFileNameOfModel(*search.model)
                                                                   : QStringLiteral("MODEL_Settings.Dat");
-    return FormatText(m.MenuNotFound, {context.printerName, model, search.searched.join(QStringLiteral(", ")), file,
-                                       UserDataFolder()});
+    return FormatText(m.MenuNotFound,
+                      {context.printerName, model, search.searched.join(QStringLiteral(", ")), file, UserDataFolder()});
 }
 
 QString MenuSourceText(const MenuSearch& search) {
     const QString model = search.model && !search.model->isEmpty() ? *search.model : QString();
     switch (search.source) {
-        case MenuSearch::Source::DriverFile:
-            return QStringLiteral("the driver's menu file %1").arg(search.menuFile);
+        case MenuSearch::Source::DriverFile: return QStringLiteral("the driver's menu file %1").arg(search.menuFile);
         case MenuSearch::Source::DataFolder:
             return QStringLiteral("%1 in the data folders, named after the queue's model").arg(search.menuFile);
         case MenuSearch::Source::Remembered:
@@ -182,9 +178,9 @@ QString MenuSourceText(const MenuSearch& search) {
             return QStringLiteral("%1, for the model %2 the printer reported").arg(search.menuFile, model);
         case MenuSearch::Source::PrinterMenu:
             return model.isEmpty() ? QStringLiteral("the printer's own menu, fetched into %1").arg(search.menuFile)
-                                   : QStringLiteral("the printer's own menu (model %2), fetched into %1").arg(search.menuFile, model);
-        case MenuSearch::Source::None:
-            break;
+                                   : QStringLiteral("the printer's own menu (model %2), fetched into %1")
+                                         .arg(search.menuFile, model);
+        case MenuSearch::Source::None: break;
     }
     return QStringLiteral("no menu file");
 }

@@ -34,11 +34,11 @@ struct MenuSearch {
     enum class Source { None, DriverFile, DataFolder, Remembered, ModelQuery, PrinterMenu };
     Outcome outcome = Outcome::NotFound;
     Source source = Source::None;
-    QString menuFile;             // Found: the file whose global settings and items are loaded
-    bool remembered = false;      // Found: from the program INI file, without asking the printer
+    QString menuFile;              // Found: the file whose global settings and items are loaded
+    bool remembered = false;       // Found: from the program INI file, without asking the printer
     std::optional<QString> model;  // the model the printer reported
     QString modelNotAsked;         // why the model query could not be sent (no model then)
-    QStringList searched;         // the folders looked in, in order
+    QStringList searched;          // the folders looked in, in order
 };
 
 // The folders beside the driver's where menu files are looked for (the data folders, each also

@@ -46,7 +46,8 @@ QString FindOptionsFile(const QStringList& dataFolders, const QString& programFi
     return found.isEmpty() ? besideProgram : found;
 }
 
-QString FindStandAloneMenuFile(const QStringList& dataFolders, const QString& programFolder, const TIniOptions& options) {
+QString FindStandAloneMenuFile(const QStringList& dataFolders, const QString& programFolder,
+                               const TIniOptions& options) {
     const QString found = FindDataFile(dataFolders, options.SettingsDefaultScheme());
     return found.isEmpty() ? StandAloneMenuFile(programFolder, options) : found;
 }

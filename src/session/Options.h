@@ -37,6 +37,7 @@ QString StandAloneMenuFile(const QString& programFolder, const TIniOptions& opti
 // first data folder that holds it (else next to the program), and the menu file at the
 // options' relative path in the first data folder that holds it (else as above).
 QString FindOptionsFile(const QStringList& dataFolders, const QString& programFile);
-QString FindStandAloneMenuFile(const QStringList& dataFolders, const QString& programFolder, const TIniOptions& options);
+QString FindStandAloneMenuFile(const QStringList& dataFolders, const QString& programFolder,
+                               const TIniOptions& options);
 
 }  // namespace ps

@@ -24,8 +24,7 @@ QString PpdSafe(QString text) {
 
 QStringList CupsProgramDataFolders(const QString& programFolder) {
     QStringList folders = DataFolders(programFolder);
-    folders.append(
-        QDir::cleanPath(programFolder + QStringLiteral("/../../../share/printer-settings")));
+    folders.append(QDir::cleanPath(programFolder + QStringLiteral("/../../../share/printer-settings")));
     folders.removeDuplicates();
     return folders;
 }
@@ -34,15 +33,13 @@ QStringList DriverFolders(const QStringList& dataFolders) {
     QStringList drivers;
     for (const QString& folder : dataFolders) {
         const QString candidate = FindDataFolder({folder}, QStringLiteral("drivers"));
-        if (!candidate.isEmpty())
-            drivers.append(candidate);
+        if (!candidate.isEmpty()) drivers.append(candidate);
     }
     return drivers;
 }
 
 QString PpdModel::PpdName() const {
-    return kDriverScheme + QLatin1Char(':') + make + QLatin1Char('/') + model +
-           QStringLiteral(".ppd");
+    return kDriverScheme + QLatin1Char(':') + make + QLatin1Char('/') + model + QStringLiteral(".ppd");
 }
 
 QString PpdModel::DeviceId() const {
@@ -54,33 +51,26 @@ QList<PpdModel> InstalledModels(const QStringList& dataFolders) {
     for (const QString& folder : dataFolders) {
         for (const char* sub : {"drivers/3", "Scheme"}) {
             const QDir dir(folder + QLatin1Char('/') + QLatin1String(sub));
-            for (const QString& name :
-                 dir.entryList({QStringLiteral("*_Settings.Dat")}, QDir::Files)) {
+            for (const QString& name : dir.entryList({QStringLiteral("*_Settings.Dat")}, QDir::Files)) {
                 const std::optional<IniFile> ini = IniFile::Open(dir.filePath(name));
-                if (!ini)
-                    continue;
-                const QString printer = PpdSafe(ini->ReadString(QStringLiteral("GlobalSettings"),
-                                                                QStringLiteral("PrinterName"), {}))
-                                            .simplified();
+                if (!ini) continue;
+                const QString printer =
+                    PpdSafe(ini->ReadString(QStringLiteral("GlobalSettings"), QStringLiteral("PrinterName"), {}))
+                        .simplified();
                 const qsizetype blank = printer.indexOf(QLatin1Char(' '));
                 // A model name must not leave the PPD name's path or the device id's fields.
-                static const QRegularExpression plain(
-                    QStringLiteral("^[A-Za-z0-9][A-Za-z0-9 ._+-]*$"));
-                if (blank <= 0 || !plain.match(printer).hasMatch())
-                    continue;
+                static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9 ._+-]*$"));
+                if (blank <= 0 || !plain.match(printer).hasMatch()) continue;
                 PpdModel model{printer.left(blank), printer.mid(blank + 1)};
-                const bool known =
-                    std::any_of(models.begin(), models.end(), [&](const PpdModel& m) {
-                        return m.make == model.make && m.model == model.model;
-                    });
-                if (!known)
-                    models.append(model);
+                const bool known = std::any_of(models.begin(), models.end(), [&](const PpdModel& m) {
+                    return m.make == model.make && m.model == model.model;
+                });
+                if (!known) models.append(model);
             }
         }
     }
-    std::sort(models.begin(), models.end(), [](const PpdModel& a, const PpdModel& b) {
-        return a.MakeAndModel() < b.MakeAndModel();
-    });
+    std::sort(models.begin(), models.end(),
+              [](const PpdModel& a, const PpdModel& b) { return a.MakeAndModel() < b.MakeAndModel(); });
     return models;
 }
 
@@ -91,14 +81,12 @@ QString ListLine(const PpdModel& model) {
 
 std::optional<PpdModel> ModelOfPpdName(const QList<PpdModel>& models, const QString& ppdName) {
     for (const PpdModel& model : models)
-        if (model.PpdName() == ppdName)
-            return model;
+        if (model.PpdName() == ppdName) return model;
     return std::nullopt;
 }
 
 QString PpdText(const PpdModel& model) {
-    const QString file =
-        model.model.toUpper().remove(QRegularExpression(QStringLiteral("[^A-Z0-9]"))).left(8);
+    const QString file = model.model.toUpper().remove(QRegularExpression(QStringLiteral("[^A-Z0-9]"))).left(8);
     return QStringLiteral(
                "*PPD-Adobe: \"4.3\"\n"
                "*% Served by the printer-settings CUPS driver program: print data passes "
@@ -126,23 +114,19 @@ QString PpdText(const PpdModel& model) {
                "*DefaultPageRegion: A4\n*PageRegion A4/A4: \"\"\n*CloseUI: *PageRegion\n"
                "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"0 0 595 842\"\n"
                "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n")
-        .arg(file.isEmpty() ? QStringLiteral("PRINTER") : file, model.make, model.model,
-             model.MakeAndModel(), model.DeviceId(), kCommandFilterName);
+        .arg(file.isEmpty() ? QStringLiteral("PRINTER") : file, model.make, model.model, model.MakeAndModel(),
+             model.DeviceId(), kCommandFilterName);
 }
 
 QString MakeAndModelOfPpd(const QByteArray& ppd) {
     QString nick;
     for (const QByteArray& raw : ppd.split('\n')) {
         const QString line = QString::fromLatin1(raw).trimmed();
-        static const QRegularExpression attribute(
-            QStringLiteral("^\\*(ModelName|NickName):\\s*\"([^\"]*)\""));
+        static const QRegularExpression attribute(QStringLiteral("^\\*(ModelName|NickName):\\s*\"([^\"]*)\""));
         const QRegularExpressionMatch match = attribute.match(line);
-        if (!match.hasMatch())
-            continue;
-        if (match.captured(1) == QLatin1String("ModelName"))
-            return match.captured(2).simplified();
-        if (nick.isEmpty())
-            nick = match.captured(2).section(QLatin1Char(','), 0, 0).simplified();
+        if (!match.hasMatch()) continue;
+        if (match.captured(1) == QLatin1String("ModelName")) return match.captured(2).simplified();
+        if (nick.isEmpty()) nick = match.captured(2).section(QLatin1Char(','), 0, 0).simplified();
     }
     return nick;
 }

@@ -33,14 +33,13 @@ const char kOwnEnvironmentAndExit[] =
 }  // namespace
 
 QString ProgramHelp() {
-    return QLatin1String(kHelp) + MenuLookupHelp() + QStringLiteral("\nEnvironment:\n") +
-           SharedEnvironmentHelp() + QLatin1String(kOwnEnvironmentAndExit);
+    return QLatin1String(kHelp) + MenuLookupHelp() + QStringLiteral("\nEnvironment:\n") + SharedEnvironmentHelp() +
+           QLatin1String(kOwnEnvironmentAndExit);
 }
 
 QString ProgramFile() {
     const QFileInfo self(QCoreApplication::applicationFilePath());
-    if (self.fileName() != QLatin1String(kWindowsProgramName))
-        return self.filePath();
+    if (self.fileName() != QLatin1String(kWindowsProgramName)) return self.filePath();
     return self.dir().filePath(QStringLiteral("printer-settings"));
 }
 

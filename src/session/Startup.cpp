@@ -3,10 +3,10 @@
 #include "base/Diag.h"
 #include "base/WholeFile.h"
 #include "comm/AppContext.h"
-#include "menu/IniFile.h"
 #include "comm/DriverChannel.h"
 #include "comm/SchemeDownload.h"
 #include "comm/SchemeExchange.h"
+#include "menu/IniFile.h"
 #include "platform/Environment.h"
 #include "platform/InstanceLock.h"
 #include "platform/Spooler.h"
@@ -114,9 +114,13 @@ void ReadProgramIni(AppContext& context) {
 
 namespace {
 
-StartupOutcome End(int exitCode) { return {StartupOutcome::Next::Exit, exitCode}; }
+StartupOutcome End(int exitCode) {
+    return {StartupOutcome::Next::Exit, exitCode};
+}
 
-bool MenuFileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool MenuFileExists(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
 
 void ReportNoMenu(AppContext& context) {
     context.ui.MessageBox(context.messages.ReadPrinterFailRetry, context.messages.ErrorTitle, MsgIcon::Error);
@@ -178,25 +182,21 @@ MenuLoad LoadMenu(AppContext& context, QString& error, MenuAsk ask, MenuSearch& 
             const QList<MenuNotice> earlier = context.menu->TakeNotices();
             context.NewMenu().KeepEarlierNotices(earlier);
             search = FindMenuOfPrinter(context, ask, false);
-            if (search.outcome == MenuSearch::Outcome::Found) load = LoadFoundMenu(context, search.menuFile, ask, error);
+            if (search.outcome == MenuSearch::Outcome::Found)
+                load = LoadFoundMenu(context, search.menuFile, ask, error);
         }
     }
     switch (search.outcome) {
-        case MenuSearch::Outcome::Found:
-            break;
+        case MenuSearch::Outcome::Found: break;
         case MenuSearch::Outcome::UnknownPrinter:
             error = MenuSearchMessage(context, search);
             return MenuLoad::UnknownPrinter;
         case MenuSearch::Outcome::SpoolerUnreachable:
             error = MenuSearchMessage(context, search);
             return MenuLoad::SpoolerUnreachable;
-        case MenuSearch::Outcome::NotKnown:
-            error = MenuSearchMessage(context, search);
-            return MenuLoad::NotKnown;
+        case MenuSearch::Outcome::NotKnown: error = MenuSearchMessage(context, search); return MenuLoad::NotKnown;
         case MenuSearch::Outcome::Offline:
-        case MenuSearch::Outcome::NotFound:
-            error = MenuSearchMessage(context, search);
-            return MenuLoad::NoMenuFile;
+        case MenuSearch::Outcome::NotFound: error = MenuSearchMessage(context, search); return MenuLoad::NoMenuFile;
     }
     if (load != MenuLoad::Loaded) return load;
     ReadProgramIni(context);
@@ -249,10 +249,8 @@ StartupOutcome RunStartup(AppContext& context, const QStringList& arguments, con
     }
 
     switch (context.currentPageId) {
-        case 1:
-            return {StartupOutcome::Next::OptionDialog, 0};
-        case 101:
-            return End(CreatePrinterValuesIni_ForPage(context, 101) ? 0 : 1);
+        case 1: return {StartupOutcome::Next::OptionDialog, 0};
+        case 101: return End(CreatePrinterValuesIni_ForPage(context, 101) ? 0 : 1);
         case 102: {
             const std::int32_t version = context.menu ? context.menu->GlobalInfos().MenuVersion : 0;
             if (version == 0) {
@@ -266,8 +264,7 @@ StartupOutcome RunStartup(AppContext& context, const QStringList& arguments, con
             }
             return End(0);
         }
-        default:
-            return {StartupOutcome::Next::MainView, 0};
+        default: return {StartupOutcome::Next::MainView, 0};
     }
 }
 

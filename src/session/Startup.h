@@ -17,7 +17,7 @@ struct AppContext;
 struct CommandLine {
     bool hasArguments = false;
     QString printerName;
-    std::uint8_t runMode = 100;        // low 8 bits of the 2nd argument; 100 when absent
+    std::uint8_t runMode = 100;         // low 8 bits of the 2nd argument; 100 when absent
     std::int32_t currentItemIndex = 0;  // the 3rd argument; 0 when absent
 };
 
@@ -61,7 +61,8 @@ enum class MenuLoad { Loaded, UnknownVersion, NoMenuFile, RuleError, UnknownPrin
 // it is not Loaded. MenuAsk::KnownOnly sends nothing to the printer (no model query, no fetch)
 // and forgets nothing: only the menu already here is loaded, and the printer may be offline.
 // lookup, when given, receives the search that decided (which step served, the model reported).
-MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask = MenuAsk::Printer, MenuSearch* lookup = nullptr);
+MenuLoad LoadMenuOfPrinter(AppContext& context, QString& error, MenuAsk ask = MenuAsk::Printer,
+                           MenuSearch* lookup = nullptr);
 
 // The rule errors loading the context's menu met (menu/Scheme.h MenuNotice), each said to the
 // user with the error icon in the order they came, and then forgotten.

@@ -28,8 +28,8 @@ CounterDialog::CounterDialog(AppContext& context, const QString& objectName, QWi
     btnClose = new QPushButton(pnlBottom);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAutoDefault(false);
-    btnClose->setGeometry(kClientWidth - kMargin - kButtonWidth, (kBottomPanelHeight - kButtonHeight) / 2,
-                          kButtonWidth, kButtonHeight);
+    btnClose->setGeometry(kClientWidth - kMargin - kButtonWidth, (kBottomPanelHeight - kButtonHeight) / 2, kButtonWidth,
+                          kButtonHeight);
 
     pnlTop = new QFrame(this);
     pnlTop->setObjectName(QStringLiteral("pnlTop"));
@@ -77,7 +77,9 @@ void CounterDialog::btnCloseClick() {
     done(QDialog::Rejected);
 }
 
-void CounterDialog::reject() { btnCloseClick(); }
+void CounterDialog::reject() {
+    btnCloseClick();
+}
 
 void CounterDialog::lblWebClick() {
     if (m_context.menu) m_context.ui.OpenUrl(m_context.menu->GlobalInfos().WebAddress);

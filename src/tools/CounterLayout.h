@@ -27,8 +27,7 @@ inline constexpr int kCounterRowHeight = 25;
 inline constexpr int kCounterButtonWidth = 170;
 
 // The row at top inside parent, as wide as parent allows; pageCount: the field shows a page count.
-CounterRow AddCounterRow(QWidget* parent, const QString& buttonName, const QString& fieldName, int top,
-                         bool pageCount);
+CounterRow AddCounterRow(QWidget* parent, const QString& buttonName, const QString& fieldName, int top, bool pageCount);
 
 // The link label (hand cursor, blue underlined text); SetWebText gives it its address.
 QLabel* AddWebLabel(QWidget* parent);

@@ -2,9 +2,9 @@
 
 #include "comm/AppContext.h"
 #include "comm/ExchangeScope.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ToolSteps.h"
 #include "platform/Ui.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QPushButton>
 
@@ -59,9 +59,15 @@ void TLock::FormCreate() {
     btnBack->setText(text.ParametersBtnReturn);
 }
 
-void TLock::btnMonitorLockClick() { SendLockCommand(lock::LockAction::ReleaseScreen); }
-void TLock::btnPaperLockClick() { SendLockCommand(lock::LockAction::ReleasePaperBox); }
-void TLock::btnPaperBoxOpenClick() { SendLockCommand(lock::LockAction::EngagePaperBox); }
+void TLock::btnMonitorLockClick() {
+    SendLockCommand(lock::LockAction::ReleaseScreen);
+}
+void TLock::btnPaperLockClick() {
+    SendLockCommand(lock::LockAction::ReleasePaperBox);
+}
+void TLock::btnPaperBoxOpenClick() {
+    SendLockCommand(lock::LockAction::EngagePaperBox);
+}
 
 void TLock::btnBackClick() {
     if (ExchangeInProgress(m_context)) return;

@@ -3,13 +3,13 @@
 #include "base/Diag.h"
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
-#include "protocol/DirectCommandCommands.h"
 #include "comm/ExchangeScope.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
 #include "platform/PortFile.h"
 #include "platform/Ui.h"
+#include "protocol/DirectCommandCommands.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -30,8 +30,7 @@ const QString kNoReadBackIcon = QStringLiteral("Ink_Adjust");
 }  // namespace
 
 TNormalSet::TNormalSet(AppContext& context, QWidget* parent)
-    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedOnTopFlags),
-      m_context(context) {
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedOnTopFlags), m_context(context) {
     BuildControls();
     FormCreate();
 }
@@ -135,10 +134,10 @@ void TNormalSet::SetThroughUsb(std::int32_t device, const QString& command) {
         readBack ? directcommand::AnswerSpanFromTitles(item.RuleValues.RuleTitle) : std::nullopt;
     if (readBack && !span) {
         const QStringList& titles = item.RuleValues.RuleTitle;
-        m_context.ui.MessageBox(FormatText(text.AnswerSpanInvalid,
-                                           {item.Title, titles.value(0), titles.value(1),
-                                            static_cast<int>(directcommand::kAnswerBufferBytes)}),
-                                text.HintTitle, MsgIcon::Error);
+        m_context.ui.MessageBox(
+            FormatText(text.AnswerSpanInvalid, {item.Title, titles.value(0), titles.value(1),
+                                                static_cast<int>(directcommand::kAnswerBufferBytes)}),
+            text.HintTitle, MsgIcon::Error);
         return;
     }
 
@@ -169,6 +168,8 @@ void TNormalSet::btnCancelClick() {
     done(m_bHasSetPrinter ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void TNormalSet::reject() { btnCancelClick(); }
+void TNormalSet::reject() {
+    btnCancelClick();
+}
 
 }  // namespace ps

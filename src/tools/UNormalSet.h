@@ -5,8 +5,8 @@
 // count). Stand-alone mode writes the command to the chosen port's file; a printer on another
 // port gets it as a RAW job, which cannot be confirmed.
 
-#include "widgets/ToolDialog.h"
 #include <QString>
+#include "widgets/ToolDialog.h"
 
 #include <cstdint>
 

@@ -2,10 +2,10 @@
 
 #include "comm/AppContext.h"
 #include "comm/ExchangeScope.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ToolSteps.h"
-#include "protocol/PrinterClockCommands.h"
 #include "platform/Ui.h"
+#include "protocol/PrinterClockCommands.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -92,8 +92,9 @@ void TTime::FormCreate() {
     btnReturn->setText(m.ParametersBtnReturn);
 }
 
-
-void TTime::FormShow() { btnGetDateClick(); }
+void TTime::FormShow() {
+    btnGetDateClick();
+}
 
 void TTime::btnGetDateClick() {
     if (ExchangeInProgress(m_context)) return;
@@ -126,6 +127,8 @@ void TTime::btnSetDateClick() {
         m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Error);
 }
 
-void TTime::btnReturnClick() { accept(); }
+void TTime::btnReturnClick() {
+    accept();
+}
 
 }  // namespace ps

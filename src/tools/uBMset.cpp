@@ -2,15 +2,15 @@
 
 #include "base/TextFormat.h"
 #include "comm/AppContext.h"
-#include "protocol/BlackMarkCommands.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "comm/ItemWrite.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/RepaintPump.h"
 #include "comm/ToolSteps.h"
 #include "platform/PortFile.h"
 #include "platform/Ui.h"
+#include "protocol/BlackMarkCommands.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -63,12 +63,16 @@ QLineEdit* Field(const char* name, QWidget* parent) {
 }  // namespace
 
 TBMset::TBMset(AppContext& context, QWidget* parent)
-    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent), m_context(context), m_endProgram([] { QCoreApplication::quit(); }) {
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent),
+      m_context(context),
+      m_endProgram([] { QCoreApplication::quit(); }) {
     BuildControls();
     FormCreate();
 }
 
-TBMset::~TBMset() { FormDestroy(); }
+TBMset::~TBMset() {
+    FormDestroy();
+}
 
 void TBMset::BuildControls() {
     setObjectName(QStringLiteral("BMset"));
@@ -153,7 +157,6 @@ void TBMset::FormCreate() {
     edtLock->setText(QString::number(globals.LenLock));
 }
 
-
 void TBMset::FormShow() {
     QString port;
     if (!CheckPrinterOnline(m_context, port)) return;
@@ -199,7 +202,8 @@ void TBMset::EnableDependentButtons(bool enable) {
 bool TBMset::SendSetting(const QByteArray& bytes) {
     const TGlobalString& m = m_context.messages;
     if (m_context.runMode == kRunModeStandAlone) {
-        const bool written = m_context.portFiles && m_context.portFiles->WritePortFile(bytes, m_context.currentPortName);
+        const bool written =
+            m_context.portFiles && m_context.portFiles->WritePortFile(bytes, m_context.currentPortName);
         if (written)
             m_context.ui.MessageBox(m.SetPrinterSuccessI, m.HintTitle, MsgIcon::Information);
         else
@@ -225,12 +229,12 @@ struct SwitchedBit {
 };
 SwitchedBit BitOf(blackmark::Switch which) {
     switch (which) {
-    case blackmark::Switch::FunctionOn: return {blackmark::FunctionOn, 1};
-    case blackmark::Switch::FunctionOff: return {blackmark::FunctionOn, 0};
-    case blackmark::Switch::Mode0: return {blackmark::ModeOne, 0};
-    case blackmark::Switch::Mode1: return {blackmark::ModeOne, 1};
-    case blackmark::Switch::LockOn: return {blackmark::LockOn, 1};
-    case blackmark::Switch::LockOff: return {blackmark::LockOn, 0};
+        case blackmark::Switch::FunctionOn: return {blackmark::FunctionOn, 1};
+        case blackmark::Switch::FunctionOff: return {blackmark::FunctionOn, 0};
+        case blackmark::Switch::Mode0: return {blackmark::ModeOne, 0};
+        case blackmark::Switch::Mode1: return {blackmark::ModeOne, 1};
+        case blackmark::Switch::LockOn: return {blackmark::LockOn, 1};
+        case blackmark::Switch::LockOff: return {blackmark::LockOn, 0};
     }
     return {blackmark::FunctionOn, 1};
 }
@@ -260,27 +264,25 @@ void TBMset::ApplySwitch(blackmark::Switch which) {
         },
         bit.wanted);
     switch (check.verdict) {
-    case WriteVerdict::Failed:
-        m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Error);
-        return;
-    case WriteVerdict::Kept: {
-        ShowState(state);
-        EnableDependentButtons(blackmark::FunctionOn(state));
-        const auto onOff = [&m](std::int32_t on) { return on ? m.ON_ : m.OFF; };
-        m_context.ui.MessageBox(FormatText(m.PrinterKeptValue, {onOff(bit.wanted), onOff(check.held)}), m.HintTitle,
-                                MsgIcon::Warning);
-        return;
-    }
-    case WriteVerdict::Confirmed:
-        ShowState(state);
-        EnableDependentButtons(blackmark::FunctionOn(state));
-        break;
-    case WriteVerdict::Unconfirmed:
-    case WriteVerdict::NotConfirmable:
-        // The printer took the command but its state cannot be read: the labels follow the
-        // command, as without a read-back.
-        ShowSwitched(which);
-        break;
+        case WriteVerdict::Failed: m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Error); return;
+        case WriteVerdict::Kept: {
+            ShowState(state);
+            EnableDependentButtons(blackmark::FunctionOn(state));
+            const auto onOff = [&m](std::int32_t on) { return on ? m.ON_ : m.OFF; };
+            m_context.ui.MessageBox(FormatText(m.PrinterKeptValue, {onOff(bit.wanted), onOff(check.held)}), m.HintTitle,
+                                    MsgIcon::Warning);
+            return;
+        }
+        case WriteVerdict::Confirmed:
+            ShowState(state);
+            EnableDependentButtons(blackmark::FunctionOn(state));
+            break;
+        case WriteVerdict::Unconfirmed:
+        case WriteVerdict::NotConfirmable:
+            // The printer took the command but its state cannot be read: the labels follow the
+            // command, as without a read-back.
+            ShowSwitched(which);
+            break;
     }
     m_context.ui.MessageBox(m.InkFinish, m.HintTitle, MsgIcon::Question);
 }
@@ -288,42 +290,54 @@ void TBMset::ApplySwitch(blackmark::Switch which) {
 void TBMset::ShowSwitched(blackmark::Switch which) {
     const TGlobalString& m = m_context.messages;
     switch (which) {
-    case blackmark::Switch::FunctionOn:
-        lblnBMset->setText(m.ON_);
-        EnableDependentButtons(true);
-        break;
-    case blackmark::Switch::FunctionOff:
-        lblnBMset->setText(m.OFF);
-        EnableDependentButtons(false);
-        break;
-    case blackmark::Switch::Mode0: lblnBMmode->setText(m.BMsetMode0); break;
-    case blackmark::Switch::Mode1: lblnBMmode->setText(m.BMsetMode1); break;
-    case blackmark::Switch::LockOn: lblnLock->setText(m.ON_); break;
-    case blackmark::Switch::LockOff: lblnLock->setText(m.OFF); break;
+        case blackmark::Switch::FunctionOn:
+            lblnBMset->setText(m.ON_);
+            EnableDependentButtons(true);
+            break;
+        case blackmark::Switch::FunctionOff:
+            lblnBMset->setText(m.OFF);
+            EnableDependentButtons(false);
+            break;
+        case blackmark::Switch::Mode0: lblnBMmode->setText(m.BMsetMode0); break;
+        case blackmark::Switch::Mode1: lblnBMmode->setText(m.BMsetMode1); break;
+        case blackmark::Switch::LockOn: lblnLock->setText(m.ON_); break;
+        case blackmark::Switch::LockOff: lblnLock->setText(m.OFF); break;
     }
 }
 
-void TBMset::btnONClick() { ApplySwitch(blackmark::Switch::FunctionOn); }
-void TBMset::btnOffClick() { ApplySwitch(blackmark::Switch::FunctionOff); }
-void TBMset::btnMode0Click() { ApplySwitch(blackmark::Switch::Mode0); }
-void TBMset::btnMode1Click() { ApplySwitch(blackmark::Switch::Mode1); }
-void TBMset::btnON2Click() { ApplySwitch(blackmark::Switch::LockOn); }
-void TBMset::btnOFF2Click() { ApplySwitch(blackmark::Switch::LockOff); }
+void TBMset::btnONClick() {
+    ApplySwitch(blackmark::Switch::FunctionOn);
+}
+void TBMset::btnOffClick() {
+    ApplySwitch(blackmark::Switch::FunctionOff);
+}
+void TBMset::btnMode0Click() {
+    ApplySwitch(blackmark::Switch::Mode0);
+}
+void TBMset::btnMode1Click() {
+    ApplySwitch(blackmark::Switch::Mode1);
+}
+void TBMset::btnON2Click() {
+    ApplySwitch(blackmark::Switch::LockOn);
+}
+void TBMset::btnOFF2Click() {
+    ApplySwitch(blackmark::Switch::LockOff);
+}
 
 std::optional<double> TBMset::CheckedDistance(const QLineEdit* field) {
     const TGlobalString& m = m_context.messages;
     const blackmark::DistanceEntry entry = blackmark::DistanceFromText(field->text());
     switch (entry.problem) {
-    case blackmark::EntryProblem::None: return entry.millimetres;
-    case blackmark::EntryProblem::NotANumber:
-        m_context.ui.MessageBox(m.BMsetNotANumber, m.HintTitle, MsgIcon::Warning);
-        return std::nullopt;
-    case blackmark::EntryProblem::OutOfRange:
-        // The message names the range the check takes.
-        m_context.ui.MessageBox(FormatText(m.BMsetOutOfRange, {static_cast<int>(blackmark::kLeastMillimetres),
-                                                              static_cast<int>(blackmark::kMostMillimetres)}),
-                                QStringLiteral("Notice"), MsgIcon::Information);
-        return std::nullopt;
+        case blackmark::EntryProblem::None: return entry.millimetres;
+        case blackmark::EntryProblem::NotANumber:
+            m_context.ui.MessageBox(m.BMsetNotANumber, m.HintTitle, MsgIcon::Warning);
+            return std::nullopt;
+        case blackmark::EntryProblem::OutOfRange:
+            // The message names the range the check takes.
+            m_context.ui.MessageBox(FormatText(m.BMsetOutOfRange, {static_cast<int>(blackmark::kLeastMillimetres),
+                                                                   static_cast<int>(blackmark::kMostMillimetres)}),
+                                    QStringLiteral("Notice"), MsgIcon::Information);
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -340,8 +354,12 @@ void TBMset::btnLockClick() {
         SendSetting(blackmark::TearOffCommand(blackmark::TearOffUnits(*mm)));
 }
 
-void TBMset::btnOKClick() { accept(); }
-void TBMset::btnCancelClick() { reject(); }
+void TBMset::btnOKClick() {
+    accept();
+}
+void TBMset::btnCancelClick() {
+    reject();
+}
 
 // The program ends with this dialog only when it was the program's only window: opened from
 // another window (its owner) or beside other shown windows, it just closes.

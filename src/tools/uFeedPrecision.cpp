@@ -2,18 +2,18 @@
 
 #include "comm/AppContext.h"
 #include "comm/ExchangeScope.h"
-#include "protocol/FeedPrecisionCommands.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/RepaintPump.h"
 #include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
 #include "platform/Ui.h"
+#include "protocol/FeedPrecisionCommands.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -52,8 +52,8 @@ protected:
         const int cellWidth = width() / static_cast<int>(numbers.size()) + 8;
         for (qsizetype i = 0; i < numbers.size(); ++i) {
             const int value = minimum + static_cast<int>(i * (maximum - minimum) / (numbers.size() - 1));
-            const int centre = m_slider->x() - x() + handle / 2 +
-                               QStyle::sliderPositionFromValue(minimum, maximum, value, span);
+            const int centre =
+                m_slider->x() - x() + handle / 2 + QStyle::sliderPositionFromValue(minimum, maximum, value, span);
             painter.drawText(QRect(centre - cellWidth / 2, 0, cellWidth, height()), Qt::AlignHCenter | Qt::AlignTop,
                              numbers[i]);
         }
@@ -66,8 +66,7 @@ private:
 }  // namespace
 
 TFormFeedPrecision::TFormFeedPrecision(AppContext& context, QWidget* parent)
-    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedOnTopFlags),
-      m_context(context) {
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedOnTopFlags), m_context(context) {
     BuildControls();
     FormCreate();
 }
@@ -130,7 +129,9 @@ bool TFormFeedPrecision::IsA120() const {
     return m_context.menu && feedprecision::IsA120(m_context.menu->GlobalInfos().SettingCommand);
 }
 
-int TFormFeedPrecision::SelectedDistance() const { return std::max(cbbDistance->currentIndex(), 0); }
+int TFormFeedPrecision::SelectedDistance() const {
+    return std::max(cbbDistance->currentIndex(), 0);
+}
 
 std::int32_t TFormFeedPrecision::DefaultValue() const {
     TSettingItem item;
@@ -168,8 +169,9 @@ void TFormFeedPrecision::FormCreate() {
     m_SubItemValue = QList<std::int32_t>(cbbDistance->count(), 0);
 }
 
-
-void TFormFeedPrecision::FormShow() { btnReadClick(); }
+void TFormFeedPrecision::FormShow() {
+    btnReadClick();
+}
 
 void TFormFeedPrecision::cbbDistanceChange() {
     const int d = SelectedDistance();
@@ -183,8 +185,7 @@ void TFormFeedPrecision::btnReadClick() {
     if (!CheckPrinterOnline(m_context, portName)) return;
     const bool read = ReadWithWaitingWindow(m_context, [this] { return ReadFeedValues(); });
     cbbDistanceChange();  // the slider clamps what it cannot show
-    if (!read)
-        m_context.ui.MessageBox(m_context.messages.ReadTimeout, m_context.messages.ErrorTitle, MsgIcon::Error);
+    if (!read) m_context.ui.MessageBox(m_context.messages.ReadTimeout, m_context.messages.ErrorTitle, MsgIcon::Error);
 }
 
 // Every distance is read; the read counts only when all of them answered.
@@ -223,13 +224,17 @@ void TFormFeedPrecision::btnSetClick() {
                             set ? MsgIcon::Information : MsgIcon::Error);
 }
 
-void TFormFeedPrecision::btnDefaultClick() { trckbrAdjust->setValue(DefaultValue()); }
+void TFormFeedPrecision::btnDefaultClick() {
+    trckbrAdjust->setValue(DefaultValue());
+}
 
 void TFormFeedPrecision::btnCloseClick() {
     if (ExchangeInProgress(m_context)) return;
     done(QDialog::Rejected);
 }
 
-void TFormFeedPrecision::reject() { btnCloseClick(); }
+void TFormFeedPrecision::reject() {
+    btnCloseClick();
+}
 
 }  // namespace ps

@@ -4,10 +4,10 @@
 #include "comm/AppContext.h"
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/RepaintPump.h"
 #include "comm/ToolSteps.h"
 #include "platform/Ui.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -82,8 +82,8 @@ void THorizontal::BuildControls() {
     lblpValue->setObjectName(QStringLiteral("lblpValue"));
     lblpValue->setGeometry(kSliderGroupLeft, 6, kGroupWidth, 18);
 
-    grpType1 = BuildSliderGroup("grpType1", "trckbrpValue", "lblValue", vertical::kOneByteFirst,
-                                vertical::kOneByteLast, trckbrpValue, lblValue);
+    grpType1 = BuildSliderGroup("grpType1", "trckbrpValue", "lblValue", vertical::kOneByteFirst, vertical::kOneByteLast,
+                                trckbrpValue, lblValue);
     trckbrpValue->setValue(0);
     grpType2 = BuildSliderGroup("grpType2", "trckbrpValue2", "lblValue2", vertical::kTwoBytesFirst,
                                 vertical::kTwoBytesLast, trckbrpValue2, lblValue2);
@@ -135,7 +135,6 @@ QSlider* THorizontal::VisibleSlider() const {
     return m_encoding == vertical::Encoding::OneByte ? trckbrpValue : trckbrpValue2;
 }
 
-
 void THorizontal::FormShow() {
     lblInfo->setText(m_item.Explain);
     setWindowTitle(m_item.Title);
@@ -169,8 +168,7 @@ bool THorizontal::GetCurrentItemValueFromPrinterI() {
         return true;
     }
     if (!m_context.menu || !m_context.menu->GlobalInfos().AffirmReadDisable)
-        m_context.ui.MessageBox(m_context.messages.PrinterStatusError, m_context.messages.ErrorTitle,
-                                MsgIcon::Warning);
+        m_context.ui.MessageBox(m_context.messages.PrinterStatusError, m_context.messages.ErrorTitle, MsgIcon::Warning);
     return false;
 }
 
@@ -188,7 +186,9 @@ void THorizontal::ShowValue(std::int32_t value) {
     VisibleSlider()->setValue(vertical::PositionFromValue(m_encoding, value));
 }
 
-void THorizontal::trckbrpValueChange() { btnSet->setEnabled(true); }
+void THorizontal::trckbrpValueChange() {
+    btnSet->setEnabled(true);
+}
 
 void THorizontal::btnPrnClick() {
     if (ExchangeInProgress(m_context)) return;

@@ -6,8 +6,8 @@
 // other name -150 .. 180 in steps of 30 in two. The exchanges are toolstep's, through the driver
 // data channel, which serves every port: the value is read when the dialog opens and on Read.
 
-#include "protocol/VerticalCommands.h"
 #include "menu/Scheme.h"
+#include "protocol/VerticalCommands.h"
 #include "widgets/ToolDialog.h"
 
 #include <cstdint>

@@ -3,12 +3,12 @@
 #include "base/Diag.h"
 #include "comm/AppContext.h"
 #include "comm/ExchangeScope.h"
-#include "protocol/InkDryCommands.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/RepaintPump.h"
 #include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
 #include "platform/Ui.h"
+#include "protocol/InkDryCommands.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -35,8 +35,7 @@ constexpr int kMarkWidth = 40;
 }  // namespace
 
 TInkDry::TInkDry(AppContext& context, QWidget* parent)
-    : ToolDialog({kClientWidth, kClientHeight}, parent, kFixedOnTopFlags),
-      m_context(context) {
+    : ToolDialog({kClientWidth, kClientHeight}, parent, kFixedOnTopFlags), m_context(context) {
     BuildControls();
     FormCreate();
 }
@@ -120,7 +119,6 @@ void TInkDry::FormCreate() {
     btnRead->setText(text.ReadData);
 }
 
-
 void TInkDry::FormShow() {
     TSettingItem item;
     if (m_context.menu && m_context.menu->GetItem(m_context.currentPageId, m_context.currentItemIndex, item)) {
@@ -172,7 +170,9 @@ void TInkDry::btnReadClick() {
     if (GetItemValueFromUSBPrinterI(value) || AffirmReadDisable()) ShowValue(m_iPrinterItemValue);
 }
 
-void TInkDry::trckbrTimeChange() { btnSet->setEnabled(true); }
+void TInkDry::trckbrTimeChange() {
+    btnSet->setEnabled(true);
+}
 
 void TInkDry::btnSetClick() {
     if (ExchangeInProgress(m_context)) return;
@@ -189,12 +189,16 @@ void TInkDry::btnReturnClick() {
     done(QDialog::Rejected);
 }
 
-void TInkDry::reject() { btnReturnClick(); }
+void TInkDry::reject() {
+    btnReturnClick();
+}
 
 QString TInkDry::Mechanism() const {
     return m_context.menu ? m_context.menu->GlobalInfos().SettingCommand : QString();
 }
 
-bool TInkDry::AffirmReadDisable() const { return m_context.menu && m_context.menu->GlobalInfos().AffirmReadDisable; }
+bool TInkDry::AffirmReadDisable() const {
+    return m_context.menu && m_context.menu->GlobalInfos().AffirmReadDisable;
+}
 
 }  // namespace ps

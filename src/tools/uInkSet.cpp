@@ -6,18 +6,18 @@
 #include "comm/DriverChannel.h"
 #include "comm/ExchangeScope.h"
 #include "comm/ItemWrite.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/RepaintPump.h"
 #include "menu/Scheme.h"
 #include "platform/Ui.h"
 #include "protocol/Mechanisms.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QPainter>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -28,8 +28,8 @@ namespace ps {
 namespace {
 
 // The scales under the slider.
-const QString kSignedScale = QStringLiteral(
-    "-10  -9  -8  -7    -6  -5  -4  -3   -2   -1    0   1    2    3    4    5    6   7    8   9   10");
+const QString kSignedScale =
+    QStringLiteral("-10  -9  -8  -7    -6  -5  -4  -3   -2   -1    0   1    2    3    4    5    6   7    8   9   10");
 const QString kA120Scale = QStringLiteral(
     "  0        1        2        3        4         5        6       7        8       9      10     11      12");
 const QString kA120FineScale = QStringLiteral(
@@ -98,8 +98,7 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* name, int slot) {
 }  // namespace
 
 TfrmInkSet::TfrmInkSet(AppContext& context, QWidget* parent)
-    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedOnTopFlags),
-      m_context(context) {
+    : ToolDialog({kDesignClientWidth, kDesignClientHeight}, parent, kFixedOnTopFlags), m_context(context) {
     BuildControls();
     FormCreate();
 }
@@ -196,7 +195,6 @@ void TfrmInkSet::FormCreate() {
     cbbDPI->setItemText(kFirstFineEntry + 1, m.VerticalFineTuning);
 }
 
-
 QString TfrmInkSet::Mechanism() const {
     return m_context.menu ? m_context.menu->GlobalInfos().SettingCommand : QString();
 }
@@ -239,9 +237,9 @@ void TfrmInkSet::FormShow() {
 // The slider's range and the numbers under it.
 void TfrmInkSet::ShowScale(int maximum) {
     const bool a120 = MechanismOf(Mechanism()).alignment.positionIsValue;
-    lblAdjust->setText(!a120 ? kSignedScale : maximum > alignment::SliderMaximum(Mechanism(), alignment::kNormal)
-                                                  ? kA120FineScale
-                                                  : kA120Scale);
+    lblAdjust->setText(!a120                                                                 ? kSignedScale
+                       : maximum > alignment::SliderMaximum(Mechanism(), alignment::kNormal) ? kA120FineScale
+                                                                                             : kA120Scale);
     trckbrAdjust->setMaximum(maximum);
     lblAdjust->update();
 }
@@ -287,9 +285,15 @@ void TfrmInkSet::ChooseCheckBox(QCheckBox* chosen, int adjustType) {
     ReadWithWaiting();
 }
 
-void TfrmInkSet::chkDraftClick() { ChooseCheckBox(chkDraft, alignment::kEconomy); }
-void TfrmInkSet::chkNormalClick() { ChooseCheckBox(chkNormal, alignment::kNormal); }
-void TfrmInkSet::chkQualityClick() { ChooseCheckBox(chkQuality, alignment::kQuality); }
+void TfrmInkSet::chkDraftClick() {
+    ChooseCheckBox(chkDraft, alignment::kEconomy);
+}
+void TfrmInkSet::chkNormalClick() {
+    ChooseCheckBox(chkNormal, alignment::kNormal);
+}
+void TfrmInkSet::chkQualityClick() {
+    ChooseCheckBox(chkQuality, alignment::kQuality);
+}
 
 void TfrmInkSet::cbbDPIChange() {
     const int entry = cbbDPI->currentIndex();
@@ -299,7 +303,9 @@ void TfrmInkSet::cbbDPIChange() {
     ReadWithWaiting();
 }
 
-void TfrmInkSet::trckbrAdjustChange() { btnSet->setEnabled(true); }
+void TfrmInkSet::trckbrAdjustChange() {
+    btnSet->setEnabled(true);
+}
 
 void TfrmInkSet::btnDefaultClick() {
     trckbrAdjust->setValue(alignment::DefaultPosition(Item()));
@@ -316,8 +322,8 @@ void TfrmInkSet::btnSetClick() {
     const WriteCheck check = WriteAndConfirm(
         m_context,
         [&] {
-            return toolstep::SetAlignment(m_context, m_context.currentPageId, m_context.currentItemIndex,
-                                          m_iAdjustType, wanted);
+            return toolstep::SetAlignment(m_context, m_context.currentPageId, m_context.currentItemIndex, m_iAdjustType,
+                                          wanted);
         },
         0,
         [&]() -> PrinterAnswer<std::int32_t> {
@@ -341,12 +347,12 @@ void TfrmInkSet::btnSetClick() {
             return;
         case WriteVerdict::Kept:
             trckbrAdjust->setValue(check.held);
-            m_context.ui.MessageBox(FormatText(m.PrinterKeptValue, {QString::number(wanted), QString::number(check.held)}),
-                                    m.HintTitle, MsgIcon::Warning);
+            m_context.ui.MessageBox(
+                FormatText(m.PrinterKeptValue, {QString::number(wanted), QString::number(check.held)}), m.HintTitle,
+                MsgIcon::Warning);
             return;
         case WriteVerdict::Confirmed:
-        case WriteVerdict::NotConfirmable:
-            break;
+        case WriteVerdict::NotConfirmable: break;
     }
     trckbrAdjust->setValue(alignment::SliderPosition(Mechanism(), m_iPrinterItemValue));
     btnClose->setText(m.ParametersBtnReturn);
@@ -364,15 +370,21 @@ void TfrmInkSet::PrintPattern(toolstep::AlignmentPattern pattern) {
         m_context.ui.MessageBox(m.SetPrinterFail, m.HintTitle, MsgIcon::Warning);
 }
 
-void TfrmInkSet::btnPrnClick() { PrintPattern(toolstep::AlignmentPattern::Check); }
+void TfrmInkSet::btnPrnClick() {
+    PrintPattern(toolstep::AlignmentPattern::Check);
+}
 
-void TfrmInkSet::btnResultClick() { PrintPattern(toolstep::AlignmentPattern::Result); }
+void TfrmInkSet::btnResultClick() {
+    PrintPattern(toolstep::AlignmentPattern::Result);
+}
 
 void TfrmInkSet::btnCloseClick() {
     if (ExchangeInProgress(m_context)) return;
     done(QDialog::Rejected);
 }
 
-void TfrmInkSet::reject() { btnCloseClick(); }
+void TfrmInkSet::reject() {
+    btnCloseClick();
+}
 
 }  // namespace ps

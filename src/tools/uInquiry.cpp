@@ -2,7 +2,6 @@
 
 #include "comm/AppContext.h"
 #include "comm/ExchangeScope.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/SchemeExchange.h"
 #include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
@@ -10,6 +9,7 @@
 #include "platform/Ui.h"
 #include "protocol/Mechanisms.h"
 #include "tools/CounterLayout.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -72,7 +72,6 @@ void TInquiry::FormCreate() {
     btnRedPage->setText(text.PageRInfo);
 }
 
-
 void TInquiry::FormShow() {
     TSettingItem item;
     if (ShowItem(item)) {
@@ -116,9 +115,13 @@ void TInquiry::btnInkClick() {
     edtBInk->setText(QString::number(m_iPrinterItemValue) + QLatin1Char('%'));
 }
 
-void TInquiry::btnPageClick() { ReadCounterInto(counters::Counter::BlackCartridgePages, edtBoxPage); }
+void TInquiry::btnPageClick() {
+    ReadCounterInto(counters::Counter::BlackCartridgePages, edtBoxPage);
+}
 
-void TInquiry::btnTPageClick() { ReadCounterInto(counters::Counter::TotalPages, edtTPage); }
+void TInquiry::btnTPageClick() {
+    ReadCounterInto(counters::Counter::TotalPages, edtTPage);
+}
 
 void TInquiry::ReadCounterInto(counters::Counter counter, QLineEdit* field) {
     field->clear();
@@ -147,6 +150,8 @@ void TInquiry::PauseBeforeRead() {
     if (m_context.menu) m_context.clock.SleepMs(MenuWaitMs(m_context.menu->GlobalInfos().SleepBeforeRead));
 }
 
-bool TInquiry::AffirmReadDisable() const { return m_context.menu && m_context.menu->GlobalInfos().AffirmReadDisable; }
+bool TInquiry::AffirmReadDisable() const {
+    return m_context.menu && m_context.menu->GlobalInfos().AffirmReadDisable;
+}
 
 }  // namespace ps

@@ -2,9 +2,9 @@
 
 #include "comm/AppContext.h"
 #include "comm/ExchangeScope.h"
-#include "widgets/PrinterCheckBoxes.h"
 #include "comm/ToolSteps.h"
 #include "menu/Scheme.h"
+#include "widgets/PrinterCheckBoxes.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,7 +19,9 @@ TInquiry2::TInquiry2(AppContext& context, QWidget* parent)
     FormCreate();
 }
 
-void TInquiry2::FormCreate() { SetCommonTexts(); }
+void TInquiry2::FormCreate() {
+    SetCommonTexts();
+}
 
 void TInquiry2::FormShow() {
     TSettingItem item;

@@ -85,7 +85,9 @@ QPixmap LoadActionPicture(const QString& name, bool* found) {
     const auto& index = Index();
     const auto it = index.pathByKey.constFind(name.toUpper());
     // A stored drawing that does not render counts as missing: the placeholder then says so.
-    const QImage image = it != index.pathByKey.constEnd() ? RenderSvgPicture(it.value(), kActionPictureWidth, kActionPictureHeight) : QImage();
+    const QImage image = it != index.pathByKey.constEnd()
+                             ? RenderSvgPicture(it.value(), kActionPictureWidth, kActionPictureHeight)
+                             : QImage();
     if (found) *found = !image.isNull();
     return QPixmap::fromImage(image.isNull() ? Placeholder(name) : image);
 }

@@ -74,12 +74,9 @@ public:
             case QEvent::Wheel:
             case QEvent::TouchBegin:
             case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-                return true;
-            case QEvent::Close:
-                return event->spontaneous();
-            default:
-                return QObject::eventFilter(watched, event);
+            case QEvent::TouchEnd: return true;
+            case QEvent::Close: return event->spontaneous();
+            default: return QObject::eventFilter(watched, event);
         }
     }
 };
@@ -113,7 +110,9 @@ QWidget* QtUi::BoxOwner() const {
     return m_owner.data();
 }
 
-void QtUi::ProcessEvents() { QCoreApplication::processEvents(); }
+void QtUi::ProcessEvents() {
+    QCoreApplication::processEvents();
+}
 
 void QtUi::RunEventsFor(Clock& clock, std::int64_t ms, const std::function<bool()>& stop) {
     const auto stopped = [&stop] { return stop && stop(); };
@@ -155,16 +154,22 @@ void QtUi::EndExchange() {
     m_inputBlocker.reset();
 }
 
-bool QtUi::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl::fromUserInput(url)); }
+bool QtUi::OpenUrl(const QString& url) {
+    return QDesktopServices::openUrl(QUrl::fromUserInput(url));
+}
 
 void QtUi::SetWaitingSource(const TGlobalString* messages, const QString* printerName) {
     m_messages = messages;
     m_printerName = printerName;
 }
 
-void QtUi::BeginWait() { OpenWaitingForm({}); }
+void QtUi::BeginWait() {
+    OpenWaitingForm({});
+}
 
-void QtUi::BeginCancellableWait(std::function<void()> cancel) { OpenWaitingForm(std::move(cancel)); }
+void QtUi::BeginCancellableWait(std::function<void()> cancel) {
+    OpenWaitingForm(std::move(cancel));
+}
 
 void QtUi::OpenWaitingForm(std::function<void()> cancel) {
     if (m_waitDepth++ > 0) {

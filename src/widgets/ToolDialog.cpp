@@ -4,8 +4,7 @@
 
 namespace ps {
 
-ToolDialog::ToolDialog(QSize designedSize, QWidget* parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags) {
+ToolDialog::ToolDialog(QSize designedSize, QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
     SetDesignedSize(designedSize);
 }
 
@@ -17,8 +16,7 @@ void ToolDialog::SetDesignedSize(QSize designedSize) {
 
 void ToolDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (!event->spontaneous()) FormShow();
 }
 
 }  // namespace ps

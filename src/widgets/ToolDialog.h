@@ -18,9 +18,8 @@ public:
     // A dialog frame without a sizing border.
     static constexpr Qt::WindowFlags kFixedFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
     // The same with title, system menu and close box, kept above the main view.
-    static constexpr Qt::WindowFlags kFixedOnTopFlags =
-        kFixedFlags | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-        Qt::WindowStaysOnTopHint;
+    static constexpr Qt::WindowFlags kFixedOnTopFlags = kFixedFlags | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                        Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
 
     // The client size the window has whenever it is shown.
     QSize DesignedSize() const { return m_designedSize; }

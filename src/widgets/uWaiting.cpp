@@ -52,13 +52,15 @@ QFont PixelFont(const QFont& base, int pixels, bool bold) {
     return font;
 }
 
-QFont BoldPixelFont(const QFont& base) { return PixelFont(base, 16, true); }
+QFont BoldPixelFont(const QFont& base) {
+    return PixelFont(base, 16, true);
+}
 
 }  // namespace
 
 TfrmWaiting::TfrmWaiting(const TGlobalString& messages, const QString& printerName, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowStaysOnTopHint),
       m_messages(messages),
       m_printerName(printerName) {
     BuildControls();
@@ -151,7 +153,9 @@ void TfrmWaiting::tmrWaitingTimer() {
     lblDot->setText(kDots.left(2 * m_nWaitingDot));
 }
 
-void TfrmWaiting::tmrCloseTimer() { close(); }
+void TfrmWaiting::tmrCloseTimer() {
+    close();
+}
 
 void TfrmWaiting::OfferCancel(std::function<void()> cancel) {
     m_cancel = std::move(cancel);

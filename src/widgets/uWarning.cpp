@@ -47,11 +47,12 @@ void TfrmWarning::BuildControls() {
     grp1 = new QGroupBox(this);
     grp1->setObjectName(QStringLiteral("grp1"));
     grp1->setGeometry(8, 0, 307, 130);
-    lblTitle = ColouredLabel(QStringLiteral("lblTitle"),
-                             QStringLiteral("        以下选项的作用是通过本界面替代打印机控制面板按键实现对打印机的设置。"
-                                            "设置的内容是配合不通过驱动程序打印的应用。（例如通过本界面设置好的打印机，"
-                                            "用于DOS系统的打印应用。)\n"),
-                             Qt::black, grp1);
+    lblTitle =
+        ColouredLabel(QStringLiteral("lblTitle"),
+                      QStringLiteral("        以下选项的作用是通过本界面替代打印机控制面板按键实现对打印机的设置。"
+                                     "设置的内容是配合不通过驱动程序打印的应用。（例如通过本界面设置好的打印机，"
+                                     "用于DOS系统的打印应用。)\n"),
+                      Qt::black, grp1);
     lblTitle->setWordWrap(true);
     lblTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblTitle->setGeometry(6, 8, 295, 120);
@@ -105,6 +106,8 @@ void TfrmWarning::btnCancelClick() {
     done(QDialog::Rejected);
 }
 
-void TfrmWarning::reject() { btnCancelClick(); }
+void TfrmWarning::reject() {
+    btnCancelClick();
+}
 
 }  // namespace ps

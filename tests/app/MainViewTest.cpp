@@ -28,7 +28,9 @@
 #include <vector>
 
 // Readable failure messages for Qt values (found by argument-dependent look-up, so in their namespace).
-inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}
 inline void PrintTo(const QRect& rect, std::ostream* os) {
     *os << "(" << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height() << ")";
 }
@@ -51,14 +53,15 @@ struct MenuItemText {
 // An item with a two-value rule whose titles carry a bracketed remark.
 MenuItemText PlainItem(int number) {
     const QString digits = QStringLiteral("%1").arg(number, 2, 16, QLatin1Char('0')).toUpper();
-    return {QStringLiteral("Item%1").arg(number), QStringLiteral("01_LINE_SPACING"), QStringLiteral("Item %1").arg(number),
-            digits};
+    return {QStringLiteral("Item%1").arg(number), QStringLiteral("01_LINE_SPACING"),
+            QStringLiteral("Item %1").arg(number), digits};
 }
 
 QString ItemSection(const QString& section, int taskIndex, const MenuItemText& item) {
-    return QStringLiteral("[%1]\nTaskIndex=%2\nName=%3\nIcon=%4\nTitle.EN=%5\nNote.EN=Note of %5\n"
-                          "GetInstruction=%6\nSetInstruction=1B 1D 1E 00 %6\nParameterCount=1\nRuleType=ENUM\n"
-                          "Rule.EN=1=One (first)\\r2=Two (second)\nDefault=1\nSubGroup=0\n\n")
+    return QStringLiteral(
+               "[%1]\nTaskIndex=%2\nName=%3\nIcon=%4\nTitle.EN=%5\nNote.EN=Note of %5\n"
+               "GetInstruction=%6\nSetInstruction=1B 1D 1E 00 %6\nParameterCount=1\nRuleType=ENUM\n"
+               "Rule.EN=1=One (first)\\r2=Two (second)\nDefault=1\nSubGroup=0\n\n")
         .arg(section)
         .arg(taskIndex)
         .arg(item.name, item.icon, item.title, item.getInstruction);
@@ -170,7 +173,7 @@ TEST(MainView, ControlsCarryTheirNamesAndTags) {
     EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("btnClose")), view.btnClose);
     EXPECT_EQ(view.findChild<QComboBox*>(QStringLiteral("cbbPrinterPort")), view.cbbPrinterPort);
     EXPECT_EQ(view.tmrFreshPort->interval(), 3500);
-    EXPECT_FALSE(view.tmrFreshPort->isActive());     // not stand-alone
+    EXPECT_FALSE(view.tmrFreshPort->isActive());  // not stand-alone
     EXPECT_TRUE(view.cbbPrinterPort->isHidden());
     EXPECT_EQ(view.font().pixelSize(), 11);
     EXPECT_EQ(view.windowTitle(), QStringLiteral("TX-300 Setup of parameter"));
@@ -499,9 +502,11 @@ TEST(MainView, EachKeyWordOpensItsDialog) {
     const std::vector<std::pair<MenuItemText, QString>> rows = {
         {{QStringLiteral("Whatever"), QStringLiteral("Ink_Adjust"), QStringLiteral("Adjust"), QStringLiteral("01")},
          QStringLiteral("TfrmInkSet")},
-        {{QStringLiteral("Ink_Inquiry"), QStringLiteral("Ink_Selftest"), QStringLiteral("Inquiry"), QStringLiteral("02")},
+        {{QStringLiteral("Ink_Inquiry"), QStringLiteral("Ink_Selftest"), QStringLiteral("Inquiry"),
+          QStringLiteral("02")},
          QStringLiteral("TInquiry")},
-        {{QStringLiteral("Ink_Inquiry2"), QStringLiteral("Ink_Selftest"), QStringLiteral("Inquiry 2"), QStringLiteral("03")},
+        {{QStringLiteral("Ink_Inquiry2"), QStringLiteral("Ink_Selftest"), QStringLiteral("Inquiry 2"),
+          QStringLiteral("03")},
          QStringLiteral("TInquiry2")},
         {{QStringLiteral("Ink_Dry"), QStringLiteral("Ink_Dry"), QStringLiteral("Dry"), QStringLiteral("04")},
          QStringLiteral("TInkDry")},
@@ -520,9 +525,11 @@ TEST(MainView, EachKeyWordOpensItsDialog) {
         {{QStringLiteral("BlackMark_Set"), QStringLiteral("34_BLACK_SIGN"), QStringLiteral("Black mark"),
           QStringLiteral("0C")},
          QStringLiteral("TBMset")},
-        {{QStringLiteral("ink_dry"), QStringLiteral("ink_adjust"), QStringLiteral("Case differs"), QStringLiteral("0A")},
+        {{QStringLiteral("ink_dry"), QStringLiteral("ink_adjust"), QStringLiteral("Case differs"),
+          QStringLiteral("0A")},
          QStringLiteral("TfrmSetItem")},
-        {{QStringLiteral("LineSpacing"), QStringLiteral("01_LINE_SPACING"), QStringLiteral("Plain"), QStringLiteral("0B")},
+        {{QStringLiteral("LineSpacing"), QStringLiteral("01_LINE_SPACING"), QStringLiteral("Plain"),
+          QStringLiteral("0B")},
          QStringLiteral("TfrmSetItem")},
     };
     MenuPages pages;
@@ -603,9 +610,7 @@ TEST(MainView, MaintenanceRunModeExportsTheBaseValuesOnClose) {
     auto rig = SampleRig(kPageMaintenance, kPageMaintenance);
     const QString exportFile = rig->context->printerFileStem;
     ASSERT_FALSE(QFile::exists(exportFile));
-    {
-        TfrmMainView2 view(*rig->context);
-    }
+    { TfrmMainView2 view(*rig->context); }
     EXPECT_TRUE(QFile::exists(exportFile));
 }
 
@@ -653,7 +658,8 @@ class ProgramOptionsFile {
 public:
     explicit ProgramOptionsFile(const QString& text) : m_path(OptionsFileFor(QCoreApplication::applicationFilePath())) {
         QFile file(m_path);
-        m_written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) == text.toUtf8().size();
+        m_written =
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) == text.toUtf8().size();
     }
     ~ProgramOptionsFile() { QFile::remove(m_path); }
     ProgramOptionsFile(const ProgramOptionsFile&) = delete;
@@ -668,7 +674,8 @@ private:
 TEST(MainView, StandAloneModeLoadsItsOwnMenuAndOffersThePorts) {
     const QString sampleMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
     const QString relativeMenu = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(sampleMenu);
-    ProgramOptionsFile options(QStringLiteral("[Settings]\nLocalPorts=LPT1 _USB\nDefaultScheme=%1\n").arg(relativeMenu));
+    ProgramOptionsFile options(
+        QStringLiteral("[Settings]\nLocalPorts=LPT1 _USB\nDefaultScheme=%1\n").arg(relativeMenu));
     ASSERT_TRUE(options.Written());
     MenuRig rig(MenuPages{PlainItems(2)}, kPageBase, kPageBase);
     const TSchemeOptions2* startupMenu = rig.context().menu.get();
@@ -748,10 +755,12 @@ void ExpectTitlesClearOfButtons(const TfrmMainView2& view, const std::string& wh
         if (title->isHidden()) continue;
         for (const QToolButton* button : view.btn) {
             if (button->isHidden()) continue;
-            EXPECT_FALSE(title->geometry().intersects(button->geometry())) << where << ": " << title->text().toStdString();
+            EXPECT_FALSE(title->geometry().intersects(button->geometry()))
+                << where << ": " << title->text().toStdString();
         }
         if (view.grp2->isHidden()) continue;
-        EXPECT_FALSE(title->geometry().intersects(view.grp2->geometry())) << where << ": " << title->text().toStdString();
+        EXPECT_FALSE(title->geometry().intersects(view.grp2->geometry()))
+            << where << ": " << title->text().toStdString();
     }
 }
 
@@ -815,7 +824,8 @@ TEST(MainViewAccessibility, ButtonsAreNamedByTheirItemAndPage) {
     auto rig = SampleRig(kPageBase);
     TfrmMainView2 view(*rig->context);
     view.show();
-    for (int slot = 0; slot < rig->context->menu->GetItemLength(kPageBase) && slot < TfrmMainView2::kSlotCount; ++slot) {
+    for (int slot = 0; slot < rig->context->menu->GetItemLength(kPageBase) && slot < TfrmMainView2::kSlotCount;
+         ++slot) {
         TSettingItem item;
         ASSERT_TRUE(rig->context->menu->GetItem(kPageBase, slot, item));
         QToolButton* button = view.btn[static_cast<size_t>(slot)];

@@ -42,20 +42,18 @@ void PrintTo(const PortNameCase& c, std::ostream* os) {
 class PortNameFromDeviceUriTest : public testing::TestWithParam<PortNameCase> {};
 
 TEST_P(PortNameFromDeviceUriTest, CapitalisesTheSchemeOnly) {
-    EXPECT_EQ(PortNameFromDeviceUri(QString::fromUtf8(GetParam().deviceUri)),
-              QString::fromUtf8(GetParam().portName));
+    EXPECT_EQ(PortNameFromDeviceUri(QString::fromUtf8(GetParam().deviceUri)), QString::fromUtf8(GetParam().portName));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Uris, PortNameFromDeviceUriTest,
-    testing::Values(
-        PortNameCase{"usb://Quillory/TX-300?serial=1", "USB://Quillory/TX-300?serial=1"},
-        PortNameCase{"socket://127.0.0.1:9100", "SOCKET://127.0.0.1:9100"},
-        PortNameCase{"serial:/dev/ttyS0?baud=9600", "SERIAL:/dev/ttyS0?baud=9600"},
-        PortNameCase{"parallel:/dev/lp0", "PARALLEL:/dev/lp0"},
-        PortNameCase{"ipps://host/printers/q", "IPPS://host/printers/q"},
-        PortNameCase{"dnssd://Name%20X._ipp._tcp.local/", "DNSSD://Name%20X._ipp._tcp.local/"},
-        PortNameCase{"/dev/usb/lp0", "/dev/usb/lp0"}, PortNameCase{"", ""}));
+    testing::Values(PortNameCase{"usb://Quillory/TX-300?serial=1", "USB://Quillory/TX-300?serial=1"},
+                    PortNameCase{"socket://127.0.0.1:9100", "SOCKET://127.0.0.1:9100"},
+                    PortNameCase{"serial:/dev/ttyS0?baud=9600", "SERIAL:/dev/ttyS0?baud=9600"},
+                    PortNameCase{"parallel:/dev/lp0", "PARALLEL:/dev/lp0"},
+                    PortNameCase{"ipps://host/printers/q", "IPPS://host/printers/q"},
+                    PortNameCase{"dnssd://Name%20X._ipp._tcp.local/", "DNSSD://Name%20X._ipp._tcp.local/"},
+                    PortNameCase{"/dev/usb/lp0", "/dev/usb/lp0"}, PortNameCase{"", ""}));
 
 // --- Server addresses ---
 
@@ -80,8 +78,7 @@ TEST_P(ParseCupsServerTest, SplitsHostAndPort) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ParseCupsServerTest,
                          testing::Values(ServerCase{"127.0.0.1:8631", "127.0.0.1", 8631},
-                                         ServerCase{"printhost", "printhost", 0},
-                                         ServerCase{"[::1]:8631", "::1", 8631},
+                                         ServerCase{"printhost", "printhost", 0}, ServerCase{"[::1]:8631", "::1", 8631},
                                          ServerCase{"[::1]", "::1", 0},
                                          ServerCase{"printhost:631/version=1.1", "printhost", 631},
                                          ServerCase{"/tmp/x/cups.sock", "/tmp/x/cups.sock", 0},
@@ -112,22 +109,18 @@ class CupsSpoolerTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_unavailable = CupsServer::UnavailableReason();
-        if (!s_unavailable.isEmpty())
-            return;
+        if (!s_unavailable.isEmpty()) return;
         QString error;
         s_server = CupsServer::Start(&error);
-        if (!s_server)
-            s_startError = error;
+        if (!s_server) s_startError = error;
     }
     static void TearDownTestSuite() { s_server.reset(); }
 
     void SetUp() override {
-        if (!s_unavailable.isEmpty())
-            GTEST_SKIP() << s_unavailable.toStdString();
+        if (!s_unavailable.isEmpty()) GTEST_SKIP() << s_unavailable.toStdString();
         ASSERT_NE(s_server, nullptr) << s_startError.toStdString();
         ASSERT_TRUE(m_state.isValid());
-        m_spooler = std::make_unique<CupsSpooler>(
-            CupsSpoolerOptions{s_server->Address(), {}, m_state.path()});
+        m_spooler = std::make_unique<CupsSpooler>(CupsSpoolerOptions{s_server->Address(), {}, m_state.path()});
     }
 
     // Each test gets its own queue names, so that tests sharing one server do not meet.
@@ -135,8 +128,7 @@ protected:
         return QStringLiteral("%1-%2").arg(QLatin1String(base)).arg(++s_queueCounter);
     }
 
-    static QString AddQueue(const char* base, const QString& uri,
-                            const QString& makeAndModel = {}) {
+    static QString AddQueue(const char* base, const QString& uri, const QString& makeAndModel = {}) {
         const QString name = QueueName(base);
         QString error;
         EXPECT_TRUE(s_server->AddQueue(name, uri, &error, makeAndModel)) << error.toStdString();
@@ -166,11 +158,9 @@ protected:
 // A payload with every byte value, NUL, ESC and 0xFF among them, and more than one buffer's worth.
 QByteArray EveryByteValue() {
     QByteArray bytes;
-    for (int i = 0; i < 256; ++i)
-        bytes.append(static_cast<char>(i));
+    for (int i = 0; i < 256; ++i) bytes.append(static_cast<char>(i));
     QByteArray payload = QByteArray("\x00\x1B\xFF", 3) + bytes;
-    for (int i = 0; i < 400; ++i)
-        payload += bytes;
+    for (int i = 0; i < 400; ++i) payload += bytes;
     return payload;
 }
 
@@ -198,8 +188,8 @@ TEST_F(CupsSpoolerTest, QueuePortNamesAreDeviceUrisWithCapitalSchemes) {
 TEST_F(CupsSpoolerTest, DriverNameIsTheQueuesMakeAndModel) {
     // A raw queue has no driver to name a model; CUPS reports it as "Local Raw Printer".
     const QString raw = AddQueue("raw", QStringLiteral("socket://127.0.0.1:9"));
-    const QString described = AddQueue("model", QStringLiteral("socket://127.0.0.1:9"),
-                                       QStringLiteral("Quillory TX-300"));
+    const QString described =
+        AddQueue("model", QStringLiteral("socket://127.0.0.1:9"), QStringLiteral("Quillory TX-300"));
     ASSERT_TRUE(m_spooler->GetPrinter(raw).has_value());
     ASSERT_TRUE(m_spooler->GetPrinter(described).has_value());
     EXPECT_EQ(m_spooler->GetPrinter(raw)->driverName, QStringLiteral("Local Raw Printer"));
@@ -211,8 +201,7 @@ TEST_F(CupsSpoolerTest, RawJobBytesReachTheSocketPrinterUnchanged) {
     ASSERT_TRUE(printer.Valid());
     // With a driver description too: RAW documents must pass its filters untouched.
     for (const QString& model : {QString(), QStringLiteral("Quillory TX-300")}) {
-        const QString queue =
-            AddQueue("job", QStringLiteral("socket://127.0.0.1:%1").arg(printer.Port()), model);
+        const QString queue = AddQueue("job", QStringLiteral("socket://127.0.0.1:%1").arg(printer.Port()), model);
         const QByteArray payload = EveryByteValue();
         ASSERT_TRUE(m_spooler->SendRawJob(queue, payload, QStringLiteral("Printer setting job")));
         ASSERT_TRUE(printer.Accept(kJobArrivalMs)) << s_server->ErrorLog().toStdString();
@@ -293,8 +282,8 @@ TEST_F(CupsSpoolerTest, AQueueChangedDuringARunReadsAsItIsNow) {
     const QString queue = AddQueue("moved", QStringLiteral("socket://127.0.0.1:9"));
     ASSERT_EQ(m_spooler->GetPrinter(queue)->portName, QStringLiteral("SOCKET://127.0.0.1:9"));
     QString error;
-    ASSERT_TRUE(s_server->AddQueue(queue, QStringLiteral("socket://127.0.0.1:19"), &error,
-                                   QStringLiteral("Quillory TX-310")))
+    ASSERT_TRUE(
+        s_server->AddQueue(queue, QStringLiteral("socket://127.0.0.1:19"), &error, QStringLiteral("Quillory TX-310")))
         << error.toStdString();
     const auto printer = m_spooler->GetPrinter(queue);
     ASSERT_TRUE(printer.has_value());
@@ -305,13 +294,11 @@ TEST_F(CupsSpoolerTest, AQueueChangedDuringARunReadsAsItIsNow) {
 // A print server's size: the facts of one queue cost one request by its name, and a listing of
 // every queue with its facts one request, however many queues the server holds.
 TEST(CupsSpoolerAtScaleTest, OneRequestAQueueAndOneForTheListing) {
-    if (const QString why = CupsServer::UnavailableReason(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+    if (const QString why = CupsServer::UnavailableReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     CupsServer::Options options;
     options.logEveryRequest = true;
     for (int i = 1; i <= 40; ++i)
-        options.queues.push_back({QStringLiteral("Q%1").arg(i),
-                                  QStringLiteral("socket://127.0.0.1:%1").arg(9000 + i),
+        options.queues.push_back({QStringLiteral("Q%1").arg(i), QStringLiteral("socket://127.0.0.1:%1").arg(9000 + i),
                                   QStringLiteral("Quillory TX-300")});
     QString error;
     const auto server = CupsServer::Start(options, &error);
@@ -332,8 +319,7 @@ TEST(CupsSpoolerAtScaleTest, OneRequestAQueueAndOneForTheListing) {
     }
     QStringList requests = server->AccessLog().mid(before);
     ASSERT_EQ(requests.size(), 1) << requests.join(u'\n').toStdString();
-    EXPECT_TRUE(requests.front().contains(QStringLiteral("CUPS-Get-Printers")))
-        << requests.front().toStdString();
+    EXPECT_TRUE(requests.front().contains(QStringLiteral("CUPS-Get-Printers"))) << requests.front().toStdString();
 
     before = server->AccessLogLines();
     for (const char* name : {"Q1", "Q7", "Q40"}) {
@@ -344,14 +330,11 @@ TEST(CupsSpoolerAtScaleTest, OneRequestAQueueAndOneForTheListing) {
     requests = server->AccessLog().mid(before);
     ASSERT_EQ(requests.size(), 3) << requests.join(u'\n').toStdString();
     for (const QString& request : requests)
-        EXPECT_TRUE(request.contains(QStringLiteral("Get-Printer-Attributes")))
-            << request.toStdString();
+        EXPECT_TRUE(request.contains(QStringLiteral("Get-Printer-Attributes"))) << request.toStdString();
     QStringList sorted;
-    for (const auto& queue : options.queues)
-        sorted.append(queue.name);
-    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    for (const auto& queue : options.queues) sorted.append(queue.name);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     EXPECT_EQ(spooler.PrinterNames(), sorted);
 }
 

@@ -1,7 +1,7 @@
 #include "backends/emulated/EmulatedUsbBus.h"
 
-#include "comm/USBPrinterPort.h"
 #include "backends/linux/LibusbBus.h"
+#include "comm/USBPrinterPort.h"
 #include "support/FakeLibusbApi.h"
 #include "support/UsbEmulatorRig.h"
 

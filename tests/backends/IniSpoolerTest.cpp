@@ -63,8 +63,7 @@ void PrintTo(const DeclaredCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class IniSpoolerDeclaredTest : public IniSpoolerTest,
-                               public testing::WithParamInterface<DeclaredCase> {};
+class IniSpoolerDeclaredTest : public IniSpoolerTest, public testing::WithParamInterface<DeclaredCase> {};
 
 TEST_P(IniSpoolerDeclaredTest, PrinterFactsComeFromItsSection) {
     IniSpooler spooler = MakeSpooler(kPrinters);
@@ -81,21 +80,18 @@ TEST_P(IniSpoolerDeclaredTest, PrinterFactsComeFromItsSection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Printers, IniSpoolerDeclaredTest,
-    testing::Values(
-        DeclaredCase{"TX-300", "USB://Quillory/TX-300?serial=EMU0001", "Quillory TX-300", true, 0},
-        DeclaredCase{"tx-300", "USB://Quillory/TX-300?serial=EMU0001", "Quillory TX-300", true, 0},
-        DeclaredCase{"Paused", "SOCKET://127.0.0.1:9", "Quillory JX-10", false, 0},
-        DeclaredCase{"Busy", "SERIAL:/dev/ttyS0?baud=9600", "Quillory TX-300", true, 3},
-        DeclaredCase{"Minimal", "", "", true, 0}, DeclaredCase{"Negative", "", "", true, 0}));
+    testing::Values(DeclaredCase{"TX-300", "USB://Quillory/TX-300?serial=EMU0001", "Quillory TX-300", true, 0},
+                    DeclaredCase{"tx-300", "USB://Quillory/TX-300?serial=EMU0001", "Quillory TX-300", true, 0},
+                    DeclaredCase{"Paused", "SOCKET://127.0.0.1:9", "Quillory JX-10", false, 0},
+                    DeclaredCase{"Busy", "SERIAL:/dev/ttyS0?baud=9600", "Quillory TX-300", true, 3},
+                    DeclaredCase{"Minimal", "", "", true, 0}, DeclaredCase{"Negative", "", "", true, 0}));
 
 TEST_F(IniSpoolerTest, UndeclaredPrinterIsUnknownAndTheEmptyNameOpens) {
     IniSpooler spooler = MakeSpooler(kPrinters);
-    for (const QString& name :
-         {QStringLiteral("TX-301"), QStringLiteral("Printer TX-300"), QStringLiteral("TX")}) {
+    for (const QString& name : {QStringLiteral("TX-301"), QStringLiteral("Printer TX-300"), QStringLiteral("TX")}) {
         EXPECT_FALSE(spooler.OpenPrinter(name)) << name.toStdString();
         EXPECT_FALSE(spooler.GetPrinter(name).has_value()) << name.toStdString();
-        EXPECT_FALSE(spooler.SendRawJob(name, "x", QStringLiteral("Print test")))
-            << name.toStdString();
+        EXPECT_FALSE(spooler.SendRawJob(name, "x", QStringLiteral("Print test"))) << name.toStdString();
     }
     EXPECT_TRUE(spooler.OpenPrinter({}));
     EXPECT_EQ(spooler.ActiveJobCount({}), 0);
@@ -121,8 +117,8 @@ TEST_F(IniSpoolerTest, FileIsReadAgainOnEveryCall) {
 TEST_F(IniSpoolerTest, RawJobGoesToTheSocketDeviceUnchanged) {
     test::LoopbackListener device;
     ASSERT_TRUE(device.Valid());
-    IniSpooler spooler = MakeSpooler(
-        QStringLiteral("[Printer Net]\nPort=SOCKET://127.0.0.1:%1\n").arg(device.Port()).toUtf8());
+    IniSpooler spooler =
+        MakeSpooler(QStringLiteral("[Printer Net]\nPort=SOCKET://127.0.0.1:%1\n").arg(device.Port()).toUtf8());
     const QByteArray payload("\x1B@\x00\xFFprint\r\n", 11);
     ASSERT_TRUE(spooler.SendRawJob(QStringLiteral("Net"), payload, QStringLiteral("Print test")));
     ASSERT_TRUE(device.Accept(kArrivalMs));
@@ -132,8 +128,7 @@ TEST_F(IniSpoolerTest, RawJobGoesToTheSocketDeviceUnchanged) {
 TEST_F(IniSpoolerTest, RawJobGoesToAFilePort) {
     const QString out = m_files.Path(QStringLiteral("printer.out"));
     IniSpooler spooler = MakeSpooler(QStringLiteral("[Printer File]\nPort=%1\n").arg(out).toUtf8());
-    ASSERT_TRUE(spooler.SendRawJob(QStringLiteral("File"), QByteArray("\x00\x01", 2),
-                                   QStringLiteral("Print test")));
+    ASSERT_TRUE(spooler.SendRawJob(QStringLiteral("File"), QByteArray("\x00\x01", 2), QStringLiteral("Print test")));
     ASSERT_TRUE(spooler.SendRawJob(QStringLiteral("File"), "AB", QStringLiteral("Print test")));
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -150,8 +145,7 @@ TEST_F(IniSpoolerTest, RawJobToAUsbPortGoesToTheUsbSink) {
         sinkData = data;
         return true;
     });
-    ASSERT_TRUE(spooler.SendRawJob(QStringLiteral("TX-300"), QByteArray("\x1B\x00", 2),
-                                   QStringLiteral("Print test")));
+    ASSERT_TRUE(spooler.SendRawJob(QStringLiteral("TX-300"), QByteArray("\x1B\x00", 2), QStringLiteral("Print test")));
     EXPECT_EQ(sinkPort, QStringLiteral("USB://Quillory/TX-300?serial=EMU0001"));
     EXPECT_EQ(sinkData, QByteArray("\x1B\x00", 2));
 }
@@ -170,11 +164,9 @@ TEST_F(IniSpoolerTest, JobFailsWhenItCannotBeDelivered) {
     };
     for (const auto& c : cases) {
         UsbJobSink sink;
-        if (c.withFailingSink)
-            sink = [](const QString&, const QByteArray&) { return false; };
+        if (c.withFailingSink) sink = [](const QString&, const QByteArray&) { return false; };
         IniSpooler spooler = MakeSpooler(c.ini, sink);
-        EXPECT_FALSE(spooler.SendRawJob(QStringLiteral("P"), "data", QStringLiteral("Print test")))
-            << c.ini;
+        EXPECT_FALSE(spooler.SendRawJob(QStringLiteral("P"), "data", QStringLiteral("Print test"))) << c.ini;
     }
 }
 
@@ -182,11 +174,11 @@ TEST_F(IniSpoolerTest, UsbRouteIsChosenByCapitalUsbOnly) {
     bool sinkCalled = false;
     const QString out = m_files.Path(QStringLiteral("usb-lower.out"));
     // A path holding "usb" in lower case is an ordinary file port.
-    IniSpooler spooler = MakeSpooler(QStringLiteral("[Printer P]\nPort=%1\n").arg(out).toUtf8(),
-                                     [&](const QString&, const QByteArray&) {
-                                         sinkCalled = true;
-                                         return true;
-                                     });
+    IniSpooler spooler =
+        MakeSpooler(QStringLiteral("[Printer P]\nPort=%1\n").arg(out).toUtf8(), [&](const QString&, const QByteArray&) {
+            sinkCalled = true;
+            return true;
+        });
     ASSERT_TRUE(spooler.SendRawJob(QStringLiteral("P"), "x", QStringLiteral("Print test")));
     EXPECT_FALSE(sinkCalled);
     EXPECT_TRUE(QFile::exists(out));

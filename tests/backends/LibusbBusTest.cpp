@@ -113,7 +113,8 @@ TEST_F(LibusbBusTest, DeviceIdIsAskedForWithABoundedLength) {
     bus.Refresh();
     ASSERT_FALSE(usb->controlLengths.empty());
     EXPECT_EQ(usb->controlLengths.front(), kUsbDeviceIdMaxBytes);
-    EXPECT_TRUE(std::all_of(usb->timeouts.begin(), usb->timeouts.end(), [](unsigned ms) { return ms > 0 && ms <= 5000; }));
+    EXPECT_TRUE(
+        std::all_of(usb->timeouts.begin(), usb->timeouts.end(), [](unsigned ms) { return ms > 0 && ms <= 5000; }));
 }
 
 struct IdBoundCase {
@@ -123,7 +124,9 @@ struct IdBoundCase {
     const char* portName;
 };
 
-void PrintTo(const IdBoundCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const IdBoundCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class LibusbBusIdBoundsTest : public LibusbBusTest, public testing::WithParamInterface<IdBoundCase> {};
 
@@ -144,11 +147,10 @@ QByteArray Announcing(int length, const QByteArray& text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibusbBusIdBoundsTest,
-    testing::Values(
-        IdBoundCase{"40000 bytes announced", Announcing(40000, "MFG:Q;MDL:T;" + QByteArray(3000, 'x')), kUsbDeviceIdMaxBytes - 2,
-                    "USB://Q/T?serial=SER1"},
-        IdBoundCase{"a 1-byte id", Announcing(1, {}), 0, "USB://Unknown/Printer?serial=SER1"},
-        IdBoundCase{"no id at all (stall)", {}, 0, "USB://Unknown/Printer?serial=SER1"}));
+    testing::Values(IdBoundCase{"40000 bytes announced", Announcing(40000, "MFG:Q;MDL:T;" + QByteArray(3000, 'x')),
+                                kUsbDeviceIdMaxBytes - 2, "USB://Q/T?serial=SER1"},
+                    IdBoundCase{"a 1-byte id", Announcing(1, {}), 0, "USB://Unknown/Printer?serial=SER1"},
+                    IdBoundCase{"no id at all (stall)", {}, 0, "USB://Unknown/Printer?serial=SER1"}));
 
 TEST_F(LibusbBusTest, OpenDetachesTheKernelDriverAndGivesItBackOnClose) {
     AddPrinter();
@@ -204,13 +206,12 @@ TEST_F(LibusbBusTest, ADeviceThatCannotBeOpenedIsNamedFromWhatTheKernelRead) {
     const std::vector<UsbDeviceInfo> devices = bus.Refresh();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].portName, QStringLiteral("USB://Quillory/TX-300?serial=A1B2C3"));
-    EXPECT_EQ(devices[0].devicePath,
-              QStringLiteral("usb#vid_1a2b&pid_3c4d#A1B2C3#bus001-dev004-if0"));
+    EXPECT_EQ(devices[0].devicePath, QStringLiteral("usb#vid_1a2b&pid_3c4d#A1B2C3#bus001-dev004-if0"));
     EXPECT_EQ(devices[0].deviceId, kQuilloryId);  // as usblp read it
     QString error;
     EXPECT_EQ(bus.Open(0, &error), nullptr);
-    EXPECT_TRUE(error.contains(QStringLiteral(
-        "No permission to open the USB printer USB://Quillory/TX-300?serial=A1B2C3")))
+    EXPECT_TRUE(
+        error.contains(QStringLiteral("No permission to open the USB printer USB://Quillory/TX-300?serial=A1B2C3")))
         << error.toStdString();
 
     // Without usblp the kernel has only the device's strings, as CUPS names it then.
@@ -243,7 +244,8 @@ TEST(LibusbBusWithoutAccess, SaysAccessWasRefusedAndNamesTheUdevRule) {
     EXPECT_TRUE(devices[0].noAccess);
     QString error;
     EXPECT_EQ(bus.Open(0, &error), nullptr);
-    EXPECT_TRUE(error.contains(QStringLiteral("/usr/lib/udev/rules.d/70-printer-settings.rules"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("/usr/lib/udev/rules.d/70-printer-settings.rules")))
+        << error.toStdString();
     EXPECT_EQ(PackagedUdevRule(), QStringLiteral("/usr/lib/udev/rules.d/70-printer-settings.rules"));
 
     // Once it opens, the device itself names it, and access is no longer refused.
@@ -273,7 +275,9 @@ struct OpenFailureCase {
     std::vector<std::string> undone;  // the calls after the failing one
 };
 
-void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const OpenFailureCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class LibusbBusOpenFailureTest : public LibusbBusTest, public testing::WithParamInterface<OpenFailureCase> {};
 
@@ -291,17 +295,23 @@ TEST_P(LibusbBusOpenFailureTest, SaysWhyAndUndoesWhatSucceeded) {
     EXPECT_TRUE(error.contains(QStringLiteral("USB://Quillory/TX-300?serial=A1B2C3"))) << c.what;
     std::vector<std::string> calls = CallsOf("1-4");
     ASSERT_GE(calls.size(), c.undone.size());
-    EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<long>(c.undone.size()), calls.end()), c.undone) << c.what;
+    EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<long>(c.undone.size()), calls.end()), c.undone)
+        << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibusbBusOpenFailureTest,
-    testing::Values(OpenFailureCase{"open refused", libusb_code::kAccess, 0, 0, "No permission", {"open"}},
-                    OpenFailureCase{"unplugged", libusb_code::kNoDevice, 0, 0, "no longer connected", {"open"}},
-                    OpenFailureCase{"detach refused", 0, libusb_code::kAccess, 0, "No permission", {"detach 0", "close"}},
-                    OpenFailureCase{"claimed elsewhere", 0, 0, libusb_code::kBusy, "in use by another program",
-                                    {"claim 0", "attach 0", "close"}},
-                    OpenFailureCase{"other error", 0, 0, libusb_code::kIo, "libusb error -1", {"claim 0", "attach 0", "close"}}));
+    testing::Values(
+        OpenFailureCase{"open refused", libusb_code::kAccess, 0, 0, "No permission", {"open"}},
+        OpenFailureCase{"unplugged", libusb_code::kNoDevice, 0, 0, "no longer connected", {"open"}},
+        OpenFailureCase{"detach refused", 0, libusb_code::kAccess, 0, "No permission", {"detach 0", "close"}},
+        OpenFailureCase{"claimed elsewhere",
+                        0,
+                        0,
+                        libusb_code::kBusy,
+                        "in use by another program",
+                        {"claim 0", "attach 0", "close"}},
+        OpenFailureCase{"other error", 0, 0, libusb_code::kIo, "libusb error -1", {"claim 0", "attach 0", "close"}}));
 
 struct WriteCase {
     const char* what;
@@ -311,7 +321,9 @@ struct WriteCase {
     UsbStatus status;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class LibusbBusWriteTest : public LibusbBusTest, public testing::WithParamInterface<WriteCase> {};
 
@@ -331,7 +343,8 @@ TEST_P(LibusbBusWriteTest, BulkOutcomesMapToTransfers) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LibusbBusWriteTest,
                          testing::Values(WriteCase{"all taken", 0, -1, 100, UsbStatus::Ok},
-                                         WriteCase{"timed out part way", libusb_code::kTimeout, 30, 30, UsbStatus::TimedOut},
+                                         WriteCase{"timed out part way", libusb_code::kTimeout, 30, 30,
+                                                   UsbStatus::TimedOut},
                                          WriteCase{"timed out", libusb_code::kTimeout, 0, 0, UsbStatus::TimedOut},
                                          WriteCase{"stalled", libusb_code::kPipe, 0, 0, UsbStatus::Failed},
                                          WriteCase{"unplugged", libusb_code::kNoDevice, 0, 0, UsbStatus::Failed}));
@@ -344,7 +357,9 @@ struct ReadCase {
     UsbStatus status;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class LibusbBusReadTest : public LibusbBusTest, public testing::WithParamInterface<ReadCase> {};
 
@@ -364,12 +379,13 @@ TEST_P(LibusbBusReadTest, BulkOutcomesMapToTransfers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LibusbBusReadTest,
-                         testing::Values(ReadCase{"a reply", {{"1B1D1E", 0}}, 64, 6, UsbStatus::Ok},
-                                         ReadCase{"nothing came", {}, 64, 0, UsbStatus::TimedOut},
-                                         ReadCase{"part before the time-out", {{"abc", libusb_code::kTimeout}}, 64, 3, UsbStatus::TimedOut},
-                                         ReadCase{"more than wanted", {{QByteArray(100, 'r'), 0}}, 10, 10, UsbStatus::Ok},
-                                         ReadCase{"overflow", {{"", libusb_code::kOverflow}}, 64, 0, UsbStatus::Failed}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibusbBusReadTest,
+    testing::Values(ReadCase{"a reply", {{"1B1D1E", 0}}, 64, 6, UsbStatus::Ok},
+                    ReadCase{"nothing came", {}, 64, 0, UsbStatus::TimedOut},
+                    ReadCase{"part before the time-out", {{"abc", libusb_code::kTimeout}}, 64, 3, UsbStatus::TimedOut},
+                    ReadCase{"more than wanted", {{QByteArray(100, 'r'), 0}}, 10, 10, UsbStatus::Ok},
+                    ReadCase{"overflow", {{"", libusb_code::kOverflow}}, 64, 0, UsbStatus::Failed}));
 
 TEST_F(LibusbBusTest, ReadsAskForWholePacketsSoTheDeviceCannotOverflowThem) {
     AddPrinter();

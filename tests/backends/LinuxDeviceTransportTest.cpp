@@ -64,23 +64,22 @@ TEST_P(ParseDevicePortTest, ReadsTheDeviceFromThePortName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ParseDevicePortTest,
-    testing::Values(
-        ParseCase{"SOCKET://127.0.0.1:9100", DevicePort::Kind::Socket, "127.0.0.1", 9100},
-        ParseCase{"socket://printer.local", DevicePort::Kind::Socket, "printer.local", 9100},
-        ParseCase{"SOCKET://[::1]:9101?waiteof=false", DevicePort::Kind::Socket, "::1", 9101},
-        ParseCase{"SERIAL:/dev/ttyS0?baud=19200+bits=8+parity=none+flow=none",
-                  DevicePort::Kind::Serial, "/dev/ttyS0", 19200},
-        ParseCase{"SERIAL:/dev/ttyUSB1", DevicePort::Kind::Serial, "/dev/ttyUSB1", 9600},
-        ParseCase{"COM2", DevicePort::Kind::Serial, "/dev/ttyS1", 9600},
-        ParseCase{"PARALLEL:/dev/lp0", DevicePort::Kind::WriteOnly, "/dev/lp0", 0},
-        ParseCase{"LPT1:", DevicePort::Kind::WriteOnly, "/dev/lp0", 0},
-        ParseCase{"FILE:///tmp/out.prn", DevicePort::Kind::WriteOnly, "/tmp/out.prn", 0},
-        ParseCase{"/dev/usb/lp0", DevicePort::Kind::WriteOnly, "/dev/usb/lp0", 0},
-        ParseCase{"out.prn", DevicePort::Kind::WriteOnly, "out.prn", 0}));
+    testing::Values(ParseCase{"SOCKET://127.0.0.1:9100", DevicePort::Kind::Socket, "127.0.0.1", 9100},
+                    ParseCase{"socket://printer.local", DevicePort::Kind::Socket, "printer.local", 9100},
+                    ParseCase{"SOCKET://[::1]:9101?waiteof=false", DevicePort::Kind::Socket, "::1", 9101},
+                    ParseCase{"SERIAL:/dev/ttyS0?baud=19200+bits=8+parity=none+flow=none", DevicePort::Kind::Serial,
+                              "/dev/ttyS0", 19200},
+                    ParseCase{"SERIAL:/dev/ttyUSB1", DevicePort::Kind::Serial, "/dev/ttyUSB1", 9600},
+                    ParseCase{"COM2", DevicePort::Kind::Serial, "/dev/ttyS1", 9600},
+                    ParseCase{"PARALLEL:/dev/lp0", DevicePort::Kind::WriteOnly, "/dev/lp0", 0},
+                    ParseCase{"LPT1:", DevicePort::Kind::WriteOnly, "/dev/lp0", 0},
+                    ParseCase{"FILE:///tmp/out.prn", DevicePort::Kind::WriteOnly, "/tmp/out.prn", 0},
+                    ParseCase{"/dev/usb/lp0", DevicePort::Kind::WriteOnly, "/dev/usb/lp0", 0},
+                    ParseCase{"out.prn", DevicePort::Kind::WriteOnly, "out.prn", 0}));
 
 TEST(ParseDevicePortTest, SerialOptionsAreRead) {
-    const auto port = ParseDevicePort(
-        QStringLiteral("SERIAL:/dev/ttyS0?baud=4800&bits=7+parity=even+flow=soft+stop=2"), nullptr);
+    const auto port =
+        ParseDevicePort(QStringLiteral("SERIAL:/dev/ttyS0?baud=4800&bits=7+parity=even+flow=soft+stop=2"), nullptr);
     ASSERT_TRUE(port.has_value());
     EXPECT_EQ(port->serial.baud, 4800);
     EXPECT_EQ(port->serial.dataBits, 7);
@@ -101,11 +100,10 @@ TEST_P(UnreachablePortTest, IsRefusedWithAMessage) {
     EXPECT_FALSE(connectError.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, UnreachablePortTest,
-    testing::Values("", "USB://Quillory/TX-300?serial=1", "IPP://host/printers/q", "SOCKET://",
-                    "SOCKET://host:99999", "SERIAL:ttyS0", "SERIAL:/dev/ttyS0?baud=fast",
-                    "SERIAL:/dev/ttyS0?parity=mark", "SERIAL:/dev/ttyS0?bits=9"));
+INSTANTIATE_TEST_SUITE_P(Names, UnreachablePortTest,
+                         testing::Values("", "USB://Quillory/TX-300?serial=1", "IPP://host/printers/q", "SOCKET://",
+                                         "SOCKET://host:99999", "SERIAL:ttyS0", "SERIAL:/dev/ttyS0?baud=fast",
+                                         "SERIAL:/dev/ttyS0?parity=mark", "SERIAL:/dev/ttyS0?bits=9"));
 
 struct DosCase {
     const char* name;
@@ -119,15 +117,13 @@ void PrintTo(const DosCase& c, std::ostream* os) {
 class DosDeviceToPathTest : public testing::TestWithParam<DosCase> {};
 
 TEST_P(DosDeviceToPathTest, MapsToTheLinuxDevice) {
-    EXPECT_EQ(DosDeviceToPath(QString::fromUtf8(GetParam().name)),
-              QString::fromUtf8(GetParam().path));
+    EXPECT_EQ(DosDeviceToPath(QString::fromUtf8(GetParam().name)), QString::fromUtf8(GetParam().path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, DosDeviceToPathTest,
                          testing::Values(DosCase{"LPT1", "/dev/lp0"}, DosCase{"lpt3:", "/dev/lp2"},
-                                         DosCase{"COM1", "/dev/ttyS0"},
-                                         DosCase{"COM9:", "/dev/ttyS8"}, DosCase{"LPT0", ""},
-                                         DosCase{"COM10", ""}, DosCase{"LPT1.txt", ""},
+                                         DosCase{"COM1", "/dev/ttyS0"}, DosCase{"COM9:", "/dev/ttyS8"},
+                                         DosCase{"LPT0", ""}, DosCase{"COM10", ""}, DosCase{"LPT1.txt", ""},
                                          DosCase{"/dev/lp0", ""}));
 
 // --- TCP ---
@@ -137,8 +133,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_printer.Valid());
         QString error;
-        m_connection = m_transport.Connect(
-            QStringLiteral("SOCKET://127.0.0.1:%1").arg(m_printer.Port()), &error);
+        m_connection = m_transport.Connect(QStringLiteral("SOCKET://127.0.0.1:%1").arg(m_printer.Port()), &error);
         ASSERT_NE(m_connection, nullptr) << error.toStdString();
         ASSERT_TRUE(m_printer.Accept(kArrivalMs));
     }
@@ -174,8 +169,7 @@ TEST_F(SocketTransportTest, ReadTakesAtMostMaxBytes) {
     QByteArray rest;
     while (ok && rest.size() < 6) {
         const QByteArray piece = m_connection->Read(100, kArrivalMs, &ok);
-        if (piece.isEmpty())
-            break;
+        if (piece.isEmpty()) break;
         rest += piece;
     }
     EXPECT_EQ(rest, QByteArray("456789"));
@@ -229,8 +223,7 @@ TEST_F(SocketTransportTest, WritingToAClosedPeerFailsWithoutEndingTheProcess) {
     // The first writes may still be taken by the kernel; a later one must report the failure.
     qint64 result = 0;
     const QByteArray block(4096, 'x');
-    for (int i = 0; i < 100 && result >= 0; ++i)
-        result = m_connection->Write(block, kArrivalMs);
+    for (int i = 0; i < 100 && result >= 0; ++i) result = m_connection->Write(block, kArrivalMs);
     EXPECT_EQ(result, -1);
 }
 
@@ -269,10 +262,9 @@ TEST(SocketConnectTest, PeerThatNeverAnswersTimesOut) {
 
     LinuxDeviceTransport transport(200);
     QString error;
-    const auto connection = transport.Connect(
-        QStringLiteral("SOCKET://127.0.0.1:%1").arg(ntohs(address.sin_port)), &error);
-    for (const int filler : fillers)
-        ::close(filler);
+    const auto connection =
+        transport.Connect(QStringLiteral("SOCKET://127.0.0.1:%1").arg(ntohs(address.sin_port)), &error);
+    for (const int filler : fillers) ::close(filler);
     ::close(listener);
     EXPECT_EQ(connection, nullptr);
     EXPECT_FALSE(error.isEmpty());
@@ -288,10 +280,8 @@ protected:
         m_slavePath = QString::fromLocal8Bit(name);
     }
     void TearDown() override {
-        if (m_master >= 0)
-            ::close(m_master);
-        if (m_slave >= 0)
-            ::close(m_slave);
+        if (m_master >= 0) ::close(m_master);
+        if (m_slave >= 0) ::close(m_slave);
     }
 
     // What the "printer" side receives, until count bytes or the bound.
@@ -300,11 +290,9 @@ protected:
         char buffer[4096];
         while (received.size() < count) {
             pollfd pfd{m_master, POLLIN, 0};
-            if (::poll(&pfd, 1, kArrivalMs) <= 0)
-                break;
+            if (::poll(&pfd, 1, kArrivalMs) <= 0) break;
             const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             received.append(buffer, n);
         }
         return received;
@@ -318,9 +306,8 @@ protected:
 TEST_F(SerialTransportTest, BytesTravelUnchangedBothWaysInRawMode) {
     LinuxDeviceTransport transport;
     QString error;
-    const auto connection = transport.Connect(
-        QStringLiteral("SERIAL:%1?baud=9600+bits=8+parity=none+flow=none").arg(m_slavePath),
-        &error);
+    const auto connection =
+        transport.Connect(QStringLiteral("SERIAL:%1?baud=9600+bits=8+parity=none+flow=none").arg(m_slavePath), &error);
     ASSERT_NE(connection, nullptr) << error.toStdString();
     EXPECT_TRUE(connection->CanRead());
 
@@ -330,14 +317,12 @@ TEST_F(SerialTransportTest, BytesTravelUnchangedBothWaysInRawMode) {
     EXPECT_EQ(ReadMaster(command.size()), command);
 
     const QByteArray reply("\r\n\x00\x7F\x04\x11", 6);
-    ASSERT_EQ(::write(m_master, reply.constData(), static_cast<size_t>(reply.size())),
-              reply.size());
+    ASSERT_EQ(::write(m_master, reply.constData(), static_cast<size_t>(reply.size())), reply.size());
     bool ok = false;
     QByteArray received;
     while (received.size() < reply.size()) {
         const QByteArray piece = connection->Read(64, kArrivalMs, &ok);
-        if (!ok || piece.isEmpty())
-            break;
+        if (!ok || piece.isEmpty()) break;
         received += piece;
     }
     EXPECT_EQ(received, reply);
@@ -363,8 +348,8 @@ const LineCase kLineCases[] = {
 
 TEST(SerialSettingsTest, PortNameOptionsBecomeRawTermios) {
     for (const LineCase& c : kLineCases) {
-        const auto port = ParseDevicePort(
-            QStringLiteral("SERIAL:/dev/ttyS0?%1").arg(QLatin1String(c.options)), nullptr);
+        const auto port =
+            ParseDevicePort(QStringLiteral("SERIAL:/dev/ttyS0?%1").arg(QLatin1String(c.options)), nullptr);
         ASSERT_TRUE(port.has_value()) << c.options;
         termios tio{};
         tio.c_lflag = ICANON | ECHO | ISIG;
@@ -391,8 +376,8 @@ TEST_F(SerialTransportTest, TtyIsSetUpFromThePortName) {
     LinuxDeviceTransport transport;
     for (const LineCase& c : kLineCases) {
         QString error;
-        const auto connection = transport.Connect(
-            QStringLiteral("SERIAL:%1?%2").arg(m_slavePath, QLatin1String(c.options)), &error);
+        const auto connection =
+            transport.Connect(QStringLiteral("SERIAL:%1?%2").arg(m_slavePath, QLatin1String(c.options)), &error);
         ASSERT_NE(connection, nullptr) << error.toStdString();
         termios tio{};
         ASSERT_EQ(::tcgetattr(m_slave, &tio), 0);
@@ -406,8 +391,7 @@ TEST_F(SerialTransportTest, TtyIsSetUpFromThePortName) {
 TEST_F(SerialTransportTest, UnsupportedSpeedIsRefused) {
     LinuxDeviceTransport transport;
     QString error;
-    EXPECT_EQ(transport.Connect(QStringLiteral("SERIAL:%1?baud=12345").arg(m_slavePath), &error),
-              nullptr);
+    EXPECT_EQ(transport.Connect(QStringLiteral("SERIAL:%1?baud=12345").arg(m_slavePath), &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("12345"))) << error.toStdString();
 }
 

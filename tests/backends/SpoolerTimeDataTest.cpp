@@ -46,9 +46,8 @@ TEST_F(TimeDataStoreTest, FolderIsCreatedForTheUserAlone) {
     ASSERT_TRUE(Store().Set(QStringLiteral("TX-300"), "x"));
     const QFileInfo folder(Folder());
     ASSERT_TRUE(folder.isDir());
-    EXPECT_EQ(folder.permissions() &
-                  (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                   QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
               QFileDevice::Permissions());
 }
 
@@ -74,43 +73,31 @@ TEST_P(TimeDataNameTest, FileStaysInTheFolderAndRoundTrips) {
     ASSERT_TRUE(store.Set(name, name.toUtf8()));
     EXPECT_EQ(store.Get(name), name.toUtf8());
     // Exactly one file, and it is directly in the folder.
-    const QStringList entries =
-        QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(entries, QStringList{fileName});
-    EXPECT_EQ(QFileInfo(store.FilePath(name)).canonicalPath(),
-              QFileInfo(Folder()).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(store.FilePath(name)).canonicalPath(), QFileInfo(Folder()).canonicalFilePath());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TimeDataNameTest,
-    testing::Values(NameCase{"plain", QStringLiteral("TX-300")},
-                    NameCase{"blanks", QStringLiteral("Quillory TX-300 (copy 1)")},
-                    NameCase{"parent-steps", QStringLiteral("../../escape")},
-                    NameCase{"dot-dot", QStringLiteral("..")}, NameCase{"dot", QStringLiteral(".")},
-                    NameCase{"slashes", QStringLiteral("a/b/../c")},
-                    NameCase{"absolute", QStringLiteral("/etc/passwd")},
-                    NameCase{"unc", QStringLiteral("\\\\server\\TX-300")},
-                    NameCase{"chinese", QStringLiteral("打印机 TX-300")},
-                    NameCase{"percent", QStringLiteral("name%2Fwith%percent")},
-                    NameCase{"300-ascii", QString(300, QLatin1Char('n'))},
-                    NameCase{"300-chinese", QString(300, QChar(0x6253))},
-                    NameCase{"300-slashes-dots",
-                             QString(150, QLatin1Char('/')) + QString(150, QLatin1Char('.'))}));
+    testing::Values(
+        NameCase{"plain", QStringLiteral("TX-300")}, NameCase{"blanks", QStringLiteral("Quillory TX-300 (copy 1)")},
+        NameCase{"parent-steps", QStringLiteral("../../escape")}, NameCase{"dot-dot", QStringLiteral("..")},
+        NameCase{"dot", QStringLiteral(".")}, NameCase{"slashes", QStringLiteral("a/b/../c")},
+        NameCase{"absolute", QStringLiteral("/etc/passwd")}, NameCase{"unc", QStringLiteral("\\\\server\\TX-300")},
+        NameCase{"chinese", QStringLiteral("打印机 TX-300")},
+        NameCase{"percent", QStringLiteral("name%2Fwith%percent")},
+        NameCase{"300-ascii", QString(300, QLatin1Char('n'))}, NameCase{"300-chinese", QString(300, QChar(0x6253))},
+        NameCase{"300-slashes-dots", QString(150, QLatin1Char('/')) + QString(150, QLatin1Char('.'))}));
 
 TEST_F(TimeDataStoreTest, DifferentNamesGiveDifferentFiles) {
     const QString longName(300, QLatin1Char('n'));
-    const QStringList names = {QStringLiteral("a/b"),
-                               QStringLiteral("a%2Fb"),
-                               QStringLiteral("a_b"),
-                               QStringLiteral("a b"),
-                               QStringLiteral("a.b"),
-                               QStringLiteral("a%2Eb"),
-                               longName + QLatin1Char('1'),
-                               longName + QLatin1Char('2'),
-                               QString(100, QLatin1Char('x')) + QStringLiteral("~")};
+    const QStringList names = {
+        QStringLiteral("a/b"),       QStringLiteral("a%2Fb"),     QStringLiteral("a_b"),
+        QStringLiteral("a b"),       QStringLiteral("a.b"),       QStringLiteral("a%2Eb"),
+        longName + QLatin1Char('1'), longName + QLatin1Char('2'), QString(100, QLatin1Char('x')) + QStringLiteral("~")};
     QSet<QString> files;
-    for (const QString& name : names)
-        files.insert(TimeDataStore::FileNameFor(name));
+    for (const QString& name : names) files.insert(TimeDataStore::FileNameFor(name));
     EXPECT_EQ(files.size(), names.size());
 }
 
@@ -142,8 +129,7 @@ TEST_F(TimeDataStoreTest, OversizedFileIsNotRead) {
 TEST_F(TimeDataStoreTest, UnwritableFolderFailsTheWrite) {
     // A file where the folder should be.
     const QString blocker = m_files.Write(QStringLiteral("blocker"), "x");
-    EXPECT_FALSE(
-        TimeDataStore(blocker + QStringLiteral("/sub")).Set(QStringLiteral("TX-300"), "x"));
+    EXPECT_FALSE(TimeDataStore(blocker + QStringLiteral("/sub")).Set(QStringLiteral("TX-300"), "x"));
 }
 
 // --- Default folders ---
@@ -161,8 +147,7 @@ TEST(SpoolerFoldersTest, UnsetOrRelativeVariablesMeanTheHomeFolder) {
     for (const QByteArray& value : {QByteArray(), QByteArray("relative/dir")}) {
         ScopedEnv state("XDG_STATE_HOME", value);
         ScopedEnv data("XDG_DATA_HOME", value);
-        EXPECT_EQ(DefaultSpoolerStateDirectory(),
-                  QDir::homePath() + QStringLiteral("/.local/state/printer-settings"));
+        EXPECT_EQ(DefaultSpoolerStateDirectory(), QDir::homePath() + QStringLiteral("/.local/state/printer-settings"));
         EXPECT_EQ(DefaultDriverDirectory(),
                   QDir::homePath() + QStringLiteral("/.local/share/printer-settings/drivers"));
     }

@@ -45,8 +45,7 @@ TEST(WritePortFileTest, FailsWithoutCreatingAnything) {
         QString mustNotExist;
     } cases[] = {
         {QStringLiteral("/dev/no-such-printer"), QStringLiteral("/dev/no-such-printer")},
-        {files.Path(QStringLiteral("missing-folder/out.prn")),
-         files.Path(QStringLiteral("missing-folder"))},
+        {files.Path(QStringLiteral("missing-folder/out.prn")), files.Path(QStringLiteral("missing-folder"))},
         {QStringLiteral("USB://Quillory/TX-300?serial=1"), {}},
         {QStringLiteral("SOCKET://127.0.0.1:1"), {}},
         {QString(), {}},
@@ -104,8 +103,7 @@ TEST(WritePortFileTest, FifoOutsideDevIsWrittenAsADevice) {
 TEST(WritePortFileTest, NetworkPortReceivesTheBytes) {
     test::LoopbackListener printer;
     ASSERT_TRUE(printer.Valid());
-    ASSERT_TRUE(
-        WritePortFile(kPayload, QStringLiteral("SOCKET://127.0.0.1:%1").arg(printer.Port())));
+    ASSERT_TRUE(WritePortFile(kPayload, QStringLiteral("SOCKET://127.0.0.1:%1").arg(printer.Port())));
     ASSERT_TRUE(printer.Accept(5000));
     EXPECT_EQ(printer.ReadUntilClosed(5000), kPayload);
 }

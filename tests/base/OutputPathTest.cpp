@@ -46,10 +46,8 @@ QByteArray ReadToEnd(int fd) {
     QByteArray all;
     char buffer[4096];
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
         all.append(buffer, n);
     }
     return all;
@@ -77,10 +75,7 @@ TEST(OutputPath, ADeviceNodeIsWrittenInPlaceAndStaysADevice) {
     }
     EXPECT_EQ(TypeOf(node), static_cast<mode_t>(S_IFCHR));
     EXPECT_EQ(TypeOf(link), static_cast<mode_t>(S_IFLNK));
-    EXPECT_EQ(QDir(dir.Path(QString()))
-                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                  .size(),
-              2);
+    EXPECT_EQ(QDir(dir.Path(QString())).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 2);
 }
 
 TEST(OutputPath, APtyGetsTheBytes) {
@@ -131,10 +126,7 @@ TEST(OutputPath, AFifoWithoutAReaderIsWaitedForABoundedTimeThenRefused) {
     EXPECT_GE(timer.elapsed(), kShortReaderWaitMs);
     EXPECT_TRUE(error.contains(QStringLiteral("no process reads the FIFO"))) << error.toStdString();
     EXPECT_EQ(TypeOf(fifo), static_cast<mode_t>(S_IFIFO));
-    EXPECT_EQ(QDir(dir.Path(QString()))
-                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                  .size(),
-              1);
+    EXPECT_EQ(QDir(dir.Path(QString())).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 1);
 }
 
 TEST(OutputPath, ASymbolicLinkIsFollowedAndTheTargetReplacedWhole) {
@@ -152,8 +144,7 @@ TEST(OutputPath, ASymbolicLinkIsFollowedAndTheTargetReplacedWhole) {
         EXPECT_EQ(TypeOf(link), static_cast<mode_t>(S_IFLNK));
         EXPECT_EQ(TypeOf(second), static_cast<mode_t>(S_IFLNK));
         EXPECT_EQ(Contents(target), "new");
-        EXPECT_EQ(
-            QDir(dir.Path(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        EXPECT_EQ(QDir(dir.Path(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
     // A link to a file not there yet: the file is made where the link points.
     const QString dangling = dir.Path(QStringLiteral("dangling.json"));
@@ -181,9 +172,7 @@ TEST(OutputPath, TheStandardOutputIsWrittenWhereItIs) {
     ASSERT_EQ(::pipe(pipeFds), 0);
     for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
         const QString path = QString::fromLatin1(name);
-        EXPECT_EQ(WithStandardOutput(pipeFds[1], [&path] { return ReplaceFileWhole(path, "x"); }),
-                  0)
-            << name;
+        EXPECT_EQ(WithStandardOutput(pipeFds[1], [&path] { return ReplaceFileWhole(path, "x"); }), 0) << name;
     }
     ::close(pipeFds[1]);
     EXPECT_EQ(ReadToEnd(pipeFds[0]), "xxx");
@@ -197,9 +186,7 @@ TEST(OutputPath, TheStandardOutputIsWrittenWhereItIs) {
     ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &was), 0);
     const int fd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(WithStandardOutput(
-                  fd, [] { return ReplaceFileWhole(QStringLiteral("/dev/stdout"), "profile\n"); }),
-              0);
+    EXPECT_EQ(WithStandardOutput(fd, [] { return ReplaceFileWhole(QStringLiteral("/dev/stdout"), "profile\n"); }), 0);
     ::close(fd);
     struct stat now {};
     ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &now), 0);
@@ -236,8 +223,7 @@ TEST(OutputPath, TheExchangeLogRefusesAFifoWithoutAReaderAtOnce) {
     record.printer = QStringLiteral("Q");
     log.Write(record);
     ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports.front().contains(QStringLiteral("no process reads the FIFO")))
-        << reports.front().toStdString();
+    EXPECT_TRUE(reports.front().contains(QStringLiteral("no process reads the FIFO"))) << reports.front().toStdString();
     EXPECT_EQ(TypeOf(fifo), static_cast<mode_t>(S_IFIFO));
 }
 
@@ -262,8 +248,7 @@ TEST(OutputPath, TheExchangeLogWritesToAFifoAndOutlivesItsReader) {
     log.Write(record);
     log.Write(record);
     ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports.front().contains(QStringLiteral("the reader went away")))
-        << reports.front().toStdString();
+    EXPECT_TRUE(reports.front().contains(QStringLiteral("the reader went away"))) << reports.front().toStdString();
     EXPECT_FALSE(log.IsOpen());
 }
 

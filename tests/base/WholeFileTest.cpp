@@ -2,10 +2,10 @@
 // disk that fills up (a file-size limit in a child process). The old file stays intact and
 // readable, the failure is reported, and no temporary file is left for long.
 
+#include "../support/TempFiles.h"
 #include "base/WholeFile.h"
 #include "menu/IniFile.h"
 #include "menu/IniWriter.h"
-#include "../support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace ps {
 namespace {
@@ -48,7 +48,9 @@ int InChild(Body body) {
     return status;
 }
 
-void MakeOld(const QString& path, const QString& name) { ReplaceFileWhole(path, (QStringLiteral("old ") + name).toUtf8()); }
+void MakeOld(const QString& path, const QString& name) {
+    ReplaceFileWhole(path, (QStringLiteral("old ") + name).toUtf8());
+}
 
 // With and without the sync to disk, a replacement is whole for every failure of the program.
 class WholeFileBothWays : public ::testing::TestWithParam<FileSync> {};
@@ -148,11 +150,13 @@ TEST(WholeFile, OneSweepRemovesTheStaleTemporariesOfSeveralFiles) {
         return file.open(QIODevice::ReadWrite) &&
                file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
     };
-    const QStringList stale = {dir.Write(QStringLiteral("TX-300.aB3xYz"), "x"), dir.Write(QStringLiteral("TX-300.ini.Q1w2E3"), "x"),
+    const QStringList stale = {dir.Write(QStringLiteral("TX-300.aB3xYz"), "x"),
+                               dir.Write(QStringLiteral("TX-300.ini.Q1w2E3"), "x"),
                                dir.Write(QStringLiteral("other/TX-300.DAT.000000"), "x")};
-    const QStringList kept = {dir.Write(QStringLiteral("TX-300.aB3xY"), "x"),  dir.Write(QStringLiteral("TX-300.aB3xYzQ"), "x"),
-                              dir.Write(QStringLiteral("TX-300.aB3-Yz"), "x"), dir.Write(QStringLiteral("TX-310.aB3xYz"), "x"),
-                              dir.Write(QStringLiteral("TX-300.DAT.000000"), "x"), dir.Write(QStringLiteral("TX-300.ini"), "x")};
+    const QStringList kept = {
+        dir.Write(QStringLiteral("TX-300.aB3xY"), "x"),      dir.Write(QStringLiteral("TX-300.aB3xYzQ"), "x"),
+        dir.Write(QStringLiteral("TX-300.aB3-Yz"), "x"),     dir.Write(QStringLiteral("TX-310.aB3xYz"), "x"),
+        dir.Write(QStringLiteral("TX-300.DAT.000000"), "x"), dir.Write(QStringLiteral("TX-300.ini"), "x")};
     for (const QString& path : stale + kept) ASSERT_TRUE(aged(path)) << path.toStdString();
     EXPECT_EQ(RemoveStaleTemporaries({dir.Path(QStringLiteral("TX-300")), dir.Path(QStringLiteral("TX-300.ini")),
                                       dir.Path(QStringLiteral("other/TX-300.DAT"))}),

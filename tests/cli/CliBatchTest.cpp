@@ -44,18 +44,28 @@ QStringList Writes(const emu::VirtualPrinter& printer) {
     for (const emu::ReceivedFrame& frame : printer.Frames()) {
         const QString text = FrameText(frame.bytes);
         if (text == QLatin1String("model-query")) continue;
-        if (frame.write != last) writes.append(text);
-        else writes.back() += QStringLiteral(" | ") + text;
+        if (frame.write != last)
+            writes.append(text);
+        else
+            writes.back() += QStringLiteral(" | ") + text;
         last = frame.write;
     }
     return writes;
 }
 
 // Writes as frames.
-QStringList Flat(const QStringList& writes) { return writes.join(QStringLiteral(" | ")).split(QStringLiteral(" | ")); }
+QStringList Flat(const QStringList& writes) {
+    return writes.join(QStringLiteral(" | ")).split(QStringLiteral(" | "));
+}
 
 QString Status(const CliRun& run, int item) {
-    return run.Json().value(QStringLiteral("items")).toArray().at(item).toObject().value(QStringLiteral("status")).toString();
+    return run.Json()
+        .value(QStringLiteral("items"))
+        .toArray()
+        .at(item)
+        .toObject()
+        .value(QStringLiteral("status"))
+        .toString();
 }
 
 // A printer on either route: the emulated USB printer "TX-300" (fake clock) or the network
@@ -63,8 +73,10 @@ QString Status(const CliRun& run, int item) {
 class RouteRig {
 public:
     explicit RouteRig(bool usb) {
-        if (usb) m_usb = std::make_unique<UsbCliRig>();
-        else m_net = std::make_unique<NetCliRig>(1);
+        if (usb)
+            m_usb = std::make_unique<UsbCliRig>();
+        else
+            m_net = std::make_unique<NetCliRig>(1);
     }
     emu::VirtualPrinter& Printer() { return m_usb ? *m_usb->rig.printer : *m_net->printers.front(); }
     QString Name() const { return m_usb ? QStringLiteral("TX-300") : QStringLiteral("Net1"); }
@@ -84,8 +96,8 @@ class CliBatchRoute : public testing::TestWithParam<bool> {};
 TEST_P(CliBatchRoute, SetSendsTheItemsOfAPageInOneWriteAndConfirmsThemWithOnePageRead) {
     RouteRig cli(GetParam());
     cli.Printer().ClearRecords();
-    const CliRun run = cli({QStringLiteral("set"), cli.Name(), QStringLiteral("BlackMark=On"), QStringLiteral("PrintSpeed=2"),
-                            QStringLiteral("--json")});
+    const CliRun run = cli({QStringLiteral("set"), cli.Name(), QStringLiteral("BlackMark=On"),
+                            QStringLiteral("PrintSpeed=2"), QStringLiteral("--json")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(cli.Received(),
               cli.Expected({QStringLiteral("enter | 02 0C 01 | 00 08 02 | save"), QStringLiteral("page-read 15")}));
@@ -115,8 +127,8 @@ TEST_P(CliBatchRoute, RestoreWritesTheChangedItemsOfAPageInOneBatchAfterOneReadO
     // Each setting page read once (the values compared and kept in the pre-restore backup), then
     // the one batch of page 100 and its page read.
     EXPECT_EQ(cli.Received(),
-              cli.Expected({QStringLiteral("page-read 15"), QStringLiteral("page-read 15"), QStringLiteral("page-read 6"),
-                            QStringLiteral("page-read 2"), QStringLiteral("page-read 6"),
+              cli.Expected({QStringLiteral("page-read 15"), QStringLiteral("page-read 15"),
+                            QStringLiteral("page-read 6"), QStringLiteral("page-read 2"), QStringLiteral("page-read 6"),
                             QStringLiteral("enter | 00 08 01 | 02 0C 00 | save"), QStringLiteral("page-read 15")}));
     const QJsonObject json = run.Json();
     EXPECT_EQ(json.value(QStringLiteral("verified")).toInt(), 2);
@@ -138,7 +150,8 @@ QStringList ChangesOnTheBasePage(UsbCliRig& cli, int count) {
         const QString name = item.value(QStringLiteral("name")).toString();
         int held = -1;
         for (const QJsonValue& c : current)
-            if (c.toObject().value(QStringLiteral("name")).toString() == name) held = c.toObject().value(QStringLiteral("value")).toInt();
+            if (c.toObject().value(QStringLiteral("name")).toString() == name)
+                held = c.toObject().value(QStringLiteral("value")).toInt();
         for (const QJsonValue& v : item.value(QStringLiteral("values")).toArray()) {
             const int value = v.toObject().value(QStringLiteral("value")).toInt();
             if (value == held) continue;
@@ -155,7 +168,8 @@ TEST(CliBatch, NineChangedItemsOfAPageMakeTwoBatchesEachWithItsPageRead) {
     const QStringList changes = ChangesOnTheBasePage(cli, 9);
     ASSERT_EQ(changes.size(), 9);
     cli.rig.printer->ClearRecords();
-    const CliRun run = cli(QStringList{QStringLiteral("set"), QStringLiteral("TX-300")} + changes + QStringList{QStringLiteral("--json")});
+    const CliRun run = cli(QStringList{QStringLiteral("set"), QStringLiteral("TX-300")} + changes +
+                           QStringList{QStringLiteral("--json")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     const QStringList writes = Writes(*cli.rig.printer);
     ASSERT_EQ(writes.size(), 4) << writes.join(u'\n').toStdString();
@@ -166,7 +180,8 @@ TEST(CliBatch, NineChangedItemsOfAPageMakeTwoBatchesEachWithItsPageRead) {
     EXPECT_EQ(writes.at(3), QStringLiteral("page-read 15"));
     for (int i = 0; i < 9; ++i) EXPECT_EQ(Status(run, i), QStringLiteral("confirmed")) << changes.at(i).toStdString();
     // The printer holds every value the command confirmed.
-    const CliRun after = cli(QStringList{QStringLiteral("set"), QStringLiteral("TX-300")} + changes + QStringList{QStringLiteral("--check"), QStringLiteral("--json")});
+    const CliRun after = cli(QStringList{QStringLiteral("set"), QStringLiteral("TX-300")} + changes +
+                             QStringList{QStringLiteral("--check"), QStringLiteral("--json")});
     for (int i = 0; i < 9; ++i) EXPECT_EQ(Status(after, i), QStringLiteral("unchanged")) << changes.at(i).toStdString();
 }
 
@@ -208,10 +223,12 @@ TEST(CliBatch, AValueThePrinterDidNotTakeIsNamedAndExitsOne) {
     EXPECT_FALSE(run.err.contains(QStringLiteral("BlackMark"))) << run.err.toStdString();
     EXPECT_EQ(Status(run, 0), QStringLiteral("confirmed"));
     EXPECT_EQ(Status(run, 1), QStringLiteral("mismatch"));
-    EXPECT_EQ(run.Json().value(QStringLiteral("items")).toArray().at(1).toObject().value(QStringLiteral("readBack")).toInt(), 1);
+    EXPECT_EQ(
+        run.Json().value(QStringLiteral("items")).toArray().at(1).toObject().value(QStringLiteral("readBack")).toInt(),
+        1);
     // The printer answered the batch: no second try item by item.
-    EXPECT_EQ(Writes(*cli.rig.printer), (QStringList{QStringLiteral("enter | 02 0C 00 | 00 08 02 | save"),
-                                                     QStringLiteral("page-read 15")}));
+    EXPECT_EQ(Writes(*cli.rig.printer),
+              (QStringList{QStringLiteral("enter | 02 0C 00 | 00 08 02 | save"), QStringLiteral("page-read 15")}));
     EXPECT_FALSE(run.Json().contains(QStringLiteral("fallback")));
 }
 
@@ -221,7 +238,9 @@ struct FallbackCase {
     const char* reason;
 };
 
-void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FallbackCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CliBatchFallback : public testing::TestWithParam<FallbackCase> {};
 
@@ -251,11 +270,12 @@ TEST_P(CliBatchFallback, PrinterThatDoesNotAnswerTheBatchGetsItemByItemWritesAnd
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CliBatchFallback,
-    testing::Values(FallbackCase{"silent", [](emu::FaultPlan& p) { p.silent = true; }, "did not answer in time"},
-                    FallbackCase{"wrongPrefix", [](emu::FaultPlan& p) { p.wrongPrefix = true; }, "did not answer properly"},
-                    FallbackCase{"noValues", [](emu::FaultPlan& p) { p.invalidEntryLength = true; }, "did not answer properly"},
-                    // Prefix and count only: no entry can be read, and no value of an earlier read is taken for one.
-                    FallbackCase{"shortReply", [](emu::FaultPlan& p) { p.truncateTo = 6; }, "the reply is cut short"}),
+    testing::Values(
+        FallbackCase{"silent", [](emu::FaultPlan& p) { p.silent = true; }, "did not answer in time"},
+        FallbackCase{"wrongPrefix", [](emu::FaultPlan& p) { p.wrongPrefix = true; }, "did not answer properly"},
+        FallbackCase{"noValues", [](emu::FaultPlan& p) { p.invalidEntryLength = true; }, "did not answer properly"},
+        // Prefix and count only: no entry can be read, and no value of an earlier read is taken for one.
+        FallbackCase{"shortReply", [](emu::FaultPlan& p) { p.truncateTo = 6; }, "the reply is cut short"}),
     [](const testing::TestParamInfo<FallbackCase>& c) { return std::string(c.param.name); });
 
 TEST(CliBatch, RestoreSaysTheFallbackOnStandardErrorAndInItsReport) {
@@ -286,8 +306,9 @@ TEST(CliBatch, ItemByItemOptionWritesAndReadsBackEachItemOnItsOwn) {
     NetCliRig cli(1);
     emu::VirtualPrinter& printer = *cli.printers.front();
     printer.ClearRecords();
-    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("Net1"), QStringLiteral("BlackMark=On"), QStringLiteral("PrintSpeed=2"),
-                            QStringLiteral("--item-by-item"), QStringLiteral("--json")});
+    const CliRun run =
+        cli({QStringLiteral("set"), QStringLiteral("Net1"), QStringLiteral("BlackMark=On"),
+             QStringLiteral("PrintSpeed=2"), QStringLiteral("--item-by-item"), QStringLiteral("--json")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(Frames(printer), Flat({QStringLiteral("enter | 02 0C 01 | save"), QStringLiteral("item-read 24"),
                                      QStringLiteral("enter | 00 08 02 | save"), QStringLiteral("item-read 08")}));
@@ -305,8 +326,9 @@ TEST(CliBatch, ItemByItemOptionWritesAndReadsBackEachItemOnItsOwn) {
     for (const QString& command : {QStringLiteral("restore"), QStringLiteral("apply")}) {
         printer.Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 0; });
         printer.ClearRecords();
-        const QStringList arguments = command == QLatin1String("restore") ? QStringList{command, QStringLiteral("Net1"), profile}
-                                                                          : QStringList{command, profile, QStringLiteral("Net1")};
+        const QStringList arguments = command == QLatin1String("restore")
+                                          ? QStringList{command, QStringLiteral("Net1"), profile}
+                                          : QStringList{command, profile, QStringLiteral("Net1")};
         const CliRun restored = cli(arguments + QStringList{QStringLiteral("--item-by-item")});
         ASSERT_EQ(restored.exit, 0) << command.toStdString() << restored.err.toStdString();
         EXPECT_EQ(printer.ItemValue(kBlackMark), 1) << command.toStdString();
@@ -325,7 +347,8 @@ TEST(CliBatch, BackupAndExportReadEachPageOnceOnTheDriverChannel) {
                                             QStringLiteral("page-read 6"), QStringLiteral("page-read 2"),
                                             QStringLiteral("page-read 6")}));
     printer.ClearRecords();
-    ASSERT_EQ(cli({QStringLiteral("export"), QStringLiteral("Net1"), QStringLiteral("-o"), QStringLiteral("-")}).exit, 0);
+    ASSERT_EQ(cli({QStringLiteral("export"), QStringLiteral("Net1"), QStringLiteral("-o"), QStringLiteral("-")}).exit,
+              0);
     EXPECT_EQ(Frames(printer), QStringList{QStringLiteral("page-read 15")});
 }
 

@@ -29,7 +29,9 @@ QList<QJsonObject> LogLines(const QString& path) {
 }
 
 // How many of a transfer's bytes its hex shows.
-qint64 HexBytes(qint64 length) { return std::min<qint64>(length, LoggedBytes::kMaxHexBytes); }
+qint64 HexBytes(qint64 length) {
+    return std::min<qint64>(length, LoggedBytes::kMaxHexBytes);
+}
 
 // Every line names the printer, port and route, its bytes both ways as the emulator's log spells
 // them, its time and its outcome; a read brings a reply.
@@ -64,7 +66,8 @@ TEST(CliExchangeLog, TheUsbRouteLogsOneLinePerExchange) {
     UsbCliRig cli;
     const QString log = cli.rig.dir.filePath(QStringLiteral("exchanges.jsonl"));
     const qint64 from = QDateTime::currentMSecsSinceEpoch();
-    const CliRun run = cli({QStringLiteral("get"), QStringLiteral("TX-300"), kLineSpacing, QStringLiteral("--log"), log});
+    const CliRun run =
+        cli({QStringLiteral("get"), QStringLiteral("TX-300"), kLineSpacing, QStringLiteral("--log"), log});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     const QList<QJsonObject> lines = LogLines(log);
     ExpectReplies(lines, cli.rig.portName, cli.rig.portName, QStringLiteral("usb"), from);
@@ -77,10 +80,12 @@ TEST(CliExchangeLog, TheDriverChannelLogsOneLinePerExchange) {
     NetCliRig cli(1);
     const QString log = cli.dir.filePath(QStringLiteral("exchanges.jsonl"));
     const qint64 from = QDateTime::currentMSecsSinceEpoch();
-    const CliRun run = cli({QStringLiteral("get"), QStringLiteral("Net1"), kLineSpacing, QStringLiteral("--log=") + log});
+    const CliRun run =
+        cli({QStringLiteral("get"), QStringLiteral("Net1"), kLineSpacing, QStringLiteral("--log=") + log});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     const QList<QJsonObject> lines = LogLines(log);
-    ExpectReplies(lines, QStringLiteral("Net1"), QStringLiteral("SOCKET://127.0.0.1:%1").arg(cli.servers.front()->Port()),
+    ExpectReplies(lines, QStringLiteral("Net1"),
+                  QStringLiteral("SOCKET://127.0.0.1:%1").arg(cli.servers.front()->Port()),
                   QStringLiteral("driver/socket"), from);
     EXPECT_EQ(lines.size(), cli.printers.front()->Frames().size());
     EXPECT_EQ(QFile::permissions(log), OwnerOnly());
@@ -94,7 +99,8 @@ TEST(CliExchangeLog, AnExistingLogIsAppendedToAndBecomesTheUsersAlone) {
     file.write("{\"earlier\":true}\n");
     file.close();
     ASSERT_TRUE(QFile::setPermissions(log, OwnerOnly() | QFile::ReadGroup | QFile::ReadOther));
-    ASSERT_EQ(cli({QStringLiteral("get"), QStringLiteral("TX-300"), kLineSpacing, QStringLiteral("--log"), log}).exit, 0);
+    ASSERT_EQ(cli({QStringLiteral("get"), QStringLiteral("TX-300"), kLineSpacing, QStringLiteral("--log"), log}).exit,
+              0);
     const QList<QJsonObject> lines = LogLines(log);
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines.front().value(QStringLiteral("earlier")).toBool());
@@ -123,10 +129,12 @@ TEST(CliExchangeLog, TheVariableLogsTheProgramsExchanges) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
     ASSERT_TRUE(QDir().mkdir(dir.filePath(QStringLiteral("runtime"))));
-    ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString log = dir.filePath(QStringLiteral("exchanges.jsonl"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"PRINTER_SETTINGS_USB", "PRINTER_SETTINGS_PRINTERS", "PRINTER_SETTINGS_DRIVERS", "PRINTER_SETTINGS_EMULATOR_MENU"})
+    for (const char* name : {"PRINTER_SETTINGS_USB", "PRINTER_SETTINGS_PRINTERS", "PRINTER_SETTINGS_DRIVERS",
+                             "PRINTER_SETTINGS_EMULATOR_MENU"})
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"), QStringLiteral("emulator"));
     env.insert(QStringLiteral("PRINTER_SETTINGS_LOG"), log);
@@ -156,20 +164,21 @@ TEST(CliDoctorReport, HoldsTheChecksVersionsMenuCheckAndLogButNoSecret) {
     UsbCliRig cli;
     const QString log = cli.rig.dir.filePath(QStringLiteral("exchanges.jsonl"));
     const QString path = cli.rig.dir.filePath(QStringLiteral("report.txt"));
-    const CliRun run = cli({QStringLiteral("doctor"), QStringLiteral("--report"), path, QStringLiteral("--log"), log, QStringLiteral("--json")});
+    const CliRun run = cli({QStringLiteral("doctor"), QStringLiteral("--report"), path, QStringLiteral("--log"), log,
+                            QStringLiteral("--json")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.Json().value(QStringLiteral("report")).toString(), path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString report = QString::fromUtf8(file.readAll());
     const std::string shown = report.toStdString();
-    for (const QString& part : {QStringLiteral("== Versions\nprinter-settings-cli "), QStringLiteral("\nQt "),
-                                QStringLiteral("\nlibcups "), QStringLiteral("\nlibusb "), QStringLiteral("== Environment\n"),
-                                QStringLiteral("PRINTER_SETTINGS_LANG=EN\n"), QStringLiteral("CUPS_SERVER=printhost:631\n"),
-                                QStringLiteral("== Checks\nok   spooler"), QStringLiteral("ok   answer TX-300"),
-                                QStringLiteral("== Menu check: TX-300 ("), QStringLiteral("no rule errors"),
-                                QStringLiteral("BlackMark"), QStringLiteral("== Exchange log: ") + log,
-                                QStringLiteral("\"route\":\"usb\"")})
+    for (const QString& part :
+         {QStringLiteral("== Versions\nprinter-settings-cli "), QStringLiteral("\nQt "), QStringLiteral("\nlibcups "),
+          QStringLiteral("\nlibusb "), QStringLiteral("== Environment\n"), QStringLiteral("PRINTER_SETTINGS_LANG=EN\n"),
+          QStringLiteral("CUPS_SERVER=printhost:631\n"), QStringLiteral("== Checks\nok   spooler"),
+          QStringLiteral("ok   answer TX-300"), QStringLiteral("== Menu check: TX-300 ("),
+          QStringLiteral("no rule errors"), QStringLiteral("BlackMark"), QStringLiteral("== Exchange log: ") + log,
+          QStringLiteral("\"route\":\"usb\"")})
         EXPECT_TRUE(report.contains(part)) << part.toStdString() << "\nin:\n" << shown;
     EXPECT_FALSE(report.contains(QStringLiteral("hunter2"))) << shown;
     EXPECT_FALSE(report.contains(QStringLiteral("CUPS_PASSWORD"))) << shown;
@@ -206,11 +215,12 @@ TEST(CliDoctorReport, TheEnvironmentKeepsTheAllowedNamesWithoutSecrets) {
         QStringLiteral("GITHUB_TOKEN=t1"),
         QStringLiteral("HOME=/home/bob"),
     };
-    EXPECT_EQ(cli::ReportableEnvironment(environment),
-              (QStringList{QStringLiteral("CUPS_SERVER=cups.example:631"), QStringLiteral("LANG=en_GB.UTF-8"),
-                           QStringLiteral("LC_ALL=C"), QStringLiteral("PRINTER_SETTINGS_BACKEND=emulator"),
-                           QStringLiteral("PRINTER_SETTINGS_USBIP=http://host:3240"), QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-                           QStringLiteral("XDG_RUNTIME_DIR=/run/user/1000")}));
+    EXPECT_EQ(
+        cli::ReportableEnvironment(environment),
+        (QStringList{QStringLiteral("CUPS_SERVER=cups.example:631"), QStringLiteral("LANG=en_GB.UTF-8"),
+                     QStringLiteral("LC_ALL=C"), QStringLiteral("PRINTER_SETTINGS_BACKEND=emulator"),
+                     QStringLiteral("PRINTER_SETTINGS_USBIP=http://host:3240"),
+                     QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("XDG_RUNTIME_DIR=/run/user/1000")}));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace ps::test {
 namespace {
 
-constexpr std::uint8_t kBlackMark = 0x24;  // BaseItem13, set head 02 0C, Off/On
+constexpr std::uint8_t kBlackMark = 0x24;   // BaseItem13, set head 02 0C, Off/On
 constexpr std::uint8_t kPrintSpeed = 0x08;  // 0 high, 1 standard, 2 low
 
 int FramesStartingWith(const emu::VirtualPrinter& printer, const QByteArray& head) {
@@ -83,7 +83,9 @@ TEST(CliItems, ListsAPageWithItsAllowedValues) {
     const QJsonArray values = blackMark.value(QStringLiteral("values")).toArray();
     ASSERT_EQ(values.size(), 2);
     EXPECT_EQ(values.at(1).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("On"));
-    EXPECT_EQ(cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("7")}).exit, 2);
+    EXPECT_EQ(
+        cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("7")}).exit,
+        2);
 }
 
 TEST(CliList, NamesAloneOneALine) {
@@ -98,15 +100,17 @@ TEST(CliList, NamesAloneOneALine) {
     EXPECT_EQ(printer.value(QStringLiteral("route")).toString(), QStringLiteral("usb"));
 }
 
-QStringList Lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+QStringList Lines(const QString& text) {
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 TEST(CliItems, NamesAloneAreTheItemsOrTheTitlesOfTheirValues) {
     UsbCliRig cli;
-    const CliRun all = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("all"),
-                            QStringLiteral("--names")});
+    const CliRun all = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"),
+                            QStringLiteral("all"), QStringLiteral("--names")});
     ASSERT_EQ(all.exit, 0) << all.err.toStdString();
-    const QJsonArray items = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("all"),
-                                  QStringLiteral("--json")})
+    const QJsonArray items = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"),
+                                  QStringLiteral("all"), QStringLiteral("--json")})
                                  .Json()
                                  .value(QStringLiteral("items"))
                                  .toArray();
@@ -119,14 +123,17 @@ TEST(CliItems, NamesAloneAreTheItemsOrTheTitlesOfTheirValues) {
         QStringList items;
         QStringList names;
     };
-    for (const Case& c : {Case{{QStringLiteral("blackmark")}, {QStringLiteral("Off"), QStringLiteral("On")}},
-                          Case{{QStringLiteral("0x24"), QStringLiteral("100:12")},
-                               {QStringLiteral("Off"), QStringLiteral("On"), QStringLiteral("Off"), QStringLiteral("On")}}}) {
-        const CliRun run = cli(QStringList{QStringLiteral("items"), QStringLiteral("TX-300")} + c.items + QStringList{QStringLiteral("--names")});
+    for (const Case& c :
+         {Case{{QStringLiteral("blackmark")}, {QStringLiteral("Off"), QStringLiteral("On")}},
+          Case{{QStringLiteral("0x24"), QStringLiteral("100:12")},
+               {QStringLiteral("Off"), QStringLiteral("On"), QStringLiteral("Off"), QStringLiteral("On")}}}) {
+        const CliRun run = cli(QStringList{QStringLiteral("items"), QStringLiteral("TX-300")} + c.items +
+                               QStringList{QStringLiteral("--names")});
         ASSERT_EQ(run.exit, 0) << run.err.toStdString();
         EXPECT_EQ(Lines(run.out), c.names) << c.items.join(u' ').toStdString();
     }
-    const CliRun flags = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("BeeperAlerts"), QStringLiteral("--names")});
+    const CliRun flags = cli(
+        {QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("BeeperAlerts"), QStringLiteral("--names")});
     EXPECT_EQ(Lines(flags.out).size(), 8);
     EXPECT_TRUE(Lines(flags.out).contains(QStringLiteral("Paper end"))) << flags.out.toStdString();
     // The item's table without --names.
@@ -134,9 +141,12 @@ TEST(CliItems, NamesAloneAreTheItemsOrTheTitlesOfTheirValues) {
     EXPECT_EQ(Lines(one.out).size(), 2) << one.out.toStdString();
     EXPECT_TRUE(one.out.contains(QStringLiteral("0 (Off), 1 (On)"))) << one.out.toStdString();
 
-    EXPECT_EQ(cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("NoSuchItem"), QStringLiteral("--names")}).exit, 2);
-    EXPECT_EQ(cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("BlackMark"), QStringLiteral("--page"),
-                   QStringLiteral("0")})
+    EXPECT_EQ(cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("NoSuchItem"),
+                   QStringLiteral("--names")})
+                  .exit,
+              2);
+    EXPECT_EQ(cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("BlackMark"),
+                   QStringLiteral("--page"), QStringLiteral("0")})
                   .exit,
               2);
     // Reading the names sent nothing: the menu came with the driver.
@@ -149,16 +159,16 @@ TEST(CliItems, OfflineSendsNothingAndFailsUntilThePrintersMenuIsKept) {
     EmulatorRigOptions options;
     options.menuFile = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings_v1.Dat");
     UsbCliRig cli(options);
-    const QStringList offline{QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("all"),
-                              QStringLiteral("--names"), QStringLiteral("--offline")};
+    const QStringList offline{QStringLiteral("items"), QStringLiteral("TX-300"),  QStringLiteral("--page"),
+                              QStringLiteral("all"),   QStringLiteral("--names"), QStringLiteral("--offline")};
     const CliRun before = cli(offline);
     EXPECT_EQ(before.exit, 3);
     EXPECT_TRUE(before.err.contains(QStringLiteral("not been fetched"))) << before.err.toStdString();
     EXPECT_TRUE(before.out.isEmpty());
     EXPECT_TRUE(cli.rig.printer->Frames().empty());
 
-    const CliRun fetching = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"), QStringLiteral("all"),
-                                 QStringLiteral("--names")});
+    const CliRun fetching = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--page"),
+                                 QStringLiteral("all"), QStringLiteral("--names")});
     ASSERT_EQ(fetching.exit, 0) << fetching.err.toStdString();
     const size_t framesAfterFetch = cli.rig.printer->Frames().size();
     EXPECT_GT(framesAfterFetch, 0u);
@@ -166,8 +176,8 @@ TEST(CliItems, OfflineSendsNothingAndFailsUntilThePrintersMenuIsKept) {
     const CliRun after = cli(offline);
     ASSERT_EQ(after.exit, 0) << after.err.toStdString();
     EXPECT_EQ(after.out, fetching.out);
-    const CliRun values = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("BlackMark"), QStringLiteral("--names"),
-                               QStringLiteral("--offline")});
+    const CliRun values = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("BlackMark"),
+                               QStringLiteral("--names"), QStringLiteral("--offline")});
     EXPECT_EQ(Lines(values.out), (QStringList{QStringLiteral("Off"), QStringLiteral("On")}));
     EXPECT_EQ(cli.rig.printer->Frames().size(), framesAfterFetch);
 }
@@ -177,7 +187,8 @@ TEST(CliItems, OfflineListsTheKnownMenuOfAPausedQueue) {
     options.offline = true;
     UsbCliRig cli(options);
     EXPECT_EQ(cli({QStringLiteral("items"), QStringLiteral("TX-300")}).exit, 3);
-    const CliRun run = cli({QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--names"), QStringLiteral("--offline")});
+    const CliRun run = cli(
+        {QStringLiteral("items"), QStringLiteral("TX-300"), QStringLiteral("--names"), QStringLiteral("--offline")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(Lines(run.out).size(), 15);
     EXPECT_TRUE(cli.rig.printer->Frames().empty());
@@ -188,7 +199,8 @@ class CliItemNames : public testing::TestWithParam<const char*> {};
 TEST_P(CliItemNames, NameIdAndPageIndexNameTheSameItem) {
     UsbCliRig cli;
     cli.rig.printer->Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 1; });
-    const CliRun run = cli({QStringLiteral("get"), QStringLiteral("TX-300"), QLatin1String(GetParam()), QStringLiteral("--json")});
+    const CliRun run =
+        cli({QStringLiteral("get"), QStringLiteral("TX-300"), QLatin1String(GetParam()), QStringLiteral("--json")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     const QJsonArray items = run.Json().value(QStringLiteral("items")).toArray();
     ASSERT_EQ(items.size(), 1);
@@ -237,8 +249,9 @@ class CliSetValues : public testing::TestWithParam<ValueCase> {};
 TEST_P(CliSetValues, NumberOrTitleInAnyLanguageIsWrittenAndConfirmed) {
     UsbCliRig cli;
     cli.rig.printer->Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 1 - GetParam().expected; });
-    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("TX-300"),
-                            QStringLiteral("BlackMark=") + QString::fromUtf8(GetParam().text), QStringLiteral("--json")});
+    const CliRun run =
+        cli({QStringLiteral("set"), QStringLiteral("TX-300"),
+             QStringLiteral("BlackMark=") + QString::fromUtf8(GetParam().text), QStringLiteral("--json")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(cli.rig.printer->ItemValue(kBlackMark), GetParam().expected);
     const QJsonObject item = run.Json().value(QStringLiteral("items")).toArray().at(0).toObject();
@@ -248,9 +261,12 @@ TEST_P(CliSetValues, NumberOrTitleInAnyLanguageIsWrittenAndConfirmed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, CliSetValues,
-                         testing::Values(ValueCase{"1", 1}, ValueCase{"0x0", 0}, ValueCase{"on", 1}, ValueCase{"OFF", 0},
-                                         ValueCase{"开启", 1}, ValueCase{"關閉", 0}, ValueCase{"オン", 1}),
-                         [](const testing::TestParamInfo<ValueCase>& caseInfo) { return "case" + std::to_string(caseInfo.index); });
+                         testing::Values(ValueCase{"1", 1}, ValueCase{"0x0", 0}, ValueCase{"on", 1},
+                                         ValueCase{"OFF", 0}, ValueCase{"开启", 1}, ValueCase{"關閉", 0},
+                                         ValueCase{"オン", 1}),
+                         [](const testing::TestParamInfo<ValueCase>& caseInfo) {
+                             return "case" + std::to_string(caseInfo.index);
+                         });
 
 TEST(CliSet, ValueTheRuleDoesNotAllowIsRefusedBeforeAnythingIsSent) {
     UsbCliRig cli;
@@ -265,7 +281,8 @@ TEST(CliSet, ValueTheRuleDoesNotAllowIsRefusedBeforeAnythingIsSent) {
 
 TEST(CliSet, FlagItemTakesTitlesJoinedByPlus) {
     UsbCliRig cli;
-    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BeeperAlerts=Paper end+cover open")});
+    const CliRun run =
+        cli({QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BeeperAlerts=Paper end+cover open")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(cli.rig.printer->ItemValue(0x0E), 0x800000 | 0x200000);
 }
@@ -275,7 +292,8 @@ TEST(CliSet, PrinterThatReadsBackAnotherValueExitsOneNamingTheItem) {
     emu::FaultPlan plan;
     plan.ignoreSets = true;
     cli.rig.printer->SetFaults(plan);
-    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BlackMark=On"), QStringLiteral("--json")});
+    const CliRun run = cli(
+        {QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BlackMark=On"), QStringLiteral("--json")});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("BlackMark"))) << run.err.toStdString();
     const QJsonObject item = run.Json().value(QStringLiteral("items")).toArray().at(0).toObject();
@@ -289,11 +307,13 @@ TEST(CliSet, WriteWithoutAReadBackIsUnconfirmed) {
     plan.silent = true;
     plan.onlyFor = QByteArray("\x05\x03", 2);  // value reads go unanswered
     cli.rig.printer->SetFaults(plan);
-    const CliRun run = cli({QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BlackMark=On"), QStringLiteral("--json")});
+    const CliRun run = cli(
+        {QStringLiteral("set"), QStringLiteral("TX-300"), QStringLiteral("BlackMark=On"), QStringLiteral("--json")});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("BlackMark"))) << run.err.toStdString();
-    EXPECT_EQ(run.Json().value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("status")).toString(),
-              QStringLiteral("unconfirmed"));
+    EXPECT_EQ(
+        run.Json().value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("status")).toString(),
+        QStringLiteral("unconfirmed"));
     EXPECT_EQ(cli.rig.printer->ItemValue(kBlackMark), 1);  // the write itself went through
 }
 
@@ -326,10 +346,12 @@ TEST(CliNetwork, ReadsAndWritesThroughTheDriverChannel) {
     const CliRun set = cli({QStringLiteral("set"), QStringLiteral("Net1"), QStringLiteral("0x24=On")});
     ASSERT_EQ(set.exit, 0) << set.err.toStdString();
     EXPECT_EQ(cli.printers[0]->ItemValue(kBlackMark), 1);
-    const CliRun get = cli({QStringLiteral("get"), QStringLiteral("Net1"), QStringLiteral("BlackMark"), QStringLiteral("--json")});
+    const CliRun get =
+        cli({QStringLiteral("get"), QStringLiteral("Net1"), QStringLiteral("BlackMark"), QStringLiteral("--json")});
     ASSERT_EQ(get.exit, 0) << get.err.toStdString();
     EXPECT_EQ(get.Json().value(QStringLiteral("route")).toString(), QStringLiteral("driver-channel"));
-    EXPECT_EQ(get.Json().value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("value")).toInt(), 1);
+    EXPECT_EQ(
+        get.Json().value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("value")).toInt(), 1);
 }
 
 }  // namespace

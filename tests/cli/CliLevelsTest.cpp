@@ -36,10 +36,8 @@ Parsed ParseOpenMetrics(const QString& text) {
         parsed.error = QStringLiteral("does not end with # EOF");
         return parsed;
     }
-    static const QRegularExpression meta(
-        QStringLiteral("^# (TYPE|HELP|UNIT) ([a-zA-Z_:][a-zA-Z0-9_:]*) (.*)$"));
-    static const QRegularExpression sampleLine(
-        QStringLiteral("^([a-zA-Z_:][a-zA-Z0-9_:]*)(\\{(.*)\\})? (\\S+)$"));
+    static const QRegularExpression meta(QStringLiteral("^# (TYPE|HELP|UNIT) ([a-zA-Z_:][a-zA-Z0-9_:]*) (.*)$"));
+    static const QRegularExpression sampleLine(QStringLiteral("^([a-zA-Z_:][a-zA-Z0-9_:]*)(\\{(.*)\\})? (\\S+)$"));
     static const QRegularExpression labelName(QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
     std::set<QString> seenHelp;
     std::set<QString> seenUnit;
@@ -49,30 +47,24 @@ Parsed ParseOpenMetrics(const QString& text) {
         if (const QRegularExpressionMatch m = meta.match(line); m.hasMatch()) {
             const QString kind = m.captured(1), name = m.captured(2);
             if (kind == QLatin1String("TYPE")) {
-                if (parsed.types.count(name))
-                    return {QStringLiteral("family %1 twice").arg(name), {}, {}};
+                if (parsed.types.count(name)) return {QStringLiteral("family %1 twice").arg(name), {}, {}};
                 parsed.types[name] = m.captured(3);
                 family = name;
             } else if (name != family) {
                 return {QStringLiteral("%1 of %2 outside its family").arg(kind, name), {}, {}};
             } else if (!(kind == QLatin1String("HELP") ? seenHelp : seenUnit).insert(name).second) {
                 return {QStringLiteral("%1 of %2 twice").arg(kind, name), {}, {}};
-            } else if (kind == QLatin1String("UNIT") &&
-                       !name.endsWith(QLatin1Char('_') + m.captured(3))) {
-                return {QStringLiteral("unit %1 is not the end of %2").arg(m.captured(3), name),
-                        {},
-                        {}};
+            } else if (kind == QLatin1String("UNIT") && !name.endsWith(QLatin1Char('_') + m.captured(3))) {
+                return {QStringLiteral("unit %1 is not the end of %2").arg(m.captured(3), name), {}, {}};
             }
             continue;
         }
         const QRegularExpressionMatch m = sampleLine.match(line);
-        if (!m.hasMatch())
-            return {QStringLiteral("not a sample: %1").arg(line), {}, {}};
+        if (!m.hasMatch()) return {QStringLiteral("not a sample: %1").arg(line), {}, {}};
         ParsedSample sample;
         sample.name = m.captured(1);
-        const QString expected = parsed.types[family] == QLatin1String("counter")
-                                     ? family + QStringLiteral("_total")
-                                     : family;
+        const QString expected =
+            parsed.types[family] == QLatin1String("counter") ? family + QStringLiteral("_total") : family;
         if (family.isEmpty() || sample.name != expected)
             return {QStringLiteral("sample %1 outside its family").arg(sample.name), {}, {}};
         // label="value" pairs; the value ends at the first quote not escaped.
@@ -88,14 +80,12 @@ Parsed ParseOpenMetrics(const QString& text) {
             QString value;
             qsizetype j = equals + 2;
             for (; j < labels.size() && labels.at(j) != u'"'; ++j) {
-                if (labels.at(j) == u'\n')
-                    return {QStringLiteral("raw line feed in a label"), {}, {}};
+                if (labels.at(j) == u'\n') return {QStringLiteral("raw line feed in a label"), {}, {}};
                 if (labels.at(j) != u'\\') {
                     value += labels.at(j);
                     continue;
                 }
-                if (++j >= labels.size())
-                    return {QStringLiteral("escape at the end"), {}, {}};
+                if (++j >= labels.size()) return {QStringLiteral("escape at the end"), {}, {}};
                 const QChar escaped = labels.at(j);
                 if (escaped == u'n')
                     value += u'\n';
@@ -104,20 +94,17 @@ Parsed ParseOpenMetrics(const QString& text) {
                 else
                     return {QStringLiteral("unknown escape \\%1").arg(escaped), {}, {}};
             }
-            if (j >= labels.size())
-                return {QStringLiteral("unterminated label value"), {}, {}};
+            if (j >= labels.size()) return {QStringLiteral("unterminated label value"), {}, {}};
             sample.labels[nameOfLabel] = value;
             i = j + 1;
             if (i < labels.size()) {
-                if (labels.at(i) != u',')
-                    return {QStringLiteral("labels not separated by commas"), {}, {}};
+                if (labels.at(i) != u',') return {QStringLiteral("labels not separated by commas"), {}, {}};
                 ++i;
             }
         }
         bool ok = false;
         sample.value = m.captured(4).toDouble(&ok);
-        if (!ok)
-            return {QStringLiteral("bad value %1").arg(m.captured(4)), {}, {}};
+        if (!ok) return {QStringLiteral("bad value %1").arg(m.captured(4)), {}, {}};
         parsed.samples.push_back(sample);
     }
     return parsed;
@@ -151,10 +138,8 @@ TEST(OpenMetrics, LabelValuesAreEscapedAndReadBackWhole) {
     EXPECT_DOUBLE_EQ(parsed.samples[2].value, 0.07);
     // The parser itself refuses what breaks the rules.
     EXPECT_FALSE(ParseOpenMetrics(QStringLiteral("# TYPE a gauge\na 1\n")).error.isEmpty());
-    EXPECT_FALSE(
-        ParseOpenMetrics(QStringLiteral("# TYPE a counter\na 1\n# EOF\n")).error.isEmpty());
-    EXPECT_FALSE(ParseOpenMetrics(QStringLiteral("# TYPE a gauge\na{p=\"x\\q\"} 1\n# EOF\n"))
-                     .error.isEmpty());
+    EXPECT_FALSE(ParseOpenMetrics(QStringLiteral("# TYPE a counter\na 1\n# EOF\n")).error.isEmpty());
+    EXPECT_FALSE(ParseOpenMetrics(QStringLiteral("# TYPE a gauge\na{p=\"x\\q\"} 1\n# EOF\n")).error.isEmpty());
     EXPECT_FALSE(ParseOpenMetrics(QStringLiteral("b 1\n# EOF\n")).error.isEmpty());
 }
 
@@ -164,9 +149,8 @@ TEST(CliLevels, EachPrinterIsAMetricAndOneThatDoesNotAnswerIsDown) {
     silent.silent = true;
     rig.printers[1]->SetFaults(silent);
     {
-        const CliRun run =
-            rig({QStringLiteral("levels"), QStringLiteral("Net1"), QStringLiteral("Net2"),
-                 QStringLiteral("Offline1"), QStringLiteral("--json")});
+        const CliRun run = rig({QStringLiteral("levels"), QStringLiteral("Net1"), QStringLiteral("Net2"),
+                                QStringLiteral("Offline1"), QStringLiteral("--json")});
         // Net2 did not answer: the command says so and fails, the others are still listed.
         EXPECT_EQ(run.exit, 5) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String("Net2 did not answer the ink level query")))
@@ -180,9 +164,8 @@ TEST(CliLevels, EachPrinterIsAMetricAndOneThatDoesNotAnswerIsDown) {
         EXPECT_FALSE(printers[2].toObject().value(QStringLiteral("online")).toBool());
     }
     const QString file = rig.dir.filePath(QStringLiteral("printer_settings.prom"));
-    const CliRun run =
-        rig({QStringLiteral("levels"), QStringLiteral("Net1"), QStringLiteral("Net2"),
-             QStringLiteral("--openmetrics"), QStringLiteral("-o"), file});
+    const CliRun run = rig({QStringLiteral("levels"), QStringLiteral("Net1"), QStringLiteral("Net2"),
+                            QStringLiteral("--openmetrics"), QStringLiteral("-o"), file});
     EXPECT_EQ(run.exit, 5);
     EXPECT_TRUE(run.out.isEmpty());
     QFile written(file);
@@ -193,8 +176,7 @@ TEST(CliLevels, EachPrinterIsAMetricAndOneThatDoesNotAnswerIsDown) {
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     std::map<QString, double> values;
     for (const ParsedSample& sample : parsed.samples)
-        values[sample.name + QLatin1Char('/') + sample.labels.at(QStringLiteral("printer"))] =
-            sample.value;
+        values[sample.name + QLatin1Char('/') + sample.labels.at(QStringLiteral("printer"))] = sample.value;
     EXPECT_EQ(values.at(QStringLiteral("printer_settings_up/Net1")), 1);
     EXPECT_EQ(values.at(QStringLiteral("printer_settings_up/Net2")), 0);
     EXPECT_EQ(values.at(QStringLiteral("printer_settings_black_ink_ratio/Net1")), 1);
@@ -207,8 +189,7 @@ TEST(CliLevels, WithoutNamesEveryQueueWithOurDriverIsListed) {
     NetCliRig rig(2);
     const CliRun run = rig({QStringLiteral("levels")});
     EXPECT_EQ(run.exit, 0) << run.err.toStdString();
-    EXPECT_TRUE(
-        run.out.contains(QRegularExpression(QStringLiteral("Net1 +TX-300 +yes +yes +100 +0"))))
+    EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("Net1 +TX-300 +yes +yes +100 +0"))))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QLatin1String("Net2"))) << run.out.toStdString();
 }

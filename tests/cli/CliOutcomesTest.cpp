@@ -12,7 +12,8 @@ QStringList LoggedOutcomes(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return {};
     QStringList outcomes;
     for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty()) outcomes.append(QJsonDocument::fromJson(line).object().value(QStringLiteral("outcome")).toString());
+        if (!line.isEmpty())
+            outcomes.append(QJsonDocument::fromJson(line).object().value(QStringLiteral("outcome")).toString());
     return outcomes;
 }
 
@@ -24,8 +25,8 @@ struct Route {
 struct OutcomeCase {
     const char* name;
     std::function<void(emu::FaultPlan&)> fault;
-    bool write;      // set BlackMark=On (a kept value) instead of get BlackMark
-    int usbExit;     // on the USB route ...
+    bool write;   // set BlackMark=On (a kept value) instead of get BlackMark
+    int usbExit;  // on the USB route ...
     const char* usbSays;
     const char* usbLogs;
     int driverExit;  // ... and through the driver data channel
@@ -36,16 +37,16 @@ struct OutcomeCase {
 // The outcomes as the command line says them. The page read on USB finds its reply by its prefix
 // (bytes before it do no harm); the driver route takes a reply from its first byte.
 const OutcomeCase kCases[] = {
-    {"time-out", [](emu::FaultPlan& p) { p.silent = true; }, false,
-     5, "did not answer in time", "time-out", 5, "did not answer in time", "time-out"},
-    {"short reply", [](emu::FaultPlan& p) { p.truncateTo = 7; }, false,
-     5, "did not answer properly", "short reply", 5, "did not answer properly", "short reply"},
-    {"frame missing", [](emu::FaultPlan& p) { p.wrongPrefix = true; }, false,
-     5, "did not answer properly", "wrong reply", 5, "did not answer properly", "wrong reply"},
-    {"garbage first", [](emu::FaultPlan& p) { p.garbageBefore = QByteArray("\x00\x7F\x1B", 3); }, false,
-     0, "", "reply", 5, "did not answer properly", "wrong reply"},
-    {"value kept", [](emu::FaultPlan& p) { p.ignoreSets = true; }, true,
-     1, "but the printer reads back 0", "reply", 1, "but the printer reads back 0", "reply"},
+    {"time-out", [](emu::FaultPlan& p) { p.silent = true; }, false, 5, "did not answer in time", "time-out", 5,
+     "did not answer in time", "time-out"},
+    {"short reply", [](emu::FaultPlan& p) { p.truncateTo = 7; }, false, 5, "did not answer properly", "short reply", 5,
+     "did not answer properly", "short reply"},
+    {"frame missing", [](emu::FaultPlan& p) { p.wrongPrefix = true; }, false, 5, "did not answer properly",
+     "wrong reply", 5, "did not answer properly", "wrong reply"},
+    {"garbage first", [](emu::FaultPlan& p) { p.garbageBefore = QByteArray("\x00\x7F\x1B", 3); }, false, 0, "", "reply",
+     5, "did not answer properly", "wrong reply"},
+    {"value kept", [](emu::FaultPlan& p) { p.ignoreSets = true; }, true, 1, "but the printer reads back 0", "reply", 1,
+     "but the printer reads back 0", "reply"},
 };
 
 class CliOutcomes : public testing::TestWithParam<std::tuple<Route, OutcomeCase>> {};
@@ -94,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, CliOutcomes,
                          testing::Combine(testing::Values(Route{"usb", true}, Route{"driver", false}),
                                           testing::ValuesIn(kCases)),
                          [](const testing::TestParamInfo<std::tuple<Route, OutcomeCase>>& param) {
-                             std::string name = std::string(std::get<0>(param.param).name) + "_" +
-                                                std::get<1>(param.param).name;
+                             std::string name =
+                                 std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
                              for (char& ch : name)
                                  if (ch == ' ' || ch == '-') ch = '_';
                              return name;
@@ -121,8 +122,8 @@ TEST(CliOutcomes, ARefusedConnectionIsNamedAsSuch) {
     ini.write(text);
     ini.close();
     const QString log = net.dir.filePath(QStringLiteral("log.jsonl"));
-    const CliRun run = net({QStringLiteral("get"), QStringLiteral("Net1"), QStringLiteral("BlackMark"),
-                            QStringLiteral("--log"), log});
+    const CliRun run =
+        net({QStringLiteral("get"), QStringLiteral("Net1"), QStringLiteral("BlackMark"), QStringLiteral("--log"), log});
     EXPECT_EQ(run.exit, 5) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("could not be reached"))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("in time"))) << run.err.toStdString();

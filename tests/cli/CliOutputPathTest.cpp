@@ -30,10 +30,8 @@ QByteArray ReadToEnd(int fd) {
     QByteArray all;
     char buffer[4096];
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
         all.append(buffer, n);
     }
     return all;
@@ -47,12 +45,8 @@ struct OutputCase {
 
 const std::vector<OutputCase>& Cases() {
     static const std::vector<OutputCase> cases = {
-        {"backup",
-         {QStringLiteral("backup"), QStringLiteral("TX-300"), QStringLiteral("-o")},
-         "\"version\": 1"},
-        {"export",
-         {QStringLiteral("export"), QStringLiteral("TX-300"), QStringLiteral("-o")},
-         "[CurrentValues]"},
+        {"backup", {QStringLiteral("backup"), QStringLiteral("TX-300"), QStringLiteral("-o")}, "\"version\": 1"},
+        {"export", {QStringLiteral("export"), QStringLiteral("TX-300"), QStringLiteral("-o")}, "[CurrentValues]"},
         {"doctor", {QStringLiteral("doctor"), QStringLiteral("--report")}, "== Checks"},
     };
     return cases;
@@ -98,11 +92,9 @@ TEST(CliOutputPath, ALinkToADeviceAndAPtyStayWhatTheyAre) {
         char buffer[4096];
         while (!done) {
             pollfd ready{master, POLLIN, 0};
-            if (::poll(&ready, 1, 20) <= 0)
-                continue;
+            if (::poll(&ready, 1, 20) <= 0) continue;
             const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                continue;
+            if (n <= 0) continue;
             const std::lock_guard lock(gotMutex);
             got.append(buffer, n);
         }
@@ -110,15 +102,13 @@ TEST(CliOutputPath, ALinkToADeviceAndAPtyStayWhatTheyAre) {
     for (const OutputCase& c : Cases()) {
         for (const QString& path : {link, terminal}) {
             const CliRun run = cli(c.arguments + QStringList{path});
-            EXPECT_EQ(run.exit, 0)
-                << c.name << " " << path.toStdString() << ": " << run.err.toStdString();
+            EXPECT_EQ(run.exit, 0) << c.name << " " << path.toStdString() << ": " << run.err.toStdString();
         }
     }
     done = true;
     reader.join();
     ::close(master);
-    for (const OutputCase& c : Cases())
-        EXPECT_TRUE(got.contains(c.expected)) << c.name;
+    for (const OutputCase& c : Cases()) EXPECT_TRUE(got.contains(c.expected)) << c.name;
     EXPECT_EQ(TypeOf(node), static_cast<mode_t>(S_IFCHR));
     EXPECT_EQ(TypeOf(link), static_cast<mode_t>(S_IFLNK));
     const QFileInfo device(node);
@@ -128,8 +118,8 @@ TEST(CliOutputPath, ALinkToADeviceAndAPtyStayWhatTheyAre) {
 
 TEST(CliOutputPath, TheStandardOutputGetsTheDocumentAlone) {
     UsbCliRig cli;
-    const CliRun run = cli({QStringLiteral("backup"), QStringLiteral("TX-300"),
-                            QStringLiteral("-o"), QStringLiteral("/dev/stdout")});
+    const CliRun run =
+        cli({QStringLiteral("backup"), QStringLiteral("TX-300"), QStringLiteral("-o"), QStringLiteral("/dev/stdout")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     const QJsonObject profile = run.Json();  // nothing but the profile
     EXPECT_EQ(profile.value(QStringLiteral("version")).toInt(), 1);
@@ -147,8 +137,8 @@ TEST(CliOutputPath, ALogFifoWithoutAReaderIsRefusedWithoutWaiting) {
     const QString fifo = dir.filePath(QStringLiteral("log.fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"PRINTER_SETTINGS_USB", "PRINTER_SETTINGS_PRINTERS",
-                             "PRINTER_SETTINGS_DRIVERS", "PRINTER_SETTINGS_EMULATOR_MENU"})
+    for (const char* name : {"PRINTER_SETTINGS_USB", "PRINTER_SETTINGS_PRINTERS", "PRINTER_SETTINGS_DRIVERS",
+                             "PRINTER_SETTINGS_EMULATOR_MENU"})
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("PRINTER_SETTINGS_BACKEND"), QStringLiteral("emulator"));
     env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
@@ -166,8 +156,7 @@ TEST(CliOutputPath, ALogFifoWithoutAReaderIsRefusedWithoutWaiting) {
         program.setProcessEnvironment(runEnv);
         program.start(QStringLiteral(PS_CLI_PROGRAM), arguments);
         const bool finished = program.waitForFinished(60000);
-        if (!finished)
-            program.kill();
+        if (!finished) program.kill();
         ASSERT_TRUE(finished) << (byVariable ? "PRINTER_SETTINGS_LOG" : "--log");
         EXPECT_EQ(program.exitCode(), 0);
         const QString err = QString::fromUtf8(program.readAllStandardError());

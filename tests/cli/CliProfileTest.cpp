@@ -10,7 +10,7 @@
 namespace ps::test {
 namespace {
 
-constexpr std::uint8_t kBlackMark = 0x24;  // Off/On
+constexpr std::uint8_t kBlackMark = 0x24;   // Off/On
 constexpr std::uint8_t kPrintSpeed = 0x08;  // 0 high, 1 standard, 2 low
 const QByteArray kEnter("\x05\x01", 2);
 
@@ -94,7 +94,8 @@ TEST(CliRestore, ReturnsThePrinterToItsBackupWritingOnlyTheChangedItems) {
     const std::optional<cli::Profile> before = cli::LoadProfile(kept, error);
     ASSERT_TRUE(before) << error.toStdString();
     bool sawChanged = false;
-    for (const cli::ProfileItem& item : before->items) sawChanged |= item.name == QStringLiteral("BlackMark") && item.value == 1;
+    for (const cli::ProfileItem& item : before->items)
+        sawChanged |= item.name == QStringLiteral("BlackMark") && item.value == 1;
     EXPECT_TRUE(sawChanged);
 
     const CliRun again = cli({QStringLiteral("restore"), QStringLiteral("TX-300"), profile});
@@ -107,7 +108,8 @@ TEST(CliRestore, CheckShowsTheChangesAndWritesNothing) {
     UsbCliRig cli;
     const QString profile = Backup(cli);
     ChangeTwoItems(*cli.rig.printer);
-    const CliRun run = cli({QStringLiteral("restore"), QStringLiteral("TX-300"), profile, QStringLiteral("--check"), QStringLiteral("--json")});
+    const CliRun run = cli({QStringLiteral("restore"), QStringLiteral("TX-300"), profile, QStringLiteral("--check"),
+                            QStringLiteral("--json")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(Writes(*cli.rig.printer), 0);
     EXPECT_EQ(cli.rig.printer->ItemValue(kBlackMark), 1);
@@ -134,14 +136,18 @@ TEST_P(CliRestoreIdentity, AnotherModelOrACloneIsRefusedUnlessAllowed) {
     EXPECT_EQ(refused.exit, 4);
     EXPECT_TRUE(refused.err.contains(QLatin1String(GetParam().allowing))) << refused.err.toStdString();
     EXPECT_EQ(Writes(*cli.rig.printer), 0);
-    const CliRun allowed = cli({QStringLiteral("restore"), QStringLiteral("TX-300"), profile, QLatin1String(GetParam().allowing)});
+    const CliRun allowed =
+        cli({QStringLiteral("restore"), QStringLiteral("TX-300"), profile, QLatin1String(GetParam().allowing)});
     EXPECT_EQ(allowed.exit, 0) << allowed.err.toStdString();
     EXPECT_EQ(cli.rig.printer->ItemValue(kBlackMark), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CliRestoreIdentity,
-                         testing::Values(IdentityCase{"model", "TX-999", "--force"}, IdentityCase{"serial", "QY20249999", "--clone"}),
-                         [](const testing::TestParamInfo<IdentityCase>& caseInfo) { return std::string(caseInfo.param.field); });
+                         testing::Values(IdentityCase{"model", "TX-999", "--force"},
+                                         IdentityCase{"serial", "QY20249999", "--clone"}),
+                         [](const testing::TestParamInfo<IdentityCase>& caseInfo) {
+                             return std::string(caseInfo.param.field);
+                         });
 
 TEST(CliRestore, DamagedProfileIsBadInput) {
     UsbCliRig cli;
@@ -163,18 +169,22 @@ class ProfileValue : public testing::TestWithParam<ValueCase> {};
 
 // Values are 32-bit whole numbers; anything else is refused with a message, never cut to fit.
 TEST_P(ProfileValue, OnlyWholeNumbersOf32BitsAreTaken) {
-    const QByteArray text = QByteArray(R"({"identity": {}, "items": [{"page": 100, "value": )") + GetParam().json + "}]}";
+    const QByteArray text =
+        QByteArray(R"({"identity": {}, "items": [{"page": 100, "value": )") + GetParam().json + "}]}";
     QString error;
     const std::optional<cli::Profile> profile = cli::ProfileFromJson(text, error);
     ASSERT_EQ(profile.has_value(), GetParam().taken) << error.toStdString();
-    if (profile) EXPECT_EQ(QByteArray::number(profile->items.at(0).value), QByteArray(GetParam().json));
-    else EXPECT_TRUE(error.contains(QStringLiteral("whole-number value"))) << error.toStdString();
+    if (profile)
+        EXPECT_EQ(QByteArray::number(profile->items.at(0).value), QByteArray(GetParam().json));
+    else
+        EXPECT_TRUE(error.contains(QStringLiteral("whole-number value"))) << error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, ProfileValue,
                          testing::Values(ValueCase{"2147483647", true}, ValueCase{"-2147483648", true},
                                          ValueCase{"2147483648", false}, ValueCase{"-2147483649", false},
-                                         ValueCase{"1e20", false}, ValueCase{"-1e300", false}, ValueCase{"2.5", false}));
+                                         ValueCase{"1e20", false}, ValueCase{"-1e300", false},
+                                         ValueCase{"2.5", false}));
 
 struct ShapeCase {
     const char* json;
@@ -223,8 +233,9 @@ TEST(CliApply, SeveralNetworkPrintersInParallelWithOneOffline) {
         net.printers[i]->Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 1; });
         net.printers[i]->ClearRecords();
     }
-    const CliRun run = net({QStringLiteral("apply"), profile, QStringLiteral("Net1"), QStringLiteral("Net2"), QStringLiteral("Offline1"),
-                            QStringLiteral("Net3"), QStringLiteral("--jobs"), QStringLiteral("3"), QStringLiteral("--json")});
+    const CliRun run = net({QStringLiteral("apply"), profile, QStringLiteral("Net1"), QStringLiteral("Net2"),
+                            QStringLiteral("Offline1"), QStringLiteral("Net3"), QStringLiteral("--jobs"),
+                            QStringLiteral("3"), QStringLiteral("--json")});
     EXPECT_EQ(run.exit, 3) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("Offline1")));
     const QJsonArray printers = run.Json().value(QStringLiteral("printers")).toArray();
@@ -266,7 +277,8 @@ TEST(CliExport, WritesTheCurrentValuesFileOfTheExportRunMode) {
     UsbCliRig cli;
     cli.rig.printer->Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 1; });
     const QString path = cli.rig.dir.filePath(QStringLiteral("values.ini"));
-    const CliRun run = cli({QStringLiteral("export"), QStringLiteral("TX-300"), QStringLiteral("-o"), path, QStringLiteral("--json")});
+    const CliRun run =
+        cli({QStringLiteral("export"), QStringLiteral("TX-300"), QStringLiteral("-o"), path, QStringLiteral("--json")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.Json().value(QStringLiteral("file")).toString(), path);
     QFile file(path);
@@ -340,7 +352,8 @@ TEST(CliApply, ARefusedValueIsBadInputAndAKeptValueIsNamed) {
     EditValue(profile, QStringLiteral("PrintSpeed"), 7);
     const CliRun refused = net({QStringLiteral("apply"), profile, QStringLiteral("Net1")});
     EXPECT_EQ(refused.exit, 2) << refused.err.toStdString();
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("PrintSpeed: the value 7 is not allowed"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("PrintSpeed: the value 7 is not allowed")))
+        << refused.err.toStdString();
 
     EditValue(profile, QStringLiteral("PrintSpeed"), 1);
     net.printers[1]->Modify([](emu::PrinterState& state) { state.values[kBlackMark] = 1; });
@@ -349,7 +362,8 @@ TEST(CliApply, ARefusedValueIsBadInputAndAKeptValueIsNamed) {
     net.printers[1]->SetFaults(ignoring);
     const CliRun kept = net({QStringLiteral("apply"), profile, QStringLiteral("Net1"), QStringLiteral("Net2")});
     EXPECT_EQ(kept.exit, 1) << kept.err.toStdString();
-    EXPECT_TRUE(kept.err.contains(QStringLiteral("Net2: BlackMark: wrote 0 but the printer reads back 1"))) << kept.err.toStdString();
+    EXPECT_TRUE(kept.err.contains(QStringLiteral("Net2: BlackMark: wrote 0 but the printer reads back 1")))
+        << kept.err.toStdString();
     EXPECT_TRUE(kept.out.contains(QStringLiteral("BlackMark"))) << kept.out.toStdString();
 }
 

@@ -42,7 +42,8 @@ struct CliRun {
 // Runs the command line with these services, capturing both streams.
 inline CliRun RunCli(const cli::Services& services, const QStringList& arguments) {
     CliRun run;
-    cli::Output out([&run](const QString& text) { run.out += text; }, [&run](const QString& text) { run.err += text; }, false);
+    cli::Output out([&run](const QString& text) { run.out += text; }, [&run](const QString& text) { run.err += text; },
+                    false);
     run.exit = cli::Run(arguments, services, out);
     return run;
 }
@@ -101,7 +102,9 @@ public:
             servers.push_back(std::move(server));
         }
         for (int i = 1; i <= offline; ++i)
-            ini += QStringLiteral("[Printer Offline%1]\nPort=SOCKET://127.0.0.1:1\nDriver=Quillory TX-300\nOffline=1\n\n").arg(i);
+            ini +=
+                QStringLiteral("[Printer Offline%1]\nPort=SOCKET://127.0.0.1:1\nDriver=Quillory TX-300\nOffline=1\n\n")
+                    .arg(i);
         QFile file(dir.filePath(QStringLiteral("printers.ini")));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(ini.toUtf8());
@@ -135,7 +138,7 @@ public:
 
     ExchangeLog log;
     QTemporaryDir dir;
-    FakeClock clock;         // the program's
+    FakeClock clock;           // the program's
     SystemClock printerClock;  // the printers answer in real time over real sockets
     std::vector<std::unique_ptr<emu::VirtualPrinter>> printers;
     std::vector<std::unique_ptr<emu::TcpServer>> servers;

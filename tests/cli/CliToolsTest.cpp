@@ -38,7 +38,8 @@ TEST(CliCheckMenu, ListsTheMenuAsPrinterMenuCheckDoes) {
 TEST(CliCheckMenu, RuleErrorsExitOneAndAnUnusableMenuTwo) {
     UsbCliRig cli;
     QTemporaryDir dir;
-    const QString badEnum = WriteMenu(dir, kSampleMenu, QStringLiteral("Rule.EN=0=Off\\r1=On"), QStringLiteral("Rule.EN=x=Off\\r1=On"));
+    const QString badEnum =
+        WriteMenu(dir, kSampleMenu, QStringLiteral("Rule.EN=0=Off\\r1=On"), QStringLiteral("Rule.EN=x=Off\\r1=On"));
     const CliRun errors = cli({QStringLiteral("check-menu"), badEnum});
     EXPECT_EQ(errors.exit, 1);
     EXPECT_TRUE(errors.err.contains(QStringLiteral("rule error"))) << errors.err.toStdString();
@@ -57,16 +58,15 @@ TEST(CliCheckMenu, AnUnknownMechanismCodeIsAWarning) {
                     .value(QStringLiteral("warnings"))
                     .toArray()
                     .isEmpty());
-    const QString menu = WriteMenu(dir, kSampleMenu, QStringLiteral("SettingCommand=A100"),
-                                   QStringLiteral("SettingCommand=A999"));
+    const QString menu =
+        WriteMenu(dir, kSampleMenu, QStringLiteral("SettingCommand=A100"), QStringLiteral("SettingCommand=A999"));
     const CliRun run = cli({QStringLiteral("check-menu"), menu, QStringLiteral("--json")});
     EXPECT_EQ(run.exit, 0) << run.err.toStdString();
     const QJsonArray warnings = run.Json().value(QStringLiteral("warnings")).toArray();
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings.first().toString().contains(QStringLiteral("\"A999\"")))
         << warnings.first().toString().toStdString();
-    EXPECT_TRUE(run.err.startsWith(QStringLiteral("warning: %1: SettingCommand").arg(menu)))
-        << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("warning: %1: SettingCommand").arg(menu))) << run.err.toStdString();
 
     QProcess checker;
     checker.start(QStringLiteral(PS_MENU_CHECK_PROGRAM), {menu});
@@ -80,33 +80,29 @@ TEST(CliCheckMenu, AnUnknownMechanismCodeIsAWarning) {
 TEST(CliDoctor, AnUnknownMechanismCodeIsAWarningNotAFailure) {
     UsbCliRig cli;
     QTemporaryDir dir;
-    const QString driverMenu =
-        cli.rig.dir.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat"));
-    const QString edited = WriteMenu(dir, driverMenu, QStringLiteral("SettingCommand=A100"),
-                                     QStringLiteral("SettingCommand=A999"));
+    const QString driverMenu = cli.rig.dir.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat"));
+    const QString edited =
+        WriteMenu(dir, driverMenu, QStringLiteral("SettingCommand=A100"), QStringLiteral("SettingCommand=A999"));
     ASSERT_TRUE(QFile::remove(driverMenu) && QFile::copy(edited, driverMenu));
 
     const CliRun run = cli({QStringLiteral("doctor"), QStringLiteral("--json")});
     EXPECT_EQ(run.exit, 0) << run.out.toStdString();
     QJsonObject warning;
     for (const QJsonValue& check : run.Json().value(QStringLiteral("checks")).toArray())
-        if (check.toObject().value(QStringLiteral("check")).toString() ==
-            QLatin1String("mechanism TX-300"))
+        if (check.toObject().value(QStringLiteral("check")).toString() == QLatin1String("mechanism TX-300"))
             warning = check.toObject();
     EXPECT_TRUE(warning.value(QStringLiteral("ok")).toBool());
     EXPECT_TRUE(warning.value(QStringLiteral("warning")).toBool());
-    EXPECT_TRUE(
-        warning.value(QStringLiteral("detail")).toString().contains(QStringLiteral("\"A999\"")));
+    EXPECT_TRUE(warning.value(QStringLiteral("detail")).toString().contains(QStringLiteral("\"A999\"")));
     EXPECT_TRUE(warning.value(QStringLiteral("fix")).toString().contains(driverMenu));
 
     const CliRun text = cli({QStringLiteral("doctor"), QStringLiteral("TX-300")});
     EXPECT_EQ(text.exit, 0) << text.out.toStdString();
-    EXPECT_TRUE(
-        text.out.contains(QStringLiteral("\nwarn mechanism TX-300: SettingCommand \"A999\"")))
+    EXPECT_TRUE(text.out.contains(QStringLiteral("\nwarn mechanism TX-300: SettingCommand \"A999\"")))
         << text.out.toStdString();
     // A known code says nothing.
-    EXPECT_FALSE(UsbCliRig()({QStringLiteral("doctor"), QStringLiteral("TX-300")})
-                     .out.contains(QStringLiteral("mechanism")));
+    EXPECT_FALSE(
+        UsbCliRig()({QStringLiteral("doctor"), QStringLiteral("TX-300")}).out.contains(QStringLiteral("mechanism")));
 }
 
 // A file that is no menu (a binary file, a text of another kind, an empty file) would load as
@@ -127,7 +123,8 @@ TEST(CliCheckMenu, AFileThatIsNoMenuIsReported) {
         out.close();
         const CliRun run = cli({QStringLiteral("check-menu"), path});
         EXPECT_EQ(run.exit, 2) << name.toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("no menu file"))) << name.toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("no menu file")))
+            << name.toStdString() << ": " << run.err.toStdString();
         QProcess checker;
         checker.start(QStringLiteral(PS_MENU_CHECK_PROGRAM), {path});
         ASSERT_TRUE(checker.waitForFinished(60000));
@@ -159,11 +156,13 @@ TEST(CliMenu, RefreshFetchesTheMenuOfAVersionOnePrinterAfresh) {
     const CliRun kept = cli({QStringLiteral("menu"), QStringLiteral("TX-300"), QStringLiteral("--json")});
     EXPECT_FALSE(kept.Json().value(QStringLiteral("fetchedNow")).toBool());
     cli.rig.printer->ClearRecords();
-    const CliRun refreshed = cli({QStringLiteral("menu"), QStringLiteral("TX-300"), QStringLiteral("--refresh"), QStringLiteral("--json")});
+    const CliRun refreshed =
+        cli({QStringLiteral("menu"), QStringLiteral("TX-300"), QStringLiteral("--refresh"), QStringLiteral("--json")});
     ASSERT_EQ(refreshed.exit, 0) << refreshed.err.toStdString();
     EXPECT_TRUE(refreshed.Json().value(QStringLiteral("fetchedNow")).toBool());
     int fileRequests = 0;
-    for (const emu::ReceivedFrame& frame : cli.rig.printer->Frames()) fileRequests += frame.bytes == QByteArray("\x06\x03", 2) ? 1 : 0;
+    for (const emu::ReceivedFrame& frame : cli.rig.printer->Frames())
+        fileRequests += frame.bytes == QByteArray("\x06\x03", 2) ? 1 : 0;
     EXPECT_EQ(fileRequests, 1);
 }
 
@@ -193,7 +192,8 @@ TEST(CliDoctor, AnOfflineQueueFailsWithItsFixAndIsNotAsked) {
     EXPECT_TRUE(run.out.contains(QStringLiteral("FAIL queue TX-300"))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("cupsenable TX-300")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("skip menu TX-300: not tried:"))) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("skip answer TX-300: not tried: the queue is offline"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("skip answer TX-300: not tried: the queue is offline")))
+        << run.out.toStdString();
     EXPECT_TRUE(cli.rig.printer->Frames().empty());
 }
 
@@ -208,13 +208,15 @@ TEST(CliTools, CountersClockDryTimeAndLock) {
     ASSERT_EQ(clock.exit, 0) << clock.err.toStdString();
     EXPECT_EQ(clock.Json().value(QStringLiteral("clock")).toString().size(), 19);
 
-    const CliRun dry = cli({QStringLiteral("dry-time"), QStringLiteral("TX-300"), QStringLiteral("3"), QStringLiteral("--json")});
+    const CliRun dry =
+        cli({QStringLiteral("dry-time"), QStringLiteral("TX-300"), QStringLiteral("3"), QStringLiteral("--json")});
     ASSERT_EQ(dry.exit, 0) << dry.err.toStdString();
     EXPECT_EQ(dry.Json().value(QStringLiteral("position")).toInt(), 3);
     EXPECT_EQ(cli.rig.printer->State().dryingTime, 150);
     EXPECT_EQ(cli({QStringLiteral("dry-time"), QStringLiteral("TX-300"), QStringLiteral("9")}).exit, 2);
 
-    const CliRun lock = cli({QStringLiteral("lock"), QStringLiteral("TX-300"), QStringLiteral("release-paper-box"), QStringLiteral("--json")});
+    const CliRun lock = cli({QStringLiteral("lock"), QStringLiteral("TX-300"), QStringLiteral("release-paper-box"),
+                             QStringLiteral("--json")});
     ASSERT_EQ(lock.exit, 0) << lock.err.toStdString();
     EXPECT_EQ(lock.Json().value(QStringLiteral("action")).toString(), QStringLiteral("release-paper-box"));
     EXPECT_FALSE(cli.rig.printer->State().paperBoxLocked);
@@ -227,7 +229,8 @@ TEST(CliTools, PauseBeforeAReadAsTheToolsDialogDoes) {
     UsbCliRig cli;
     const std::optional<IniFile> menu = IniFile::Open(EmulatorRigOptions().menuFile);
     ASSERT_TRUE(menu.has_value());
-    const std::int64_t pause = menu->ReadInteger(QStringLiteral("GlobalSettings"), QStringLiteral("SleepBeforeRead"), 0);
+    const std::int64_t pause =
+        menu->ReadInteger(QStringLiteral("GlobalSettings"), QStringLiteral("SleepBeforeRead"), 0);
     ASSERT_GT(pause, 0);
     const auto elapsed = [&](const QStringList& arguments) {
         const std::int64_t start = cli.rig.clock.NowMs();

@@ -39,8 +39,7 @@ TEST(MenuDownload, StoresExactlyThePrintersMenuInBothReplyForms) {
         EXPECT_EQ(FileBytes(PrinterMenuFile(context)), FileBytes(kMenuV1));
         const std::optional<IniFile> ini = IniFile::Open(context.programIniFile);
         ASSERT_TRUE(ini.has_value());
-        EXPECT_EQ(ini->ReadString(QStringLiteral("PrinterInfo"), QStringLiteral("PrinterName"), {}),
-                  rig.profile.model);
+        EXPECT_EQ(ini->ReadString(QStringLiteral("PrinterInfo"), QStringLiteral("PrinterName"), {}), rig.profile.model);
     }
 }
 
@@ -50,12 +49,51 @@ TEST(MenuDownload, FaultsLeaveTheOldMenuFile) {
         emu::FaultPlan plan;
         NoAnswer why;
     } cases[] = {
-        {"silence", [] { emu::FaultPlan p; p.silent = true; return p; }(), NoAnswer::TimedOut},
-        {"announced length of 1 GiB", [] { emu::FaultPlan p; p.oversizedFileLength = true; return p; }(), NoAnswer::WrongReply},
-        {"corrupt zlib stream", [] { emu::FaultPlan p; p.corruptZlib = true; return p; }(), NoAnswer::WrongReply},
-        {"disconnect during the file", [] { emu::FaultPlan p; p.onlyFor = QByteArray("\x06\x03", 2); p.disconnectAfter = 40; return p; }(), NoAnswer::TimedOut},
-        {"truncated file reply", [] { emu::FaultPlan p; p.onlyFor = QByteArray("\x06\x03", 2); p.truncateTo = 100; return p; }(), NoAnswer::TimedOut},  // the rest never comes
-        {"model reply without our CRC", [] { emu::FaultPlan p; p.onlyFor = QByteArray("\x04\x0F", 2); p.truncateTo = 6; return p; }(), NoAnswer::WrongReply},
+        {"silence",
+         [] {
+             emu::FaultPlan p;
+             p.silent = true;
+             return p;
+         }(),
+         NoAnswer::TimedOut},
+        {"announced length of 1 GiB",
+         [] {
+             emu::FaultPlan p;
+             p.oversizedFileLength = true;
+             return p;
+         }(),
+         NoAnswer::WrongReply},
+        {"corrupt zlib stream",
+         [] {
+             emu::FaultPlan p;
+             p.corruptZlib = true;
+             return p;
+         }(),
+         NoAnswer::WrongReply},
+        {"disconnect during the file",
+         [] {
+             emu::FaultPlan p;
+             p.onlyFor = QByteArray("\x06\x03", 2);
+             p.disconnectAfter = 40;
+             return p;
+         }(),
+         NoAnswer::TimedOut},
+        {"truncated file reply",
+         [] {
+             emu::FaultPlan p;
+             p.onlyFor = QByteArray("\x06\x03", 2);
+             p.truncateTo = 100;
+             return p;
+         }(),
+         NoAnswer::TimedOut},  // the rest never comes
+        {"model reply without our CRC",
+         [] {
+             emu::FaultPlan p;
+             p.onlyFor = QByteArray("\x04\x0F", 2);
+             p.truncateTo = 6;
+             return p;
+         }(),
+         NoAnswer::WrongReply},
     };
     for (const auto& c : cases) {
         test::EmulatorRig rig(VersionOne());

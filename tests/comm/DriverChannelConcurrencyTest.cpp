@@ -3,9 +3,9 @@
 // processes of the same login session. And nothing is left behind in /dev/shm.
 
 #include "comm/AppContext.h"
-#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/SchemeExchange.h"
+#include "protocol/Command.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,7 +42,9 @@ struct Side {
     // Reads the item once; false when the reply was not this printer's value.
     bool ReadOnce() {
         std::int32_t read = -1;
-        return test::TakeValue(read, GetItemValueFromPrinter(*rig.context, rig.context->currentPageId, rig.context->currentItemIndex)) && read == value;
+        return test::TakeValue(read, GetItemValueFromPrinter(*rig.context, rig.context->currentPageId,
+                                                             rig.context->currentItemIndex)) &&
+               read == value;
     }
     // Reads the item kRounds times; the number of replies that were not this printer's value.
     int ReadMany() {
@@ -67,8 +69,10 @@ struct Side {
 };
 
 int SharedBlocksOfThisProcess() {
-    const QString prefix = QStringLiteral("printer-settings-%1-%2-").arg(::getuid()).arg(QCoreApplication::applicationPid());
-    return static_cast<int>(QDir(QStringLiteral("/dev/shm")).entryList({prefix + QLatin1Char('*')}, QDir::Files).size());
+    const QString prefix =
+        QStringLiteral("printer-settings-%1-%2-").arg(::getuid()).arg(QCoreApplication::applicationPid());
+    return static_cast<int>(
+        QDir(QStringLiteral("/dev/shm")).entryList({prefix + QLatin1Char('*')}, QDir::Files).size());
 }
 
 TEST(DriverChannelConcurrency, TwoThreadsWithTwoPrintersKeepTheirOwnExchanges) {

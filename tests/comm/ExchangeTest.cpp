@@ -1,10 +1,10 @@
 // Item value exchange, the read/write worker and the driver data channel, against an emulated
 // printer on an emulated USB bus.
 
-#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/SchemeExchange.h"
 #include "menu/IniFile.h"
+#include "protocol/Command.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,14 +14,14 @@
 
 #include "support/Answers.h"
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "support/EmulatorRig.h"
-#include "support/SocketQueue.h"
 #include "support/MenuFixture.h"
+#include "support/SocketQueue.h"
 
 namespace ps {
 namespace {
@@ -70,9 +70,9 @@ TEST(Exchange, SetThenReadBackThroughTheWorker) {
 
     QByteArray reply(1024, '\0');
     std::int32_t replyLength = 0;
-    ASSERT_TRUE(DoWriteAndReadPrinter(context, 0,
-                                      WorkerHexToBytes(BuildItemSetCommand(context.menu->GlobalInfos(), item, newValue)),
-                                      reply, replyLength, {.readReply = false}));
+    ASSERT_TRUE(DoWriteAndReadPrinter(
+        context, 0, WorkerHexToBytes(BuildItemSetCommand(context.menu->GlobalInfos(), item, newValue)), reply,
+        replyLength, {.readReply = false}));
     EXPECT_EQ(IniCount(context, "Count"), 0);  // a write-only exchange reads nothing
     std::int32_t value = -1;
     ASSERT_TRUE(test::TakeValue(value, GetItemValueFromUSBPrinter(context, 0)));
@@ -175,10 +175,34 @@ TEST(Exchange, ReplyFaults) {
         emu::FaultPlan plan;
         bool pageReadSucceeds;
     } cases[] = {
-        {"garbage before the reply", [] { emu::FaultPlan p; p.garbageBefore = QByteArray("\x00\x7F\x1B", 3); return p; }(), true},
-        {"wrong prefix", [] { emu::FaultPlan p; p.wrongPrefix = true; return p; }(), false},
-        {"silence", [] { emu::FaultPlan p; p.silent = true; return p; }(), false},
-        {"disconnect", [] { emu::FaultPlan p; p.disconnectAfter = 3; return p; }(), false},
+        {"garbage before the reply",
+         [] {
+             emu::FaultPlan p;
+             p.garbageBefore = QByteArray("\x00\x7F\x1B", 3);
+             return p;
+         }(),
+         true},
+        {"wrong prefix",
+         [] {
+             emu::FaultPlan p;
+             p.wrongPrefix = true;
+             return p;
+         }(),
+         false},
+        {"silence",
+         [] {
+             emu::FaultPlan p;
+             p.silent = true;
+             return p;
+         }(),
+         false},
+        {"disconnect",
+         [] {
+             emu::FaultPlan p;
+             p.disconnectAfter = 3;
+             return p;
+         }(),
+         false},
     };
     for (const auto& c : cases) {
         test::EmulatorRig rig;
@@ -227,24 +251,31 @@ TEST(SetAllCurrentValues, DecodesEntriesAndMarksMissingOnes) {
         QByteArray reply;
         QList<std::int32_t> expected;
     } cases[] = {
-        {"three ids, one missing", Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x02, 0x24, 0x01, 0x05, 0x4F, 0x02, 0x34, 0x12, 0x1B, 0x1D, 0x1F}),
+        {"three ids, one missing",
+         Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x02, 0x24, 0x01, 0x05, 0x4F, 0x02, 0x34, 0x12, 0x1B, 0x1D, 0x1F}),
          {5, 4660, kNoValue}},
-        {"ids in lower case match", Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x50, 0x03, 0x01, 0x02, 0x03, 0x1B, 0x1D, 0x1F}),
+        {"ids in lower case match",
+         Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x50, 0x03, 0x01, 0x02, 0x03, 0x1B, 0x1D, 0x1F}),
          {kNoValue, kNoValue, 66051}},
-        {"a two-byte answer for a one-byte item", Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24, 0x02, 0x05, 0xFE, 0x1B, 0x1D, 0x1F}),
+        {"a two-byte answer for a one-byte item",
+         Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24, 0x02, 0x05, 0xFE, 0x1B, 0x1D, 0x1F}),
          {-2, kNoValue, kNoValue}},
-        {"invalid length stops the parse", Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x02, 0x24, 0x07, 0x05, 0x4F, 0x01, 0x01, 0x1B, 0x1D, 0x1F}),
+        {"invalid length stops the parse",
+         Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x02, 0x24, 0x07, 0x05, 0x4F, 0x01, 0x01, 0x1B, 0x1D, 0x1F}),
          {kNoValue, kNoValue, kNoValue}},
-        {"count larger than the entries", Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0xFF, 0x24, 0x01, 0x07, 0x1B, 0x1D, 0x1F}),
+        {"count larger than the entries",
+         Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0xFF, 0x24, 0x01, 0x07, 0x1B, 0x1D, 0x1F}),
          {7, kNoValue, kNoValue}},
-        {"an entry running past the end", Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24, 0x03, 0x01}),
+        {"an entry running past the end",
+         Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24, 0x03, 0x01}),
          {kNoValue, kNoValue, kNoValue}},
     };
     for (const auto& c : cases) {
         test::MenuFixture f;
-        f.LoadMenuText(QStringLiteral("[BaseSection]\nItemCount=3\n[BaseItem01]\nGetInstruction=24\n"
-                                      "[BaseItem02]\nGetInstruction=4F\nParameterCount=2\n"
-                                      "[BaseItem03]\nGetInstruction=50\nParameterCount=3\n"));
+        f.LoadMenuText(
+            QStringLiteral("[BaseSection]\nItemCount=3\n[BaseItem01]\nGetInstruction=24\n"
+                           "[BaseItem02]\nGetInstruction=4F\nParameterCount=2\n"
+                           "[BaseItem03]\nGetInstruction=50\nParameterCount=3\n"));
         SetAllCurrentValues_ForPage(*f.menu, c.reply, 100);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(f.Item(100, i).ValueCurrent, c.expected[i]) << c.name << " item " << i;
     }
@@ -340,7 +371,8 @@ TEST(DriverChannelRoute, ItemReadThroughTheStandInDriver) {
     context.currentPageId = 100;
     context.currentItemIndex = 1;
     std::int32_t value = 0;
-    ASSERT_TRUE(test::TakeValue(value, GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex)));
+    ASSERT_TRUE(
+        test::TakeValue(value, GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex)));
     EXPECT_EQ(value, 72);
 }
 
@@ -367,8 +399,8 @@ TEST(DriverChannelRoute, FailuresAndBounds) {
     EXPECT_FALSE(DriverWriteAndRead(context, QStringLiteral("Nobody"), command, length, command));
     // a write-only command asks for no reply
     length = 0;
-    EXPECT_TRUE(DriverWriteAndRead(context, QStringLiteral("TX-300"), HexString2AnsiString(u"1B 1D 1E 05 01 1B 1D 1F", false),
-                                   length, command));
+    EXPECT_TRUE(DriverWriteAndRead(context, QStringLiteral("TX-300"),
+                                   HexString2AnsiString(u"1B 1D 1E 05 01 1B 1D 1F", false), length, command));
     EXPECT_EQ(length, 0);
 }
 

@@ -35,7 +35,7 @@ TEST(StatusWait, EndsWithTheFirstStatusThatIsNotTheBusyByte) {
     struct Case {
         const char* name;
         std::vector<std::optional<std::uint8_t>> answers;  // empty: the port tells no status
-        int cancelAfterEvents;                               // -1: never
+        int cancelAfterEvents;                             // -1: never
         StatusWaitOutcome expected;
         int asked;
         std::int64_t elapsedMs;  // after the pause of 4 s
@@ -43,7 +43,11 @@ TEST(StatusWait, EndsWithTheFirstStatusThatIsNotTheBusyByte) {
     const Case cases[] = {
         {"busy, then ready", {kBusy, kBusy, 0x00}, -1, {0x00, false, false}, 3, 4000 + 3 * 1000},
         {"no ink box at the end", {kBusy, 0x39}, -1, {0x39, false, false}, 2, 4000 + 2 * 1000},
-        {"never ready within the passes", {kBusy}, -1, {kBusy, true, false}, StatusWait::kPasses,
+        {"never ready within the passes",
+         {kBusy},
+         -1,
+         {kBusy, true, false},
+         StatusWait::kPasses,
          4000 + StatusWait::kPasses * 1000},
         {"status read failing", {kBusy, std::nullopt}, -1, {kBusy, false, false}, 2, 4000 + 2 * 1000},
         {"no status on this port", {}, -1, {0, false, false}, 0, 4000 + StatusWait::kPasses * 1000},

@@ -42,7 +42,9 @@ const QString kInkQuery = QStringLiteral("1B 1D 1E 12 07 07 1B 1D 1F");
 const QString kNoUsbDevice = QStringLiteral("USB099");
 
 // A framed command's body, as the printer records it.
-QString Body(const QByteArray& framed) { return emu::ToHexText(framed.sliced(3, framed.size() - 6)); }
+QString Body(const QByteArray& framed) {
+    return emu::ToHexText(framed.sliced(3, framed.size() - 6));
+}
 
 QStringList Frames(const EmulatorRig& rig) {
     QStringList frames;
@@ -110,9 +112,7 @@ TEST(ToolSteps, ReadsBringBackThePrintersValue) {
          [&](AppContext& c, const QString&) { return toolstep::ReadAlignment(c, a200, alignment::kQuality); }, 4,
          Body(alignment::ReadCommand(a200, alignment::kQuality))},
         {"vertical, one byte", [](emu::PrinterState& s) { s.verticalAdjust = -3; },
-         [](AppContext& c, const QString&) {
-             return toolstep::ReadVerticalAdjustment(c, vertical::Encoding::OneByte);
-         },
+         [](AppContext& c, const QString&) { return toolstep::ReadVerticalAdjustment(c, vertical::Encoding::OneByte); },
          -3, Body(vertical::ReadRequest(vertical::Encoding::OneByte))},
         {"vertical, two bytes", [](emu::PrinterState& s) { s.verticalAdjust = -90; },
          [](AppContext& c, const QString&) {
@@ -127,8 +127,10 @@ TEST(ToolSteps, ReadsBringBackThePrintersValue) {
              s.values[kMode] = 0;
              s.values[kLock] = 1;
          },
-         [](AppContext& c, const QString& usbPort) { return std::optional<std::int32_t>(toolstep::ReadBlackMarkState(c, usbPort)); }, 101,
-         Body(blackmark::StateRequest())},
+         [](AppContext& c, const QString& usbPort) {
+             return std::optional<std::int32_t>(toolstep::ReadBlackMarkState(c, usbPort));
+         },
+         101, Body(blackmark::StateRequest())},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,9 +154,13 @@ TEST(ToolSteps, SpoiltRepliesAreNoAnswer) {
     const QString a100 = QStringLiteral("A100");
     const FaultCase cases[] = {
         {"alignment, silent", QByteArray("\x12\x02", 2), -1,
-         [&](AppContext& c, const QString&) { return toolstep::ReadAlignment(c, a100, alignment::kNormal).has_value(); }},
+         [&](AppContext& c, const QString&) {
+             return toolstep::ReadAlignment(c, a100, alignment::kNormal).has_value();
+         }},
         {"alignment, value cut off", QByteArray("\x12\x02", 2), 7,
-         [&](AppContext& c, const QString&) { return toolstep::ReadAlignment(c, a100, alignment::kNormal).has_value(); }},
+         [&](AppContext& c, const QString&) {
+             return toolstep::ReadAlignment(c, a100, alignment::kNormal).has_value();
+         }},
         {"vertical, value cut off", QByteArray("\x12\x14", 2), 7,
          [](AppContext& c, const QString&) {
              return toolstep::ReadVerticalAdjustment(c, vertical::Encoding::TwoBytes).has_value();
@@ -166,7 +172,9 @@ TEST(ToolSteps, SpoiltRepliesAreNoAnswer) {
         {"black mark, silent", QByteArray("\x05\x03", 2), -1,
          [](AppContext& c, const QString& usbPort) { return toolstep::ReadBlackMarkState(c, usbPort).has_value(); }},
         {"direct answer, silent", QByteArray("\x12\x07", 2), -1,
-         [](AppContext& c, const QString&) { return toolstep::ReadDirectAnswer(c, 0, kInkQuery, {6, 1}).has_value(); }},
+         [](AppContext& c, const QString&) {
+             return toolstep::ReadDirectAnswer(c, 0, kInkQuery, {6, 1}).has_value();
+         }},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,16 +206,22 @@ TEST(ToolSteps, SetsAndPatternsReachThePrinter) {
          [&](AppContext& c) {
              return toolstep::PrintAlignmentPattern(c, a100, alignment::kQuality, toolstep::AlignmentPattern::Check);
          },
-         {Body(alignment::PrintCommand(a100, alignment::kQuality))}, pattern},
+         {Body(alignment::PrintCommand(a100, alignment::kQuality))},
+         pattern},
         {"alignment result pattern",
          [&](AppContext& c) {
              return toolstep::PrintAlignmentPattern(c, a100, alignment::kHorizontalFine,
                                                     toolstep::AlignmentPattern::Result);
          },
-         {Body(alignment::ResultCommand(alignment::kHorizontalFine))}, pattern},
-        {"vertical pattern", [](AppContext& c) { return toolstep::PrintVerticalPattern(c); },
-         {Body(vertical::PrintPatternCommand())}, pattern},
-        {"feed pattern", [](AppContext& c) { return toolstep::PrintFeedPattern(c, false, 0); }, {Body(feedPrint)},
+         {Body(alignment::ResultCommand(alignment::kHorizontalFine))},
+         pattern},
+        {"vertical pattern",
+         [](AppContext& c) { return toolstep::PrintVerticalPattern(c); },
+         {Body(vertical::PrintPatternCommand())},
+         pattern},
+        {"feed pattern",
+         [](AppContext& c) { return toolstep::PrintFeedPattern(c, false, 0); },
+         {Body(feedPrint)},
          pattern},
         {"vertical, two bytes",
          [](AppContext& c) { return toolstep::SetVerticalAdjustment(c, vertical::Encoding::TwoBytes, 8); },
@@ -217,7 +231,8 @@ TEST(ToolSteps, SetsAndPatternsReachThePrinter) {
          [](AppContext& c) { return toolstep::SetVerticalAdjustment(c, vertical::Encoding::OneByte, -3); },
          {QStringLiteral("11 31 00 FD"), QStringLiteral("10 00 01")},
          [](const emu::PrinterState& s) { return s.verticalAdjust == -3; }},
-        {"feed precision, single value", [](AppContext& c) { return toolstep::SetFeedPrecision(c, false, 0, -2); },
+        {"feed precision, single value",
+         [](AppContext& c) { return toolstep::SetFeedPrecision(c, false, 0, -2); },
          {QStringLiteral("11 31 00 FE"), QStringLiteral("10 00 01")},
          [](const emu::PrinterState& s) { return s.verticalAdjust == -2 && s.adjustCommitCount == 1; }},
     };
@@ -248,7 +263,8 @@ TEST(ToolSteps, UnreachablePrinterTakesNothing) {
     EXPECT_FALSE(toolstep::PrintVerticalPattern(context));
     EXPECT_FALSE(toolstep::SetFeedPrecision(context, false, 0, 1));
     EXPECT_FALSE(toolstep::PrintFeedPattern(context, false, 0));
-    EXPECT_FALSE(toolstep::SendBlackMarkSetting(context, socketPort, blackmark::SwitchCommand(blackmark::Switch::LockOff)));
+    EXPECT_FALSE(
+        toolstep::SendBlackMarkSetting(context, socketPort, blackmark::SwitchCommand(blackmark::Switch::LockOff)));
     const PrinterAnswer<std::int32_t> read = toolstep::ReadBlackMarkState(context, socketPort);
     EXPECT_FALSE(read);
     EXPECT_NE(read.why(), NoAnswer::NoDevice);
@@ -292,7 +308,8 @@ TEST(ToolSteps, A120FeedPrecisionIsPerDistance) {
     ASSERT_TRUE(rig.loaded);
     AppContext& context = *rig.context;
     rig.printer->Modify([](emu::PrinterState& s) { s.feedPerDistance = {3, 4, 5, 6}; });
-    for (int d = 0; d < feedprecision::kA120Distances; ++d) EXPECT_EQ(toolstep::ReadFeedPrecision(context, true, d), d + 3);
+    for (int d = 0; d < feedprecision::kA120Distances; ++d)
+        EXPECT_EQ(toolstep::ReadFeedPrecision(context, true, d), d + 3);
 
     rig.printer->ClearRecords();
     EXPECT_TRUE(toolstep::SetFeedPrecision(context, true, 2, 11));
@@ -302,7 +319,8 @@ TEST(ToolSteps, A120FeedPrecisionIsPerDistance) {
 
     rig.printer->ClearRecords();
     EXPECT_TRUE(toolstep::PrintFeedPattern(context, true, 3));
-    EXPECT_EQ(Frames(rig), QStringList{Body(feedprecision::FrameInstruction(feedprecision::PrintInstruction(true, 3)))});
+    EXPECT_EQ(Frames(rig),
+              QStringList{Body(feedprecision::FrameInstruction(feedprecision::PrintInstruction(true, 3)))});
 }
 
 // A USB port goes to the printer's own USB device, any other port through the driver; a USB port
@@ -368,16 +386,18 @@ TEST(ToolSteps, DirectCommandIsWrittenThenAnswered) {
         return frames.empty() ? std::int64_t{-1} : frames.front().atMs - start;
     };
     PrinterAnswer<QString> answer = NoAnswer::TimedOut;
-    const std::int64_t afterPause =
-        frameAfterMs([&] { answer = toolstep::ReadDirectAnswer(context, device, kInkQuery, {6, 1}); });
+    const std::int64_t afterPause = frameAfterMs([&] {
+        answer = toolstep::ReadDirectAnswer(context, device, kInkQuery, {6, 1});
+    });
     EXPECT_EQ(answer, QStringLiteral("2A "));
     EXPECT_EQ(Frames(rig), QStringList{QStringLiteral("12 07 07")});
     // The same exchange without the menu's pause first.
     const std::int64_t atOnce = frameAfterMs([&] {
         QByteArray reply(1024, '\0');
         std::int32_t replyLength = 1024;
-        DoWriteAndReadPrinter(context, device, WorkerHexToBytes(kInkQuery), reply, replyLength,
-                              {.resetFirst = true, .extraTimeoutMs = MenuWaitMs(context.menu->GlobalInfos().WriteReadDelay)});
+        DoWriteAndReadPrinter(
+            context, device, WorkerHexToBytes(kInkQuery), reply, replyLength,
+            {.resetFirst = true, .extraTimeoutMs = MenuWaitMs(context.menu->GlobalInfos().WriteReadDelay)});
     });
     EXPECT_GE(afterPause - atOnce, context.menu->GlobalInfos().SleepBeforeRead);
 

@@ -31,7 +31,11 @@ struct OddDevices {
     UsbPortLibrary ports{bus};
 
     void Add(const QString& port, const QString& serial, const QByteArray& id) {
-        bus.devices.push_back(FakeUsbPrinter(port, QStringLiteral("usb#vid_1a2b&pid_3c4d#%1#bus001-dev%2-if0").arg(serial).arg(bus.devices.size() + 4, 3, 10, QLatin1Char('0')), id));
+        bus.devices.push_back(FakeUsbPrinter(port,
+                                             QStringLiteral("usb#vid_1a2b&pid_3c4d#%1#bus001-dev%2-if0")
+                                                 .arg(serial)
+                                                 .arg(bus.devices.size() + 4, 3, 10, QLatin1Char('0')),
+                                             id));
     }
 };
 
@@ -44,15 +48,16 @@ class FindUSBPrinterIndexTest : public testing::TestWithParam<FindCase> {};
 
 TEST_P(FindUSBPrinterIndexTest, MatchesThePortNameExactly) {
     TwoPrinters two;
-    EXPECT_EQ(FindUSBPrinterIndex(two.rig.ports, GetParam().portName), GetParam().expected) << GetParam().portName.toStdString();
+    EXPECT_EQ(FindUSBPrinterIndex(two.rig.ports, GetParam().portName), GetParam().expected)
+        << GetParam().portName.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindUSBPrinterIndexTest,
                          testing::Values(FindCase{kPort1, 0}, FindCase{kPort2, 1},
                                          FindCase{QStringLiteral("usb://Quillory/TX-300?serial=QY20240002"), -1},
                                          FindCase{QStringLiteral("USB://Quillory/TX-300?serial=qy20240002"), -1},
-                                         FindCase{QStringLiteral("USB://Quillory/TX-300"), -1}, FindCase{QStringLiteral("LPT1:"), -1},
-                                         FindCase{QString(), -1}));
+                                         FindCase{QStringLiteral("USB://Quillory/TX-300"), -1},
+                                         FindCase{QStringLiteral("LPT1:"), -1}, FindCase{QString(), -1}));
 
 TEST(USBPrinterPortTest, TheNumberFoundIsTheDeviceThatOpens) {
     // A device without a model in its id, and one whose id could not be read (no access, busy
@@ -73,7 +78,8 @@ TEST(USBPrinterPortTest, TheNumberFoundIsTheDeviceThatOpens) {
     QStringList names;
     QStringList files;
     EXPECT_EQ(ListUSBPrinters(odd.ports, &names, &files, QStringLiteral("=")), 2);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("AOne=USB://A/One?serial=S1"), QStringLiteral("CThree=USB://C/Three?serial=S3")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("AOne=USB://A/One?serial=S1"),
+                                  QStringLiteral("CThree=USB://C/Three?serial=S3")}));
     EXPECT_TRUE(files[1].contains(QStringLiteral("#S3#")));
 }
 
@@ -95,7 +101,8 @@ TEST(USBPrinterPortTest, ListUSBPrintersAppendsAndCountsAllLines) {
 
 TEST(USBPrinterPortTest, DisplayLineJoinsPortMakeModelAndSerial) {
     OddDevices odd;
-    odd.Add(QStringLiteral("USB://Quillory/TX-300?serial=ABC123"), QStringLiteral("ABC123"), "MFG:Quillory;MDL:TX-300;CLS:PRINTER;");
+    odd.Add(QStringLiteral("USB://Quillory/TX-300?serial=ABC123"), QStringLiteral("ABC123"),
+            "MFG:Quillory;MDL:TX-300;CLS:PRINTER;");
     TUSBPrinterPort port(odd.ports, odd.ports, odd.clock, true);
     QStringList lines{QStringLiteral("old line")};
     port.GetActiveUSBPrinters(lines, false);
@@ -125,9 +132,9 @@ TEST(USBPrinterPortTest, WithoutRefreshNothingIsListedUntilAsked) {
 struct FieldCase {
     QString id;
     QString make;
-    QString model;     // the display lines' extraction
-    bool listed;       // the list extraction finds "MDL:"
-    QString listModel; // and gives this value
+    QString model;      // the display lines' extraction
+    bool listed;        // the list extraction finds "MDL:"
+    QString listModel;  // and gives this value
 };
 
 class DeviceIdFieldTest : public testing::TestWithParam<FieldCase> {};
@@ -146,18 +153,21 @@ const QString k50 = QString(50, QLatin1Char('m'));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceIdFieldTest,
-    testing::Values(
-        FieldCase{QStringLiteral("MFG:Quillory;MDL:TX-300;"), QStringLiteral("Quillory"), QStringLiteral("TX-300"), true, QStringLiteral("TX-300")},
-        FieldCase{QStringLiteral("MFG:Quillory;MDL:TX-300"), QStringLiteral("Quillory"), QStringLiteral("TX-300"), true, QString()},
-        FieldCase{QStringLiteral("mfg:Quillory;mdl:TX-300;"), QString(), QString(), false, QString()},
-        FieldCase{QStringLiteral("MFG:Quillory;CMD:ESC;"), QStringLiteral("Quillory"), QString(), false, QString()},
-        FieldCase{QStringLiteral("MDL:") + k49 + QStringLiteral(";"), QString(), k49, true, k49},
-        FieldCase{QStringLiteral("MDL:") + k50 + QStringLiteral(";"), QString(), k50, true, QString()},
-        FieldCase{QStringLiteral("MDL:;MFG:;"), QString(), QString(), true, QString()}));
+    testing::Values(FieldCase{QStringLiteral("MFG:Quillory;MDL:TX-300;"), QStringLiteral("Quillory"),
+                              QStringLiteral("TX-300"), true, QStringLiteral("TX-300")},
+                    FieldCase{QStringLiteral("MFG:Quillory;MDL:TX-300"), QStringLiteral("Quillory"),
+                              QStringLiteral("TX-300"), true, QString()},
+                    FieldCase{QStringLiteral("mfg:Quillory;mdl:TX-300;"), QString(), QString(), false, QString()},
+                    FieldCase{QStringLiteral("MFG:Quillory;CMD:ESC;"), QStringLiteral("Quillory"), QString(), false,
+                              QString()},
+                    FieldCase{QStringLiteral("MDL:") + k49 + QStringLiteral(";"), QString(), k49, true, k49},
+                    FieldCase{QStringLiteral("MDL:") + k50 + QStringLiteral(";"), QString(), k50, true, QString()},
+                    FieldCase{QStringLiteral("MDL:;MFG:;"), QString(), QString(), true, QString()}));
 
 TEST(USBPrinterPortTest, AModelWithoutClosingSemicolonStillShowsInTheDisplayLine) {
     OddDevices odd;
-    odd.Add(QStringLiteral("USB://Quillory/Unknown%20Model?serial=ABC123"), QStringLiteral("ABC123"), "MFG:Quillory;MDL:TX-300");
+    odd.Add(QStringLiteral("USB://Quillory/Unknown%20Model?serial=ABC123"), QStringLiteral("ABC123"),
+            "MFG:Quillory;MDL:TX-300");
     TUSBPrinterPort port(odd.ports, odd.ports, odd.clock, true);
     ASSERT_EQ(port.PrinterNameLines().size(), 1);
     EXPECT_TRUE(port.PrinterNameLines()[0].endsWith(QStringLiteral(":  QuilloryTX-300   <ABC123>")));
@@ -176,11 +186,13 @@ TEST_P(SerialFromDevicePathTest, TakesThePartBetweenTheRightHashes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SerialFromDevicePathTest,
-    testing::Values(SerialCase{QStringLiteral("usb#vid_1a2b&pid_3c4d#ABC123#bus001-dev004-if0"), QStringLiteral("ABC123")},
-                    SerialCase{QStringLiteral("\\\\?\\usb#vid_04b8&pid_0005#ABC123#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"), QStringLiteral("ABC123")},
-                    SerialCase{QStringLiteral("usb#vid_1a2b&pid_3c4d#A#B#"), QStringLiteral("A#B")},
-                    SerialCase{QStringLiteral("usb#vid_1a2b&pid_3c4d#ABC123"), QString()},
-                    SerialCase{QStringLiteral("a#b#c#d"), QString()}, SerialCase{QString(), QString()}));
+    testing::Values(
+        SerialCase{QStringLiteral("usb#vid_1a2b&pid_3c4d#ABC123#bus001-dev004-if0"), QStringLiteral("ABC123")},
+        SerialCase{QStringLiteral("\\\\?\\usb#vid_04b8&pid_0005#ABC123#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"),
+                   QStringLiteral("ABC123")},
+        SerialCase{QStringLiteral("usb#vid_1a2b&pid_3c4d#A#B#"), QStringLiteral("A#B")},
+        SerialCase{QStringLiteral("usb#vid_1a2b&pid_3c4d#ABC123"), QString()},
+        SerialCase{QStringLiteral("a#b#c#d"), QString()}, SerialCase{QString(), QString()}));
 
 struct PortsCase {
     QString setting;
@@ -210,15 +222,17 @@ const QString kUsbLine = QStringLiteral("QuilloryTX-300 - ") + kPort1;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetLocalPortListTest,
-    testing::Values(
-        PortsCase{QStringLiteral("LPT1  COM1  _USB"), {QStringLiteral("LPT1"), QStringLiteral("COM1"), kUsbLine},
-                  {QStringLiteral("LPT1"), QStringLiteral("COM1"), QStringLiteral("<usb>")}},
-        PortsCase{QStringLiteral(" LPT1,COM2 , ,COM3\t"), {QStringLiteral("LPT1"), QStringLiteral("COM2"), QStringLiteral("COM3")},
-                  {QStringLiteral("LPT1"), QStringLiteral("COM2"), QStringLiteral("COM3")}},
-        PortsCase{QStringLiteral("\"My Port\" _FOO \"a\"\"b\""), {QStringLiteral("My Port"), QStringLiteral("a\"b")},
-                  {QStringLiteral("My Port"), QStringLiteral("a\"b")}},
-        PortsCase{QStringLiteral("\"_USB\" _usb"), {kUsbLine}, {QStringLiteral("<usb>")}},
-        PortsCase{QString(), {}, {}}));
+    testing::Values(PortsCase{QStringLiteral("LPT1  COM1  _USB"),
+                              {QStringLiteral("LPT1"), QStringLiteral("COM1"), kUsbLine},
+                              {QStringLiteral("LPT1"), QStringLiteral("COM1"), QStringLiteral("<usb>")}},
+                    PortsCase{QStringLiteral(" LPT1,COM2 , ,COM3\t"),
+                              {QStringLiteral("LPT1"), QStringLiteral("COM2"), QStringLiteral("COM3")},
+                              {QStringLiteral("LPT1"), QStringLiteral("COM2"), QStringLiteral("COM3")}},
+                    PortsCase{QStringLiteral("\"My Port\" _FOO \"a\"\"b\""),
+                              {QStringLiteral("My Port"), QStringLiteral("a\"b")},
+                              {QStringLiteral("My Port"), QStringLiteral("a\"b")}},
+                    PortsCase{QStringLiteral("\"_USB\" _usb"), {kUsbLine}, {QStringLiteral("<usb>")}},
+                    PortsCase{QString(), {}, {}}));
 
 TEST(GetLocalPortListTest, AMissingListGivesMinusOne) {
     UsbEmulatorRig rig;
@@ -268,7 +282,9 @@ struct FailedChunkCase {
     int lastError;
 };
 
-void PrintTo(const FailedChunkCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const FailedChunkCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class WriteFailureTest : public testing::TestWithParam<FailedChunkCase> {};
 
@@ -285,10 +301,11 @@ TEST_P(WriteFailureTest, StopsAtTheChunkThatFailedAndSaysWhy) {
     EXPECT_EQ(odd.bus.writes.size(), 2u) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WriteFailureTest,
-                         testing::Values(FailedChunkCase{"timed out part way", {100, UsbStatus::TimedOut}, 4196, kErrorTimeout},
-                                         FailedChunkCase{"timed out", {0, UsbStatus::TimedOut}, 4096, kErrorTimeout},
-                                         FailedChunkCase{"failed", {0, UsbStatus::Failed}, 4096, kErrorInvalidAccess}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteFailureTest,
+    testing::Values(FailedChunkCase{"timed out part way", {100, UsbStatus::TimedOut}, 4196, kErrorTimeout},
+                    FailedChunkCase{"timed out", {0, UsbStatus::TimedOut}, 4096, kErrorTimeout},
+                    FailedChunkCase{"failed", {0, UsbStatus::Failed}, 4096, kErrorInvalidAccess}));
 
 TEST(USBPrinterPortTest, AReadWithoutReplyReportsTheTimeOut) {
     TwoPrinters two;
@@ -402,11 +419,12 @@ TEST_P(StatusByNameTest, AsksOnlyEnumeratedUsbPorts) {
     EXPECT_EQ(status, c.found ? 0x1F : 0) << c.portName.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StatusByNameTest,
-                         testing::Values(StatusByNameCase{kPort1, true},
-                                         StatusByNameCase{QStringLiteral("usb://Quillory/TX-300?serial=QY20240001"), false},
-                                         StatusByNameCase{QStringLiteral("USB://Quillory/TX-300?serial=OTHER"), false},
-                                         StatusByNameCase{QStringLiteral("LPT1:"), false}, StatusByNameCase{QString(), false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusByNameTest,
+    testing::Values(StatusByNameCase{kPort1, true},
+                    StatusByNameCase{QStringLiteral("usb://Quillory/TX-300?serial=QY20240001"), false},
+                    StatusByNameCase{QStringLiteral("USB://Quillory/TX-300?serial=OTHER"), false},
+                    StatusByNameCase{QStringLiteral("LPT1:"), false}, StatusByNameCase{QString(), false}));
 
 TEST(USBPrinterPortTest, StatusByIndexUsesTheEmulatedPrintersByte) {
     TwoPrinters two;

@@ -3,11 +3,11 @@
 
 #include "comm/AppContext.h"
 #include "comm/ThreadRWPrinter.h"
-#include "protocol/Command.h"
 #include "menu/IniFile.h"
 #include "platform/Clock.h"
 #include "platform/RecordingUi.h"
 #include "platform/UsbPortLibrary.h"
+#include "protocol/Command.h"
 
 #include <QTemporaryDir>
 

@@ -1,13 +1,13 @@
 #include "dialogs/uInvoiceTypeSetGroup.h"
 
-#include "emulator/ByteCodec.h"
-#include "widgets/uWaiting.h"
-#include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
+#include "emulator/ByteCodec.h"
+#include "platform/UsbPortLibrary.h"
 #include "support/EmulatorRig.h"
+#include "support/NothingCutOff.h"
 #include "support/SocketQueue.h"
 #include "support/WindowsContext.h"
-#include "support/NothingCutOff.h"
+#include "widgets/uWaiting.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -21,16 +21,20 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
-#include <initializer_list>
 #include <ostream>
 #include <vector>
 
 namespace ps {
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* os) { *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
 
 namespace {
 
@@ -212,14 +216,38 @@ TEST(CardGroupDialog, ShowReadsAndMarksTheValues) {
         const char* length;
     };
     const std::vector<Case> cases = {
-        {"passbook, first entries", 4, {{kTopOfForm, -19}, {kLeftMargin, 5}, {kCopyMode, 7}, {kPageLength, 213}},
-         "05 03 04 4B 0A 0F 4D", 0, 5, 0, "90.0"},
-        {"card, last entries", 3, {{kTopOfForm, 70}, {kLeftMargin, 0}, {kCopyMode, 6}, {kPageLength, 213}},
-         "05 03 03 4B 0A 0F", 89, 0, 7, ""},
-        {"passbook, values out of range", 4, {{kTopOfForm, -20}, {kLeftMargin, 6}, {kCopyMode, 8}, {kPageLength, 12}},
-         "05 03 04 4B 0A 0F 4D", -1, -1, -1, "05.0"},
-        {"passbook, middle entries", 4, {{kTopOfForm, 0}, {kLeftMargin, 2}, {kCopyMode, 0}, {kPageLength, 340}},
-         "05 03 04 4B 0A 0F 4D", 19, 2, 1, "144.0"},
+        {"passbook, first entries",
+         4,
+         {{kTopOfForm, -19}, {kLeftMargin, 5}, {kCopyMode, 7}, {kPageLength, 213}},
+         "05 03 04 4B 0A 0F 4D",
+         0,
+         5,
+         0,
+         "90.0"},
+        {"card, last entries",
+         3,
+         {{kTopOfForm, 70}, {kLeftMargin, 0}, {kCopyMode, 6}, {kPageLength, 213}},
+         "05 03 03 4B 0A 0F",
+         89,
+         0,
+         7,
+         ""},
+        {"passbook, values out of range",
+         4,
+         {{kTopOfForm, -20}, {kLeftMargin, 6}, {kCopyMode, 8}, {kPageLength, 12}},
+         "05 03 04 4B 0A 0F 4D",
+         -1,
+         -1,
+         -1,
+         "05.0"},
+        {"passbook, middle entries",
+         4,
+         {{kTopOfForm, 0}, {kLeftMargin, 2}, {kCopyMode, 0}, {kPageLength, 340}},
+         "05 03 04 4B 0A 0F 4D",
+         19,
+         2,
+         1,
+         "144.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,10 +293,8 @@ TEST(CardGroupDialog, ShortOrHeadlessRepliesMarkOnlyWhatTheyHold) {
     emu::FaultPlan silent;
     silent.silent = true;
     const std::vector<Case> cases = {
-        {"12 bytes", twelveBytes, 0, -1, -1, "42"},
-        {"11 bytes", elevenBytes, -1, -1, -1, "42"},
-        {"16 bytes", sixteenBytes, 0, 5, 0, "42"},
-        {"no frame head", noHead, -1, -1, -1, "42"},
+        {"12 bytes", twelveBytes, 0, -1, -1, "42"}, {"11 bytes", elevenBytes, -1, -1, -1, "42"},
+        {"16 bytes", sixteenBytes, 0, 5, 0, "42"},  {"no frame head", noHead, -1, -1, -1, "42"},
         {"no reply", silent, -1, -1, -1, "42"},
     };
     for (const Case& c : cases) {
@@ -291,20 +317,41 @@ TEST(CardGroupDialog, SetSendsOneCombinedCommand) {
         const char* name;
         std::int32_t choice;
         int topRow, marginRow, copyRow;  // -1: leave as read
-        const char* typedLength;  // null: leave as read
+        const char* typedLength;         // null: leave as read
         QStringList frames;
         ItemValues after;
     };
     const std::vector<Case> cases = {
-        {"passbook", 4, 0, 0, 0, "90",
+        {"passbook",
+         4,
+         0,
+         0,
+         0,
+         "90",
          Texts({"05 01", "04 13 13 80", "00 1A D5 00", "00 0B 00", "00 10 07", "05 02"}),
          {{kTopOfForm, -19}, {kPageLength, 213}, {kLeftMargin, 0}, {kCopyMode, 7}}},
-        {"card", 3, 89, 5, 1, nullptr, Texts({"05 01", "04 13 46 00", "00 0B 05", "00 10 00", "05 02"}),
+        {"card",
+         3,
+         89,
+         5,
+         1,
+         nullptr,
+         Texts({"05 01", "04 13 46 00", "00 0B 05", "00 10 00", "05 02"}),
          {{kTopOfForm, 70}, {kPageLength, 100}, {kLeftMargin, 5}, {kCopyMode, 0}}},
-        {"passbook, half a millimetre", 4, 20, 3, 4, "0.5",
+        {"passbook, half a millimetre",
+         4,
+         20,
+         3,
+         4,
+         "0.5",
          Texts({"05 01", "04 13 01 00", "00 0B 03", "00 10 03", "05 02"}),
          {{kTopOfForm, 1}, {kPageLength, 100}, {kLeftMargin, 3}, {kCopyMode, 3}}},
-        {"passbook, length as read", 4, 18, -1, -1, nullptr,
+        {"passbook, length as read",
+         4,
+         18,
+         -1,
+         -1,
+         nullptr,
          Texts({"05 01", "04 13 01 80", "00 1A 63 00", "00 0B 02", "00 10 01", "05 02"}),
          {{kTopOfForm, -1}, {kPageLength, 99}, {kLeftMargin, 2}, {kCopyMode, 1}}},
     };
@@ -650,7 +697,8 @@ TEST(CardGroupDialog, NothingIsCutOffInAnyLanguage) {
             Dialog dialog(*windows.context);
             dialog.LayoutForChoice(choice);
             dialog.show();
-            test::ExpectNothingCutOff(dialog, LanguageCode(language).toStdString() + " choice " + std::to_string(choice));
+            test::ExpectNothingCutOff(dialog,
+                                      LanguageCode(language).toStdString() + " choice " + std::to_string(choice));
             // A name too long for its label ends in "..." and is whole in its tooltip and for a
             // screen reader.
             const QString whole = windows.context->messages.Group64_Name2;

@@ -1,12 +1,12 @@
 #include "dialogs/uSetGroupItem.h"
 
-#include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
+#include "platform/UsbPortLibrary.h"
 #include "support/EmulatorRig.h"
+#include "support/NothingCutOff.h"
 #include "support/SocketQueue.h"
 #include "support/TempFiles.h"
 #include "support/WindowsContext.h"
-#include "support/NothingCutOff.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -26,12 +26,18 @@
 namespace ps {
 
 // Readable failure messages for Qt values.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toHex(' ').toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << bytes.toHex(' ').toStdString();
+}
 inline void PrintTo(const QRect& rect, std::ostream* os) {
     *os << "(" << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height() << ")";
 }
-inline void PrintTo(const QSize& size, std::ostream* os) { *os << size.width() << "x" << size.height(); }
+inline void PrintTo(const QSize& size, std::ostream* os) {
+    *os << size.width() << "x" << size.height();
+}
 
 namespace {
 
@@ -52,9 +58,10 @@ struct GroupItemText {
 };
 
 QString GroupItemSection(const QString& group, int number, const GroupItemText& item) {
-    return QStringLiteral("[SubGroup%8Item%1]\nTaskIndex=%2\nName=Group%8_%1\nIcon=01_LINE_SPACING\nTitle.EN=%3\n"
-                          "Note.EN=%4\nGetInstruction=%5\nSetInstruction=1B 1D 1E 04 %5\nParameterCount=%6\n"
-                          "RuleType=ENUM\nRule.EN=%7\nDefault=1\nSubGroup=0\n\n")
+    return QStringLiteral(
+               "[SubGroup%8Item%1]\nTaskIndex=%2\nName=Group%8_%1\nIcon=01_LINE_SPACING\nTitle.EN=%3\n"
+               "Note.EN=%4\nGetInstruction=%5\nSetInstruction=1B 1D 1E 04 %5\nParameterCount=%6\n"
+               "RuleType=ENUM\nRule.EN=%7\nDefault=1\nSubGroup=0\n\n")
         .arg(number, 2, 10, QLatin1Char('0'))
         .arg(60 + number)
         .arg(item.title, item.note, item.id)
@@ -100,7 +107,9 @@ struct FixtureRig {
     std::unique_ptr<EmulatorRig> rig;
 };
 
-QByteArray Bytes(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray Bytes(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
 
 std::vector<QByteArray> FrameBodies(const EmulatorRig& rig) {
     std::vector<QByteArray> bodies;
@@ -119,7 +128,9 @@ int VisiblePanels(const TFormSetGroupItem& dialog) {
     return visible;
 }
 
-void ClickSet(TFormSetGroupItem& dialog) { QTest::mouseClick(dialog.btnSet, Qt::LeftButton); }
+void ClickSet(TFormSetGroupItem& dialog) {
+    QTest::mouseClick(dialog.btnSet, Qt::LeftButton);
+}
 
 // A dialog shown for a sub-group, as the option dialog hands over.
 std::unique_ptr<TFormSetGroupItem> ShownDialog(EmulatorRig& rig, std::int32_t subGroup,
@@ -190,8 +201,8 @@ TEST(GroupItemDialog, FormFitsTheNumberOfItems) {
         int items;
         QSize client;
     };
-    const Row rows[] = {{1, {183, 300}}, {2, {354, 300}}, {3, {525, 300}}, {4, {695, 300}},
-                        {5, {699, 468}}, {8, {699, 468}}};
+    const Row rows[] = {{1, {183, 300}}, {2, {354, 300}}, {3, {525, 300}},
+                        {4, {695, 300}}, {5, {699, 468}}, {8, {699, 468}}};
     for (const Row& row : rows) {
         FixtureRig fixture(GroupMenuText(PlainGroupItems(row.items)));
         auto dialog = ShownDialog(*fixture.rig, 1);
@@ -285,8 +296,8 @@ TEST(GroupItemDialog, SetWritesEnterTheChosenItemsAndSaveInOneGo) {
     rig.printer->ClearRecords();
 
     ClickSet(*dialog);
-    const std::vector<QByteArray> expected = {Bytes("0501"),     Bytes("04011e00"), Bytes("040348"), Bytes("040406"),
-                                              Bytes("040507"),   Bytes("040601"),   Bytes("0502")};
+    const std::vector<QByteArray> expected = {Bytes("0501"),   Bytes("04011e00"), Bytes("040348"), Bytes("040406"),
+                                              Bytes("040507"), Bytes("040601"),   Bytes("0502")};
     EXPECT_EQ(FrameBodies(rig), expected);
     EXPECT_TRUE(rig.printer->PrintedData().isEmpty());  // nothing outside the frames
     EXPECT_EQ(rig.printer->ItemValue(0x30), 30);
@@ -645,7 +656,8 @@ TEST(GroupItemDialog, NothingIsCutOffInAnyLanguage) {
             TFormSetGroupItem dialog(*windows.context);
             dialog.SetParameters(QStringLiteral("Passbook A"), subGroup);
             dialog.show();
-            test::ExpectNothingCutOff(dialog, LanguageCode(language).toStdString() + " sub-group " + std::to_string(subGroup));
+            test::ExpectNothingCutOff(dialog,
+                                      LanguageCode(language).toStdString() + " sub-group " + std::to_string(subGroup));
         }
     }
 }

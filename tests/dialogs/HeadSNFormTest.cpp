@@ -18,7 +18,9 @@
 #include <ostream>
 
 // Readable failure messages (found by argument-dependent lookup in Qt's global namespace).
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace ps {
 namespace {
@@ -35,8 +37,10 @@ struct HeadSNFixture : ::testing::Test {
     // characters beyond ASCII) delivers them.
     void Type(const QString& text) {
         for (const QChar c : text) {
-            if (c.unicode() < 0x80) QTest::keyClick(form.edtSN, c.toLatin1());
-            else QTest::sendKeyEvent(QTest::Click, form.edtSN, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            if (c.unicode() < 0x80)
+                QTest::keyClick(form.edtSN, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, form.edtSN, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
     void Backspace(int times) {

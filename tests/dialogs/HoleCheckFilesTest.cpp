@@ -22,13 +22,19 @@
 inline std::string Shown(const QByteArray& bytes) {
     return bytes.left(48).toHex(' ').toStdString() + (bytes.size() > 48 ? " ..." : "");
 }
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << Shown(bytes); }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << Shown(bytes);
+}
 
 namespace ps {
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text));
+}
 
 const QByteArray kNozzleCheck = Hex("1B 1D 1E 10 09 81 1B 1D 1F");
 const QByteArray kTextLine = QByteArray(20, ' ') + "--  PRINTER HEAD HOLE TEST    END --" + QByteArray(20, ' ');
@@ -50,16 +56,21 @@ const QByteArray kPageSetUp = Hex("1B 55 01 1B 33 18");  // unidirectional, line
 const QByteArray kSetCommand = Hex("1B 1D 1E 11 13 01 1B 1D 1F");
 
 const std::array<ExpectedFile, 5> kRasterFiles = {{
-    {"HoleCheckA100", 1343751, kReset + kPageSetUp + Hex("1B 4A 5A 1B 4A 5A"), kNozzleCheck + Hex("0C"),
-     {Hex("10 09 81")}, 1},
+    {"HoleCheckA100",
+     1343751,
+     kReset + kPageSetUp + Hex("1B 4A 5A 1B 4A 5A"),
+     kNozzleCheck + Hex("0C"),
+     {Hex("10 09 81")},
+     1},
     {"HoleCheckA100_2", 417388, kReset + kPageSetUp + kSetCommand, {}, {Hex("11 13 01")}, 1},
     {"HoleCheckQV", 1437614, kReset + kPageSetUp, kNozzleCheck + Hex("0C"), {Hex("10 09 81")}, 1},
     {"HoleCheckA600", 808825, kReset + kPageSetUp, Hex("0C 1B 40"), {}, 2},
-    {"HoleCheckA200", 2184665, kReset + kSetCommand + kPageSetUp, Hex("0D 0A 0D 0A 0D 0A 1B 40"),
-     {Hex("11 13 01")}, 2},
+    {"HoleCheckA200", 2184665, kReset + kSetCommand + kPageSetUp, Hex("0D 0A 0D 0A 0D 0A 1B 40"), {Hex("11 13 01")}, 2},
 }};
 
-QString Name(const ExpectedFile& expected) { return QString::fromLatin1(expected.name); }
+QString Name(const ExpectedFile& expected) {
+    return QString::fromLatin1(expected.name);
+}
 
 // The bit-image bands of a raster: every pass is ESC * 72 nL nH with six bytes a column and a
 // carriage return, a band ends with ESC J 24. Counts the bands in which every one of the 48
@@ -114,8 +125,8 @@ QByteArray WithoutFrames(QByteArray bytes, const QList<QByteArray>& frames) {
 }
 
 TEST(HoleCheckFiles, A700IsTheNozzleCheckAndAFramedTextLine) {
-    const QByteArray expected = kNozzleCheck + Hex("0D 0A 0D 0A 0D 0A") + Hex("1B 1D 1E") + kTextLine + Hex("1B 1D 1F") +
-                                Hex("0D 0A 0D 0A 0D 0A") + Hex("0C") + Hex("1B 40");
+    const QByteArray expected = kNozzleCheck + Hex("0D 0A 0D 0A 0D 0A") + Hex("1B 1D 1E") + kTextLine +
+                                Hex("1B 1D 1F") + Hex("0D 0A 0D 0A 0D 0A") + Hex("0C") + Hex("1B 40");
     EXPECT_EQ(kTextLine.size(), 76);
     EXPECT_EQ(expected.size(), 106);
     EXPECT_EQ(HoleCheckFileData(QStringLiteral("HoleCheckA700")), expected);
@@ -129,7 +140,8 @@ TEST(HoleCheckFiles, RasterFilesHaveTheirSizesAndCommandOrder) {
         EXPECT_TRUE(data.startsWith(expected.head)) << Shown(data);
         EXPECT_TRUE(data.endsWith(expected.tail)) << Shown(data.right(16));
         // Between set-up and closing there is nothing but the bit-image bands of the pattern.
-        const QByteArray raster = data.sliced(expected.head.size(), data.size() - expected.head.size() - expected.tail.size());
+        const QByteArray raster =
+            data.sliced(expected.head.size(), data.size() - expected.head.size() - expected.tail.size());
         const RasterReading reading = ReadRaster(raster);
         EXPECT_EQ(reading.consumed, raster.size());
         EXPECT_GE(reading.bands, 10);
@@ -156,7 +168,8 @@ TEST(HoleCheckFiles, PrinterSeesTheFramedCommandsAndPrintsTheRest) {
         emu::VirtualPrinter printer(emu::PrinterProfile{}, clock);
         {
             emu::PrinterConnection connection(printer, QStringLiteral("test"));
-            for (qsizetype at = 0; at < data.size(); at += 4093) connection.Write(QByteArrayView(data).sliced(at, std::min<qsizetype>(4093, data.size() - at)));
+            for (qsizetype at = 0; at < data.size(); at += 4093)
+                connection.Write(QByteArrayView(data).sliced(at, std::min<qsizetype>(4093, data.size() - at)));
         }
 
         QList<QByteArray> frames;
@@ -250,8 +263,10 @@ TEST_F(HoleCheckWriting, DamagedOrMissingCopiesAreRewrittenAlone) {
     for (const QString& name : HoleCheckResourceNames()) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(Read(PathOf(name)), HoleCheckFileData(name));
-        if (damaged.contains(name)) EXPECT_NE(Modified(name), kOld);
-        else EXPECT_EQ(Modified(name), kOld);
+        if (damaged.contains(name))
+            EXPECT_NE(Modified(name), kOld);
+        else
+            EXPECT_EQ(Modified(name), kOld);
     }
 }
 
@@ -292,7 +307,8 @@ TEST(HoleCheckFolder, TempPathAndProgramNameWithoutExtension) {
     const Case cases[] = {
         {QStringLiteral("/run/user/1000/"), QStringLiteral("/usr/bin/printer-settings"),
          QStringLiteral("/run/user/1000/printer-settings/")},
-        {QStringLiteral("/tmp/u"), QStringLiteral("/opt/ps/printer-settings.exe"), QStringLiteral("/tmp/u/printer-settings/")},
+        {QStringLiteral("/tmp/u"), QStringLiteral("/opt/ps/printer-settings.exe"),
+         QStringLiteral("/tmp/u/printer-settings/")},
         {QStringLiteral("/tmp/u/"), QString(), QStringLiteral("/tmp/u/printer-settings/")},
         {QString(), QStringLiteral("/usr/bin/printer-settings"), QString()},  // no private folder
     };

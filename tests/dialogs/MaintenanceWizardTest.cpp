@@ -10,17 +10,17 @@
 #include "dialogs/uSetItem.h"
 
 #include "comm/DriverChannel.h"
-#include "emulator/FaultPlan.h"
-#include "emulator/PrinterConnection.h"
-#include "widgets/ActionPicture.h"
-#include "widgets/QtUi.h"
-#include "widgets/uWaiting.h"
 #include "dialogs/HoleCheckFiles.h"
 #include "dialogs/uHeadSN.h"
+#include "emulator/FaultPlan.h"
+#include "emulator/PrinterConnection.h"
 #include "support/EmulatorRig.h"
 #include "support/PrinterBehindSocket.h"
 #include "support/TempFiles.h"
 #include "support/WindowsContext.h"
+#include "widgets/ActionPicture.h"
+#include "widgets/QtUi.h"
+#include "widgets/uWaiting.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -43,12 +43,20 @@
 #include <utility>
 
 // The resource macros declare their functions where they are used, which must be global scope.
-static void RemoveActionPictureResources() { Q_CLEANUP_RESOURCE(actions); }
-static void RestoreActionPictureResources() { Q_INIT_RESOURCE(actions); }
+static void RemoveActionPictureResources() {
+    Q_CLEANUP_RESOURCE(actions);
+}
+static void RestoreActionPictureResources() {
+    Q_INIT_RESOURCE(actions);
+}
 
 // Readable failures (found by argument-dependent look-up, so in the Qt types' namespace).
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toHex(' ').toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << bytes.toHex(' ').toStdString();
+}
 inline void PrintTo(const QList<QByteArray>& frames, std::ostream* os) {
     for (const QByteArray& frame : frames) *os << '[' << frame.toHex(' ').toStdString() << ']';
 }
@@ -68,7 +76,9 @@ const QString kSerial = QStringLiteral("QY2024000123");  // 12 characters
 constexpr std::int64_t kFullWaitMs = 901 * 1000;
 constexpr std::int64_t kLongAfterMs = 24LL * 3600 * 1000;
 
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
 
 const QList<QByteArray> kHeadStart{Hex("111300"), Hex("1003")};
 const QList<QByteArray> kHeadAbort{Hex("1008"), Hex("111301")};
@@ -112,7 +122,7 @@ public:
     }
 
     const Clock* clock = nullptr;
-    QtUi* windows = nullptr;  // when set, the program's please-wait window shows the waits
+    QtUi* windows = nullptr;      // when set, the program's please-wait window shows the waits
     QList<std::int64_t> boxAtMs;  // when each box showed, on the rig's clock
     int waitsBegun = 0;
     std::function<void(const QString& text)> onBox;
@@ -123,8 +133,8 @@ public:
 enum class Port { Usb, Socket, UnreachableSocket };
 
 struct RigSetup {
-    QString mechanism;                              // the menu's SettingCommand; the sample's A100 when empty
-    QList<std::pair<QString, QString>> menuEdits;   // text replacements in the sample menu
+    QString mechanism;                             // the menu's SettingCommand; the sample's A100 when empty
+    QList<std::pair<QString, QString>> menuEdits;  // text replacements in the sample menu
     Port port = Port::Usb;
     EmulatorRigOptions options;
     std::optional<TProgramLanguage> language;  // the program's message table in it; built-in English when not given
@@ -144,8 +154,12 @@ RigSetup WithItemRenamed(const char* from, const char* to) {
     setup.menuEdits.append({line(from), line(to)});
     return setup;
 }
-RigSetup BoxKeyE() { return WithItemRenamed("Ink_ChangeboxD", "Ink_ChangeboxE"); }
-RigSetup HeadKeyE() { return WithItemRenamed("Ink_ChangeheadD", "Ink_ChangeheadE"); }
+RigSetup BoxKeyE() {
+    return WithItemRenamed("Ink_ChangeboxD", "Ink_ChangeboxE");
+}
+RigSetup HeadKeyE() {
+    return WithItemRenamed("Ink_ChangeheadD", "Ink_ChangeheadE");
+}
 
 // The sample menu with the item and the texts the edits replace: the TX-300's, else the TX-310's.
 QString SampleMenuHolding(const QString& itemName, const QList<std::pair<QString, QString>>& edits) {
@@ -324,7 +338,9 @@ void EnterSerialNumber(QWidget* modal, const QString& serial) {
 
 const char* const kSerialForm = "ps::THeadSNForm";
 
-void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+void Click(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 // Start (entering the serial number when its dialog comes), then Next until the action button
 // is enabled: the last step. Returns the modal dialogs that showed.
@@ -720,8 +736,8 @@ TEST(ChangeWizards, EveryVariantRunsItsStepsForwardAndBackAndFinishes) {
 }
 
 TEST(ChangeWizards, HeadSerialNumberOfTwelveCharactersGoesOutPaddedWithBlanksAndZeros) {
-    EXPECT_EQ(SerialFrame(kSerial), Hex("113304") + QByteArray("QY2024000123") + Hex("20202020") +
-                                        Hex("0000000000000000"));
+    EXPECT_EQ(SerialFrame(kSerial),
+              Hex("113304") + QByteArray("QY2024000123") + Hex("20202020") + Hex("0000000000000000"));
     Rig rig(QStringLiteral("Ink_Changehead"));
     auto dialog = rig.Show();
     RunToLastStep(*dialog);
@@ -754,8 +770,8 @@ TEST(ChangeWizards, SerialNumberByMechanism) {
         ASSERT_EQ(dialog->Wizard().Step(), 5);
         rig.ForgetFrames();
         Click(dialog->btnInkset);
-        const QList<QByteArray> finish = c.sent ? QList<QByteArray>{SerialFrame(kSerial), Hex("1007")}
-                                                : QList<QByteArray>{Hex("1007")};
+        const QList<QByteArray> finish =
+            c.sent ? QList<QByteArray>{SerialFrame(kSerial), Hex("1007")} : QList<QByteArray>{Hex("1007")};
         EXPECT_EQ(rig.Frames(), finish);
         EXPECT_EQ(rig.Boxes().last(), rig.text().InkFinish);
         EXPECT_TRUE(dialog->isHidden());
@@ -862,11 +878,8 @@ TEST(ChangeAborts, CancelAnswerToTheFinishQuestion) {
         QList<QByteArray> abort;
     };
     const Case cases[] = {
-        {"Ink_ChangeboxA", {}, kBoxAbort},
-        {"Ink_ChangeboxB", {}, kBoxAbort},
-        {"Ink_ChangeboxD", {}, {}},
-        {"Ink_ChangeboxE", BoxKeyE(), {}},
-        {"Ink_ChangeheadE", HeadKeyE(), kHeadAbort},
+        {"Ink_ChangeboxA", {}, kBoxAbort}, {"Ink_ChangeboxB", {}, kBoxAbort},           {"Ink_ChangeboxD", {}, {}},
+        {"Ink_ChangeboxE", BoxKeyE(), {}}, {"Ink_ChangeheadE", HeadKeyE(), kHeadAbort},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
@@ -913,19 +926,25 @@ TEST(ChangeAborts, CancelButtonSendsTheAbortWhetherOrNotTheWizardStarted) {
 
 // The window's close box and Alt+F4 reach the dialog as the window system's close; the program
 // may close it too. Either way closing is Cancel: the change is aborted, started or not.
-void CloseByWindowSystem(TfrmSetItem& dialog) { dialog.windowHandle()->close(); }
-void CloseByProgram(TfrmSetItem& dialog) { dialog.close(); }
+void CloseByWindowSystem(TfrmSetItem& dialog) {
+    dialog.windowHandle()->close();
+}
+void CloseByProgram(TfrmSetItem& dialog) {
+    dialog.close();
+}
 
 TEST(ChangeAborts, ClosingTheWindowIsCancel) {
     struct Case {
         const char* item;
         QList<QByteArray> abort;
     };
-    const Case cases[] = {
-        {"Ink_ChangeheadB", kHeadAbort}, {"Ink_Changebox", kBoxAbort}, {"Ink_ChangeboxC", kBoxAbort}, {"Ink_Clean", {}}};
+    const Case cases[] = {{"Ink_ChangeheadB", kHeadAbort},
+                          {"Ink_Changebox", kBoxAbort},
+                          {"Ink_ChangeboxC", kBoxAbort},
+                          {"Ink_Clean", {}}};
     for (const Case& c : cases) {
-        for (const auto& [how, close] : {std::pair{"window system", &CloseByWindowSystem},
-                                         std::pair{"program", &CloseByProgram}}) {
+        for (const auto& [how, close] :
+             {std::pair{"window system", &CloseByWindowSystem}, std::pair{"program", &CloseByProgram}}) {
             for (const bool started : {false, true}) {
                 SCOPED_TRACE(std::string(c.item) + ", closed by the " + how + (started ? ", started" : ""));
                 Rig rig(QLatin1String(c.item));
@@ -1063,8 +1082,7 @@ TEST(ActionRefusals, JobsInTheQueueStopTheActionButton) {
     for (const char* item : {"Ink_Clean", "Ink_HolecheckA700", "Ink_ChangeboxE"}) {
         SCOPED_TRACE(item);
         RigSetup setup = queued;
-        if (QLatin1String(item) == QLatin1String("Ink_ChangeboxE"))
-            setup.menuEdits = BoxKeyE().menuEdits;
+        if (QLatin1String(item) == QLatin1String("Ink_ChangeboxE")) setup.menuEdits = BoxKeyE().menuEdits;
         Rig rig(QLatin1String(item), setup);
         auto dialog = rig.Show();
         Click(dialog->btnInkset);
@@ -1107,10 +1125,14 @@ TEST(PrinterWaits, UsbWaitEndsSoonAfterThePrinterFinishes) {
     };
     const Case cases[] = {
         {"Ink_Clean", {}, &TGlobalString::CleanFinish, &emu::Timings::cleanMs, &TGlobalString::WaitCleaning, 150'000},
-        {"Ink_Deepclean", {}, &TGlobalString::DeepCleanFinish, &emu::Timings::deepCleanMs,
-         &TGlobalString::WaitCleaning, 400'000},
-        {"Ink_Changehead", OnMechanism(QStringLiteral("A600")), &TGlobalString::InkFinish,
-         &emu::Timings::headChangeMs, &TGlobalString::WaitHeadChange, 2000 + kFullWaitMs},
+        {"Ink_Deepclean",
+         {},
+         &TGlobalString::DeepCleanFinish,
+         &emu::Timings::deepCleanMs,
+         &TGlobalString::WaitCleaning,
+         400'000},
+        {"Ink_Changehead", OnMechanism(QStringLiteral("A600")), &TGlobalString::InkFinish, &emu::Timings::headChangeMs,
+         &TGlobalString::WaitHeadChange, 2000 + kFullWaitMs},
         {"Ink_ChangeboxE", BoxKeyE(), &TGlobalString::InkFinish, &emu::Timings::inkBoxChangeMs,
          &TGlobalString::WaitBoxChange, 500'000},
     };
@@ -1336,9 +1358,13 @@ TEST(PrinterWaitWindow, ShowsTimeWaitedAndProgressOnBothKindsOfPort) {
             ASSERT_EQ(form->lblWaiting->text(), rig.text().WaitCleaning);
             ASSERT_EQ(form->pbWait->isVisible(), c.barMaximum > 0);
             ASSERT_EQ(form->lblDot->isVisible(), c.barMaximum == 0);
-            if (c.barMaximum > 0) { ASSERT_EQ(form->pbWait->maximum(), c.barMaximum); }
+            if (c.barMaximum > 0) {
+                ASSERT_EQ(form->pbWait->maximum(), c.barMaximum);
+            }
             ASSERT_EQ(form->lblNote->isVisible(), c.note);
-            if (c.note) { ASSERT_EQ(form->lblNote->text(), rig.text().WaitPortCannotAsk); }
+            if (c.note) {
+                ASSERT_EQ(form->lblNote->text(), rig.text().WaitPortCannotAsk);
+            }
             seen.append({progress.elapsedMs, form->lblElapsed->text(), form->pbWait->value()});
             if (c.cancelWhenQuiet && !cancelClicked && progress.elapsedMs >= kQuietAtMs) {
                 cancelClicked = true;  // the user clicks while the wait lets the windows run
@@ -1355,7 +1381,9 @@ TEST(PrinterWaitWindow, ShowsTimeWaitedAndProgressOnBothKindsOfPort) {
         bool atTen = false;
         for (qsizetype i = 1; i < seen.size(); ++i) {
             EXPECT_GT(seen[i].elapsedMs, seen[i - 1].elapsedMs);
-            if (c.barMaximum > 0) { EXPECT_GE(seen[i].barValue, seen[i - 1].barValue); }
+            if (c.barMaximum > 0) {
+                EXPECT_GE(seen[i].barValue, seen[i - 1].barValue);
+            }
             atTen |= seen[i].elapsedMs == 10'000 && seen[i].elapsedText == QLatin1String(c.atTenSeconds);
         }
         EXPECT_TRUE(atTen) << "no report at 10 s reading " << c.atTenSeconds;
@@ -1442,7 +1470,9 @@ TEST(PrinterWaitWindow, OwnCancelIsWholeOnTheScreenAndEndsTheWaitAsTheDialogsCan
                 ASSERT_TRUE(form->btnCancel->isVisible());
                 EXPECT_TRUE(form->rect().contains(form->btnCancel->geometry()));
                 EXPECT_EQ(form->lblNote->isVisible(), c.note);
-                if (c.note) { EXPECT_TRUE(form->lblNote->text().contains(form->btnCancel->text())); }
+                if (c.note) {
+                    EXPECT_TRUE(form->lblNote->text().contains(form->btnCancel->text()));
+                }
                 // The user's click, as the wait lets the windows run.
                 QPushButton* cancel = ownCancel ? form->btnCancel : dialog->btnCancel;
                 QTimer::singleShot(0, form, [cancel] { Click(cancel); });

@@ -7,22 +7,21 @@
 
 #include "comm/SchemeExchange.h"
 
-#include "base/TextFormat.h"
-#include "emulator/FaultPlan.h"
 #include "app/ItemDialogs.h"
+#include "base/TextFormat.h"
+#include "comm/ExchangeScope.h"
 #include "dialogs/uInvoiceTypeSetGroup.h"
 #include "dialogs/uSetGroupItem.h"
-#include "comm/ExchangeScope.h"
+#include "emulator/FaultPlan.h"
 #include "support/EmulatorRig.h"
+#include "support/NextModal.h"
+#include "support/NothingCutOff.h"
 #include "support/SocketQueue.h"
 #include "support/TempFiles.h"
 #include "support/WindowsContext.h"
-#include "support/NextModal.h"
-#include "support/NothingCutOff.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QScreen>
 #include <QButtonGroup>
 #include <QFile>
 #include <QGroupBox>
@@ -31,6 +30,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -44,8 +44,12 @@
 
 namespace ps {
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toHex(' ').toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << bytes.toHex(' ').toStdString();
+}
 inline void PrintTo(const QList<QByteArray>& frames, std::ostream* os) {
     for (const QByteArray& frame : frames) *os << '[' << frame.toHex(' ').toStdString() << ']';
 }
@@ -54,8 +58,8 @@ namespace {
 
 using test::EmulatorRig;
 using test::EmulatorRigOptions;
-using test::TempFiles;
 using test::ExpectNothingCutOff;
+using test::TempFiles;
 
 constexpr std::uint8_t kBasePage = 1;
 
@@ -95,17 +99,19 @@ QString MenuText(bool affirmReadDisable, const QString& webAddress) {
                        "WebAddress=%2\n\n")
                        .arg(affirmReadDisable ? 1 : 0)
                        .arg(webAddress);
-    text += QStringLiteral("[BaseItemME]\nName=Base\nIcon=100_SETTINGS\nTitle.EN=Base\n\n"
-                           "[BaseItem00]\nName=Adv\nIcon=00_ADVANCE\nTitle.EN=Adv\n\n"
-                           "[BaseItem99]\nName=Mnt\nIcon=99_MAINTENANCE\nTitle.EN=Mnt\n\n");
+    text += QStringLiteral(
+        "[BaseItemME]\nName=Base\nIcon=100_SETTINGS\nTitle.EN=Base\n\n"
+        "[BaseItem00]\nName=Adv\nIcon=00_ADVANCE\nTitle.EN=Adv\n\n"
+        "[BaseItem99]\nName=Mnt\nIcon=99_MAINTENANCE\nTitle.EN=Mnt\n\n");
     text += QStringLiteral("[BaseSection]\nItemCount=%1\n\n").arg(std::size(kItems));
     int number = 1;
     for (const ItemSpec& item : kItems) {
         const QString set = item.setInstruction ? QLatin1String(item.setInstruction)
                                                 : QStringLiteral("1B 1D 1E 00 %1").arg(QLatin1String(item.id));
-        text += QStringLiteral("[BaseItem%1]\nTaskIndex=%2\nName=%3\nIcon=01_LINE_SPACING\nTitle.EN=%3 title\n"
-                               "Note.EN=Note of %3\nGetInstruction=%4\nSetInstruction=%5\nParameterCount=%6\n"
-                               "RuleType=ENUM\nRule.EN=%7\nDefault=%8\nSubGroup=0\n\n")
+        text += QStringLiteral(
+                    "[BaseItem%1]\nTaskIndex=%2\nName=%3\nIcon=01_LINE_SPACING\nTitle.EN=%3 title\n"
+                    "Note.EN=Note of %3\nGetInstruction=%4\nSetInstruction=%5\nParameterCount=%6\n"
+                    "RuleType=ENUM\nRule.EN=%7\nDefault=%8\nSubGroup=0\n\n")
                     .arg(number, 2, 10, QLatin1Char('0'))
                     .arg(number)
                     .arg(QLatin1String(item.name), QLatin1String(item.id), set)
@@ -402,8 +408,11 @@ TEST(OptionDialog, NothingIsCutOffInAnyLanguage) {
         std::uint8_t page;
         const char* menu = "TX-300_Settings.Dat";  // the sample menu that holds the item
     };
-    const Shot shots[] = {{"PrintSpeed", 1}, {"LineSpacing", 1}, {"BeeperAlerts", kPageAdvance},
-                          {"Ink_Clean", kPageMaintenance}, {"Ink_ChangeheadB", kPageMaintenance, "TX-310_Settings.Dat"},
+    const Shot shots[] = {{"PrintSpeed", 1},
+                          {"LineSpacing", 1},
+                          {"BeeperAlerts", kPageAdvance},
+                          {"Ink_Clean", kPageMaintenance},
+                          {"Ink_ChangeheadB", kPageMaintenance, "TX-310_Settings.Dat"},
                           {"Ink_HolecheckA100", kPageMaintenance}};
     for (const TProgramLanguage language :
          {TProgramLanguage::plEN, TProgramLanguage::plCN, TProgramLanguage::plCHT, TProgramLanguage::plJP}) {
@@ -473,8 +482,9 @@ TEST(OptionDialog, APrinterThatKeepsItsValueIsToldApart) {
         EXPECT_TRUE(ReceivedSet(rig.Frames(), "000103")) << ::testing::PrintToString(rig.Frames());
         EXPECT_EQ(rig.printer().ItemValue(0x01), 1);
         const TSchemeOptions2& menu = *rig.context().menu;
-        const QString kept = FormatText(rig.context().messages.PrinterKeptValue,
-                                        {menu.ShownValue(kBasePage, kRadio3, 3), menu.ShownValue(kBasePage, kRadio3, 1)});
+        const QString kept =
+            FormatText(rig.context().messages.PrinterKeptValue,
+                       {menu.ShownValue(kBasePage, kRadio3, 3), menu.ShownValue(kBasePage, kRadio3, 1)});
         ASSERT_EQ(rig.BoxTexts(), QStringList{kept});
         EXPECT_EQ(rig.ui().boxes[0].icon, MsgIcon::Warning);
         EXPECT_FALSE(dialog->isHidden());
@@ -512,9 +522,9 @@ TEST(OptionDialog, ThePauseBeforeTheReadBackIsBounded) {
     // as an unsigned count).
     TempFiles files;
     EmulatorRigOptions options;
-    options.menuFile = files.WriteUtf8(QStringLiteral("menu.Dat"),
-                                       MenuText(false, QStringLiteral("0"))
-                                           .replace(QStringLiteral("SleepBeforeRead=50"), QStringLiteral("SleepBeforeRead=-1")));
+    options.menuFile = files.WriteUtf8(QStringLiteral("menu.Dat"), MenuText(false, QStringLiteral("0"))
+                                                                       .replace(QStringLiteral("SleepBeforeRead=50"),
+                                                                                QStringLiteral("SleepBeforeRead=-1")));
     EmulatorRig emulated(options);
     AppContext& context = *emulated.context;
     context.runMode = kBasePage;
@@ -540,7 +550,8 @@ TEST(OptionDialog, SetEncodesEveryWidth) {
     };
     const auto pickRow = [](int row) {
         return [row](TfrmSetItem& d) {
-            QTest::mouseClick(d.lst2->viewport(), Qt::LeftButton, {}, d.lst2->visualItemRect(d.lst2->item(row)).center());
+            QTest::mouseClick(d.lst2->viewport(), Qt::LeftButton, {},
+                              d.lst2->visualItemRect(d.lst2->item(row)).center());
         };
     };
     const Case cases[] = {
@@ -548,7 +559,8 @@ TEST(OptionDialog, SetEncodesEveryWidth) {
         {kTwoByte, pickRow(0), "00030580", 0x03, -5},
         {kTwoByte, pickRow(3), "00032C01", 0x03, 300},
         // Entries 0 and 2 of a flag list: bits 23 and 21.
-        {kFlags, [](TfrmSetItem& d) {
+        {kFlags,
+         [](TfrmSetItem& d) {
              d.lst2->clearSelection();
              for (int row : {0, 2})
                  QTest::mouseClick(d.lst2->viewport(), Qt::LeftButton, {},
@@ -679,7 +691,8 @@ TEST(OptionDialog, MenuFaultsAreRefusedBeforeAnythingIsSent) {
         dialog->btnSetClick();
         EXPECT_TRUE(rig.Frames().isEmpty()) << c.item;
         ASSERT_EQ(rig.ui().boxes.size(), 1) << c.item;
-        EXPECT_TRUE(rig.ui().boxes[0].text.startsWith(QLatin1String(c.expectedStart))) << rig.ui().boxes[0].text.toStdString();
+        EXPECT_TRUE(rig.ui().boxes[0].text.startsWith(QLatin1String(c.expectedStart)))
+            << rig.ui().boxes[0].text.toStdString();
         EXPECT_EQ(rig.ui().boxes[0].icon, MsgIcon::Error);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(dialog->pnlTop->isEnabled());
@@ -766,7 +779,8 @@ TEST(OptionDialog, RunModeOneExportsAfterASuccessfulWriteOnly) {
 // A printer on a socket port: the export after a set reads the page through the driver.
 TEST(OptionDialog, RunModeOneExportsASocketPrintersValuesReadThroughTheDriver) {
     TempFiles files;
-    const QString menuFile = files.WriteUtf8(QStringLiteral("menu.Dat"), MenuText(false, QStringLiteral("https://example.test/")));
+    const QString menuFile =
+        files.WriteUtf8(QStringLiteral("menu.Dat"), MenuText(false, QStringLiteral("https://example.test/")));
     test::SocketQueue queue(menuFile, QStringLiteral("Quillory TX-300"));
     AppContext& context = *queue.rig.context;
     queue.LoadMenu(menuFile);
@@ -783,7 +797,8 @@ TEST(OptionDialog, RunModeOneExportsASocketPrintersValuesReadThroughTheDriver) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.value(0), QStringLiteral("[CurrentValues]"));
-    EXPECT_TRUE(lines.value(2 + kRadio3).startsWith(QStringLiteral("%1 = Current :").arg(kRadio3))) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines.value(2 + kRadio3).startsWith(QStringLiteral("%1 = Current :").arg(kRadio3)))
+        << lines.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(OptionDialog, MainViewRunModeDoesNotExport) {
@@ -882,9 +897,10 @@ TEST(OptionDialog, CardChoicesHandOverToTheCardGroupDialog) {
         QByteArray all;
         for (const QByteArray& frame : frames) all += frame + '|';
         // The card group's one write: enter, top of form, the page length with the passbook only, save.
-        const QByteArray expected = choice == 4 ? QByteArray::fromHex("0501") + "|" + QByteArray::fromHex("04131380") +
-                                                      "|" + QByteArray::fromHex("001AD500") + "|"
-                                                : QByteArray::fromHex("0501") + "|" + QByteArray::fromHex("04131380") + "|";
+        const QByteArray expected = choice == 4
+                                        ? QByteArray::fromHex("0501") + "|" + QByteArray::fromHex("04131380") + "|" +
+                                              QByteArray::fromHex("001AD500") + "|"
+                                        : QByteArray::fromHex("0501") + "|" + QByteArray::fromHex("04131380") + "|";
         EXPECT_TRUE(all.contains(expected)) << ::testing::PrintToString(frames);
         EXPECT_EQ(all.contains(QByteArray::fromHex("001A")), choice == 4);
     }
@@ -926,7 +942,8 @@ TEST(OptionDialogScreenshot, EveryDisplayMode) {
                           {"BeeperAlerts", "option-dialog-flags"},
                           {"Ink_Clean", "option-dialog-action"},
                           {"Ink_ChangeheadB", "option-dialog-wizard"}};
-    for (const auto& [language, suffix] : {std::pair{TProgramLanguage::plEN, ""}, std::pair{TProgramLanguage::plCN, "-cn"}}) {
+    for (const auto& [language, suffix] :
+         {std::pair{TProgramLanguage::plEN, ""}, std::pair{TProgramLanguage::plCN, "-cn"}}) {
         for (const Shot& shot : shots) {
             EmulatorRig rig;
             rig.context->runMode = kPageMaintenance;
@@ -945,8 +962,8 @@ TEST(OptionDialogScreenshot, EveryDisplayMode) {
                 rig.printer->Modify([](emu::PrinterState& state) { state.values[0x0E] = 0x800000 | 0x200000; });
             TfrmSetItem dialog(context);
             dialog.show();
-            const QString file = folder + QLatin1Char('/') + QLatin1String(shot.file) + QLatin1String(suffix) +
-                                 QStringLiteral(".png");
+            const QString file =
+                folder + QLatin1Char('/') + QLatin1String(shot.file) + QLatin1String(suffix) + QStringLiteral(".png");
             EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
         }
     }

@@ -35,8 +35,8 @@ TEST(EndToEndDoctor, AUsbPrinterWithoutAccessIsNamedAndNotBlamedOnTheCable) {
     QString error;
     const std::unique_ptr<test::CupsServer> cups = test::CupsServer::Start(&error);
     ASSERT_TRUE(cups) << error.toStdString();
-    ASSERT_TRUE(cups->AddQueue(QStringLiteral("TX-300"), QStringLiteral("usb://Quillory/TX-300?serial=QY20240001"), &error,
-                               QStringLiteral("Quillory TX-300")))
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("TX-300"), QStringLiteral("usb://Quillory/TX-300?serial=QY20240001"),
+                               &error, QStringLiteral("Quillory TX-300")))
         << error.toStdString();
 
     QTemporaryDir dir;
@@ -70,17 +70,20 @@ TEST(EndToEndDoctor, AUsbPrinterWithoutAccessIsNamedAndNotBlamedOnTheCable) {
     services.sharedMemory = &sharedMemory;
     services.usb = &bus;
     QString out;
-    cli::Output output([&out](const QString& text) { out += text; }, [&out](const QString& text) { out += text; }, false);
+    cli::Output output([&out](const QString& text) { out += text; }, [&out](const QString& text) { out += text; },
+                       false);
     const int exit = cli::Run({QStringLiteral("doctor"), QStringLiteral("TX-300")}, services, output);
 
     EXPECT_EQ(exit, 5) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("FAIL usb USB://Quillory/TX-300?serial=QY20240001: Quillory TX-300, serial QY20240001: "
-                                            "this user has no access to it")))
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("FAIL usb USB://Quillory/TX-300?serial=QY20240001: Quillory TX-300, serial QY20240001: "
+                       "this user has no access to it")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(PackagedUdevRule())) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("ok   menu TX-300: the driver's menu file"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("skip answer TX-300: not tried: this user may not open the USB printer Quillory TX-300, "
-                                            "serial QY20240001")))
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("skip answer TX-300: not tried: this user may not open the USB printer Quillory TX-300, "
+                       "serial QY20240001")))
         << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("cable"))) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Unknown"))) << out.toStdString();
@@ -90,9 +93,11 @@ TEST(EndToEndDoctor, AUsbPrinterWithoutAccessIsNamedAndNotBlamedOnTheCable) {
     out.clear();
     cli::Run({QStringLiteral("doctor"), QStringLiteral("TX-300"), QStringLiteral("--json")}, services, output);
     bool skipped = false;
-    for (const QJsonValue& check : QJsonDocument::fromJson(out.toUtf8()).object().value(QStringLiteral("checks")).toArray()) {
+    for (const QJsonValue& check :
+         QJsonDocument::fromJson(out.toUtf8()).object().value(QStringLiteral("checks")).toArray()) {
         if (check.toObject().value(QStringLiteral("check")).toString() == QLatin1String("answer TX-300"))
-            skipped = check.toObject().value(QStringLiteral("skipped")).toBool() && !check.toObject().contains(QStringLiteral("fix"));
+            skipped = check.toObject().value(QStringLiteral("skipped")).toBool() &&
+                      !check.toObject().contains(QStringLiteral("fix"));
     }
     EXPECT_TRUE(skipped) << out.toStdString();
 }

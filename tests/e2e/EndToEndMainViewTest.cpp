@@ -2,6 +2,7 @@
 // network port, the program's start-up and main view in this process over the real CUPS
 // spooler, socket transport, shared memory and stand-in driver.
 
+#include "app/uMain2.h"
 #include "backends/linux/CupsSpooler.h"
 #include "backends/linux/LinuxDeviceTransport.h"
 #include "backends/linux/PosixSharedMemory.h"
@@ -12,15 +13,14 @@
 #include "platform/RecordingUi.h"
 #include "platform/StandInDriver.h"
 #include "session/Startup.h"
-#include "app/uMain2.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "support/EmulatorProcess.h"
 #include "support/CupsServer.h"
+#include "support/EmulatorProcess.h"
 #include "support/FolderEnvironment.h"
 
 namespace ps {
@@ -55,7 +55,8 @@ TEST(EndToEndMainView, RawQueueShowsTheValuesReadThroughTheDriverChannel) {
     context.dataFolders = {QStringLiteral(PS_SOURCE_DIR "/resources")};  // Scheme/ holds the sample menus
 
     const MainViewLock lock(runtime.filePath(QStringLiteral("view.lock")));
-    ASSERT_EQ(RunStartup(context, {QStringLiteral("Q"), QStringLiteral("0")}, lock).next, StartupOutcome::Next::MainView);
+    ASSERT_EQ(RunStartup(context, {QStringLiteral("Q"), QStringLiteral("0")}, lock).next,
+              StartupOutcome::Next::MainView);
     context.currentPageId = 100;
     TfrmMainView2 view(context);
     ASSERT_TRUE(view.ValuesRead());

@@ -1,17 +1,17 @@
 // End to end: a private cupsd on loopback, the printer emulator as a network printer (TCP) and
 // as an in-process USB printer, and the printer-settings program itself.
 
+#include "backends/linux/CupsSpooler.h"
+#include "backends/linux/LinuxDeviceTransport.h"
+#include "backends/linux/PosixSharedMemory.h"
 #include "comm/AppContext.h"
-#include "protocol/Command.h"
 #include "comm/DriverChannel.h"
 #include "comm/SchemeExchange.h"
 #include "menu/GlobalString.h"
 #include "platform/Clock.h"
 #include "platform/RecordingUi.h"
 #include "platform/StandInDriver.h"
-#include "backends/linux/PosixSharedMemory.h"
-#include "backends/linux/CupsSpooler.h"
-#include "backends/linux/LinuxDeviceTransport.h"
+#include "protocol/Command.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,16 +21,16 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include "support/Answers.h"
 
 #include "support/CupsServer.h"
-#include "support/EmulatorRig.h"
 #include "support/EmulatorProcess.h"
+#include "support/EmulatorRig.h"
 
 namespace ps {
 namespace {
@@ -41,7 +41,8 @@ const QString kUsbUri = QStringLiteral("usb://Quillory/TX-300?serial=QY20240001"
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override {
-        if (const QString why = test::CupsServer::UnavailableReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+        if (const QString why = test::CupsServer::UnavailableReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         QString error;
         cups = test::CupsServer::Start(&error);
         ASSERT_TRUE(cups) << error.toStdString();
@@ -139,7 +140,8 @@ TEST_F(EndToEnd, SocketQueueServesTheDriverChannelRoute) {
     std::int32_t length = 0;
     ASSERT_TRUE(DriverWriteAndRead(context, QStringLiteral("Net"), command, length, command));
     std::int32_t value = -1;
-    ASSERT_TRUE(test::TakeValue(value, GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex)));
+    ASSERT_TRUE(
+        test::TakeValue(value, GetItemValueFromPrinter(context, context.currentPageId, context.currentItemIndex)));
     EXPECT_EQ(value, newValue);
 
     // a RAW job reaches the printer unchanged
@@ -163,24 +165,29 @@ TEST_F(EndToEnd, CommandLineWritesAndReadsANetworkQueue) {
     InstallDriverMenu(kMenuV0);
     const QString cli = QStringLiteral("printer-settings-cli");
     QString output;
-    EXPECT_EQ(RunProgram({QStringLiteral("set"), QStringLiteral("Net"), QStringLiteral("BlackMark=On")}, kMenuV0, &output, cli), 0)
-        << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("confirmed"))) << output.toStdString();
-    EXPECT_EQ(RunProgram({QStringLiteral("get"), QStringLiteral("Net"), QStringLiteral("0x24"), QStringLiteral("--json")}, kMenuV0,
+    EXPECT_EQ(RunProgram({QStringLiteral("set"), QStringLiteral("Net"), QStringLiteral("BlackMark=On")}, kMenuV0,
                          &output, cli),
               0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("confirmed"))) << output.toStdString();
+    EXPECT_EQ(
+        RunProgram({QStringLiteral("get"), QStringLiteral("Net"), QStringLiteral("0x24"), QStringLiteral("--json")},
+                   kMenuV0, &output, cli),
+        0)
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("\"valueTitle\": \"On\""))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("\"route\": \"driver-channel\"")));
     EXPECT_EQ(RunProgram({QStringLiteral("get"), QStringLiteral("Nowhere")}, kMenuV0, &output, cli), 3);
     // CUPS lists its queues.
-    EXPECT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV0, &output, cli), 0) << output.toStdString();
+    EXPECT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV0, &output, cli), 0)
+        << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("\"name\": \"Net\""))) << output.toStdString();
 }
 
 TEST_F(EndToEnd, PausedQueueIsOfflineAndUnknownQueueFails) {
     QString error;
-    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Paused"), QStringLiteral("socket://127.0.0.1:9"), &error)) << error.toStdString();
+    ASSERT_TRUE(cups->AddQueue(QStringLiteral("Paused"), QStringLiteral("socket://127.0.0.1:9"), &error))
+        << error.toStdString();
     ASSERT_TRUE(cups->Disable(QStringLiteral("Paused"), &error)) << error.toStdString();
     CupsSpoolerOptions options;
     options.server = cups->Address();
@@ -197,7 +204,8 @@ TEST_F(EndToEnd, RunMode101ExportsTheValuesOfTheUsbPrinter) {
         << error.toStdString();
     InstallDriverMenu(kMenuV0);
     QString output;
-    ASSERT_EQ(RunProgram({QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output), 0) << output.toStdString();
+    ASSERT_EQ(RunProgram({QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output), 0)
+        << output.toStdString();
     QFile file(StateFile(QStringLiteral("TX-300")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << output.toStdString();
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
@@ -213,7 +221,8 @@ TEST_F(EndToEnd, RunMode102StoresThePrintersMenu) {
         << error.toStdString();
     InstallDriverMenu(kMenuV1);
     QString output;
-    ASSERT_EQ(RunProgram({QStringLiteral("TX-300"), QStringLiteral("102")}, kMenuV1, &output), 0) << output.toStdString();
+    ASSERT_EQ(RunProgram({QStringLiteral("TX-300"), QStringLiteral("102")}, kMenuV1, &output), 0)
+        << output.toStdString();
     EXPECT_EQ(FileBytes(StateFile(QStringLiteral("TX-300.DAT"))), FileBytes(kMenuV1));
 }
 
@@ -262,8 +271,8 @@ TEST_F(EndToEnd, RawQueueIsServedByAskingThePrinterForItsModel) {
     EXPECT_EQ(emulator.Commands(), QStringList{QStringLiteral("05 03")});
 
     // The command line front end loads the menu the same way.
-    EXPECT_EQ(RunProgram({QStringLiteral("get"), QStringLiteral("Q"), QStringLiteral("0x24"), QStringLiteral("--json")}, kMenuV0,
-                         &output, QStringLiteral("printer-settings-cli")),
+    EXPECT_EQ(RunProgram({QStringLiteral("get"), QStringLiteral("Q"), QStringLiteral("0x24"), QStringLiteral("--json")},
+                         kMenuV0, &output, QStringLiteral("printer-settings-cli")),
               0)
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("\"route\": \"driver-channel\""))) << output.toStdString();
@@ -278,7 +287,8 @@ TEST_F(EndToEnd, RawQueueFetchesAVersionOneMenuThroughTheDriverChannel) {
         << error.toStdString();
     QString output;
     ASSERT_EQ(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV1, &output), 0) << output.toStdString();
-    EXPECT_EQ(emulator.Commands(), (QStringList{QStringLiteral("04 0F"), QStringLiteral("06 03"), QStringLiteral("05 03")}));
+    EXPECT_EQ(emulator.Commands(),
+              (QStringList{QStringLiteral("04 0F"), QStringLiteral("06 03"), QStringLiteral("05 03")}));
     EXPECT_EQ(FileBytes(StateFile(QStringLiteral("Q.DAT"))), FileBytes(kMenuV1));
     EXPECT_TRUE(QFile::exists(StateFile(QStringLiteral("Q"))));
 }
@@ -308,7 +318,8 @@ TEST_F(EndToEnd, PrinterThatDoesNotAnswerGetsTheClearMessage) {
         << error.toStdString();
     QString output;
     EXPECT_NE(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV0, &output), 0);
-    EXPECT_TRUE(output.contains(QStringLiteral("No menu was found for printer \"Q\" (it did not answer the model query)")))
+    EXPECT_TRUE(
+        output.contains(QStringLiteral("No menu was found for printer \"Q\" (it did not answer the model query)")))
         << output.toStdString();
     EXPECT_TRUE(output.contains(runtime.filePath(QStringLiteral("data/printer-settings")))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("communication error"))) << output.toStdString();
@@ -318,7 +329,8 @@ TEST_F(EndToEnd, PrinterThatDoesNotAnswerGetsTheClearMessage) {
 
 // The row of one printer in list --json.
 QJsonObject ListedPrinter(const QString& output, const QString& name) {
-    const QJsonArray printers = QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("printers")).toArray();
+    const QJsonArray printers =
+        QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("printers")).toArray();
     for (const QJsonValue& printer : printers) {
         if (printer.toObject().value(QStringLiteral("name")).toString() == name) return printer.toObject();
     }
@@ -336,13 +348,18 @@ TEST_F(EndToEnd, DoctorAndListFollowTheModelQueryOnARawQueue) {
         << error.toStdString();
     const QString cli = QStringLiteral("printer-settings-cli");
     QString output;
-    ASSERT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV0, &output, cli), 0) << output.toStdString();
-    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("model")).toString(), QStringLiteral("Raw Printer"));
-    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("modelSource")).toString(), QStringLiteral("queue"));
+    ASSERT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV0, &output, cli), 0)
+        << output.toStdString();
+    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("model")).toString(),
+              QStringLiteral("Raw Printer"));
+    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("modelSource")).toString(),
+              QStringLiteral("queue"));
 
-    EXPECT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q")}, kMenuV0, &output, cli), 0) << output.toStdString();
+    EXPECT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q")}, kMenuV0, &output, cli), 0)
+        << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("ok   menu Q: "))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("TX-300_Settings.Dat, for the model TX-300 the printer reported"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("TX-300_Settings.Dat, for the model TX-300 the printer reported")))
+        << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("ok   answer Q: reads by driver-channel"))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("FAIL"))) << output.toStdString();
 
@@ -350,14 +367,19 @@ TEST_F(EndToEnd, DoctorAndListFollowTheModelQueryOnARawQueue) {
     ASSERT_EQ(RunProgram({QStringLiteral("list")}, kMenuV0, &output, cli), 0) << output.toStdString();
     const QStringList rows = output.split(QLatin1Char('\n'));
     ASSERT_GE(rows.size(), 2);
-    EXPECT_EQ(rows[1].split(QLatin1Char(' '), Qt::SkipEmptyParts).value(3), QStringLiteral("TX-300")) << output.toStdString();
-    ASSERT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV0, &output, cli), 0) << output.toStdString();
-    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("modelSource")).toString(), QStringLiteral("printer"));
+    EXPECT_EQ(rows[1].split(QLatin1Char(' '), Qt::SkipEmptyParts).value(3), QStringLiteral("TX-300"))
+        << output.toStdString();
+    ASSERT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV0, &output, cli), 0)
+        << output.toStdString();
+    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("modelSource")).toString(),
+              QStringLiteral("printer"));
     EXPECT_TRUE(emulator.Commands().isEmpty());  // list asked the printer nothing
 
     // Run again, the menu found before serves without a model query.
-    ASSERT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q")}, kMenuV0, &output, cli), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("found on an earlier run for the model TX-300 the printer reported"))) << output.toStdString();
+    ASSERT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q")}, kMenuV0, &output, cli), 0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("found on an earlier run for the model TX-300 the printer reported")))
+        << output.toStdString();
     EXPECT_FALSE(emulator.Commands().contains(QStringLiteral("04 0F")));
 }
 
@@ -371,21 +393,28 @@ TEST_F(EndToEnd, DoctorPassesOnARawQueueWhosePrinterServesItsOwnMenu) {
         << error.toStdString();
     const QString cli = QStringLiteral("printer-settings-cli");
     QString output;
-    EXPECT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q"), QStringLiteral("--json")}, kMenuV1, &output, cli), 0)
+    EXPECT_EQ(
+        RunProgram({QStringLiteral("doctor"), QStringLiteral("Q"), QStringLiteral("--json")}, kMenuV1, &output, cli), 0)
         << output.toStdString();
-    const QJsonArray checks = QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("checks")).toArray();
+    const QJsonArray checks =
+        QJsonDocument::fromJson(output.toUtf8()).object().value(QStringLiteral("checks")).toArray();
     QMap<QString, QJsonObject> byName;
-    for (const QJsonValue& check : checks) byName.insert(check.toObject().value(QStringLiteral("check")).toString(), check.toObject());
+    for (const QJsonValue& check : checks)
+        byName.insert(check.toObject().value(QStringLiteral("check")).toString(), check.toObject());
     ASSERT_TRUE(byName.contains(QStringLiteral("menu Q"))) << output.toStdString();
     EXPECT_TRUE(byName[QStringLiteral("menu Q")].value(QStringLiteral("ok")).toBool()) << output.toStdString();
-    EXPECT_TRUE(byName[QStringLiteral("menu Q")].value(QStringLiteral("detail")).toString().contains(
-        QStringLiteral("the printer's own menu (model TX-390), fetched into")))
+    EXPECT_TRUE(byName[QStringLiteral("menu Q")]
+                    .value(QStringLiteral("detail"))
+                    .toString()
+                    .contains(QStringLiteral("the printer's own menu (model TX-390), fetched into")))
         << output.toStdString();
     EXPECT_TRUE(byName[QStringLiteral("answer Q")].value(QStringLiteral("ok")).toBool()) << output.toStdString();
     EXPECT_EQ(FileBytes(StateFile(QStringLiteral("Q.DAT"))), FileBytes(kMenuV1));
 
-    ASSERT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV1, &output, cli), 0) << output.toStdString();
-    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("model")).toString(), QStringLiteral("TX-390"));
+    ASSERT_EQ(RunProgram({QStringLiteral("list"), QStringLiteral("--json")}, kMenuV1, &output, cli), 0)
+        << output.toStdString();
+    EXPECT_EQ(ListedPrinter(output, QStringLiteral("Q")).value(QStringLiteral("model")).toString(),
+              QStringLiteral("TX-390"));
 }
 
 // Where the program itself cannot go on, doctor fails the menu check with the fix for its cause.
@@ -396,12 +425,16 @@ TEST_F(EndToEnd, DoctorFailsTheMenuOfAPrinterThatDoesNotAnswerTheModelQuery) {
     ASSERT_TRUE(cups->AddQueue(QStringLiteral("Q"), QStringLiteral("socket://") + emulator.Address(), &error))
         << error.toStdString();
     QString output;
-    EXPECT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q")}, kMenuV0, &output, QStringLiteral("printer-settings-cli")), 5)
+    EXPECT_EQ(RunProgram({QStringLiteral("doctor"), QStringLiteral("Q")}, kMenuV0, &output,
+                         QStringLiteral("printer-settings-cli")),
+              5)
         << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("FAIL menu Q: printer \"Q\": No menu was found for printer \"Q\" (it did not answer the "
-                                               "model query)")))
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("FAIL menu Q: printer \"Q\": No menu was found for printer \"Q\" (it did not answer the "
+                       "model query)")))
         << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("-- fix: check the network address in the queue's URI"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("-- fix: check the network address in the queue's URI")))
+        << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("skip answer Q: not tried"))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("install the printer driver"))) << output.toStdString();
 }

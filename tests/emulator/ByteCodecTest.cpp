@@ -21,9 +21,10 @@ TEST_P(ItemValueEncoding, EncodesAndDecodesLikeTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ItemValueEncoding,
-                         testing::Values(ValueCase{-1, 1, "FF", -1}, ValueCase{191, 1, "BF", 191}, ValueCase{-64, 1, "C0", -64},
-                                         ValueCase{-5, 2, "05 80", -5}, ValueCase{4660, 2, "34 12", 4660},
-                                         ValueCase{-150, 2, "96 80", -150}, ValueCase{66051, 3, "01 02 03", 66051},
+                         testing::Values(ValueCase{-1, 1, "FF", -1}, ValueCase{191, 1, "BF", 191},
+                                         ValueCase{-64, 1, "C0", -64}, ValueCase{-5, 2, "05 80", -5},
+                                         ValueCase{4660, 2, "34 12", 4660}, ValueCase{-150, 2, "96 80", -150},
+                                         ValueCase{66051, 3, "01 02 03", 66051},
                                          ValueCase{0xA00000, 3, "A0 00 00", 0xA00000}));
 
 TEST(ItemValueEncoding, OtherLengthsGiveNoValue) {

@@ -12,7 +12,8 @@ namespace {
 QByteArray SampleMenu() {
     QFile file(QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"));
     if (file.open(QIODevice::ReadOnly)) return file.readAll();
-    return QByteArray("[GlobalSettings]\r\nMenuVersion=1\r\nSettingCommand=A100\r\n[BaseSection]\r\nItemCount=0\r\n").repeated(40);
+    return QByteArray("[GlobalSettings]\r\nMenuVersion=1\r\nSettingCommand=A100\r\n[BaseSection]\r\nItemCount=0\r\n")
+        .repeated(40);
 }
 
 PrinterProfile ProfileWithMenu(bool separate) {
@@ -57,7 +58,8 @@ TEST_P(ModelQuery, ReplyHoldsTheCrcOfTheChallengeAndTheModelName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Challenges, ModelQuery,
-                         testing::Values(ChallengeCase{"01 02 03 04 05 06 07 08"}, ChallengeCase{"A5 5A C3 3C 00 FF 10 20"},
+                         testing::Values(ChallengeCase{"01 02 03 04 05 06 07 08"},
+                                         ChallengeCase{"A5 5A C3 3C 00 FF 10 20"},
                                          ChallengeCase{"00 00 00 00 00 00 00 00"}));
 
 TEST(ModelQueryRecord, LongModelNameIsSentWhole) {
@@ -98,8 +100,10 @@ TEST(FileRequest, SeparateTransferDeliversExactlyTheAnnouncedBytes) {
 TEST(FileRequest, PrinterWithoutMenuAnnouncesLengthZero) {
     for (const bool versionZero : {false, true}) {
         PrinterProfile p = ProfileWithMenu(false);
-        if (versionZero) p.menuVersion = 0;
-        else p.menuFile.clear();
+        if (versionZero)
+            p.menuVersion = 0;
+        else
+            p.menuFile.clear();
         EmulatorRig rig(p);
         const QByteArray reply = rig.Exchange("1B 1D 1E 06 03 1B 1D 1F");
         ASSERT_TRUE(reply.startsWith(Hex("1B 1D 1E 06 03"))) << versionZero;

@@ -13,12 +13,13 @@ ParsedOptions Parse(QStringList args) {
 }
 
 TEST(EmulatorOptionsTest, IdentityTransportAndFaults) {
-    const ParsedOptions o = Parse({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--mechanism"),
-                                   QStringLiteral("A120"), QStringLiteral("--model"), QStringLiteral("TX-900"),
-                                   QStringLiteral("--serial"), QStringLiteral("SN42"), QStringLiteral("--value"), QStringLiteral("24=1"),
-                                   QStringLiteral("--fault-garbage"), QStringLiteral("3"), QStringLiteral("--fault-only-for"),
-                                   QStringLiteral("05 03"), QStringLiteral("--fault-busy"), QStringLiteral("--fault-skip"),
-                                   QStringLiteral("2"), QStringLiteral("--file-transfer"), QStringLiteral("separate")});
+    const ParsedOptions o =
+        Parse({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--mechanism"),
+               QStringLiteral("A120"), QStringLiteral("--model"), QStringLiteral("TX-900"), QStringLiteral("--serial"),
+               QStringLiteral("SN42"), QStringLiteral("--value"), QStringLiteral("24=1"),
+               QStringLiteral("--fault-garbage"), QStringLiteral("3"), QStringLiteral("--fault-only-for"),
+               QStringLiteral("05 03"), QStringLiteral("--fault-busy"), QStringLiteral("--fault-skip"),
+               QStringLiteral("2"), QStringLiteral("--file-transfer"), QStringLiteral("separate")});
     ASSERT_EQ(o.outcome, ParsedOptions::Outcome::Run) << qPrintable(o.text);
     EXPECT_EQ(o.config.tcpHost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(o.config.tcpPort, 0);
@@ -58,10 +59,10 @@ TEST(EmulatorOptionsTest, BadValuesAreRefusedWithAReason) {
 TEST(EmulatorOptionsTest, HelpNamesEveryOption) {
     const ParsedOptions o = Parse({QStringLiteral("--help")});
     ASSERT_EQ(o.outcome, ParsedOptions::Outcome::Help);
-    for (const char* option : {"--menu", "--tcp", "--mechanism", "--model", "--serial", "--log", "--state", "--fault-delay",
-                               "--fault-silent", "--fault-garbage", "--fault-wrong-prefix", "--fault-truncate",
-                               "--fault-bad-entry-length", "--fault-disconnect-after", "--fault-busy",
-                               "--fault-oversized-file-length", "--fault-corrupt-zlib"})
+    for (const char* option :
+         {"--menu", "--tcp", "--mechanism", "--model", "--serial", "--log", "--state", "--fault-delay",
+          "--fault-silent", "--fault-garbage", "--fault-wrong-prefix", "--fault-truncate", "--fault-bad-entry-length",
+          "--fault-disconnect-after", "--fault-busy", "--fault-oversized-file-length", "--fault-corrupt-zlib"})
         EXPECT_TRUE(o.text.contains(QLatin1String(option))) << option;
 }
 

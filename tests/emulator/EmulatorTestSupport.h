@@ -32,7 +32,8 @@ inline int At(const QByteArray& bytes, qsizetype i) {
     return i >= 0 && i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : -1;
 }
 
-inline ItemDefinition Item(std::uint8_t id, const char* head, int width, std::int32_t initial, ItemKind kind = ItemKind::Ordinary) {
+inline ItemDefinition Item(std::uint8_t id, const char* head, int width, std::int32_t initial,
+                           ItemKind kind = ItemKind::Ordinary) {
     ItemDefinition s;
     s.id = id;
     s.setHead = Hex(head);
@@ -112,8 +113,8 @@ inline std::optional<std::map<std::uint8_t, PageEntry>> ReadPageReply(const QByt
 inline std::optional<QByteArray> Inflate(const QByteArray& packed, qsizetype expectedSize) {
     QByteArray out(expectedSize, '\0');
     uLongf outSize = static_cast<uLongf>(expectedSize);
-    const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &outSize, reinterpret_cast<const Bytef*>(packed.constData()),
-                              static_cast<uLong>(packed.size()));
+    const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &outSize,
+                              reinterpret_cast<const Bytef*>(packed.constData()), static_cast<uLong>(packed.size()));
     if (rc != Z_OK || static_cast<qsizetype>(outSize) != expectedSize) return std::nullopt;
     return out;
 }

@@ -54,30 +54,25 @@ TEST_P(ReplyFaults, ReplyIsSpoiltAsConfigured) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReplyFaults,
-    testing::Values(
-        ReplyFaultCase{"garbage_before",
-                       [](FaultPlan& p) { p.garbageBefore = Hex("00 FF 55"); },
-                       [](const QByteArray& r, const QByteArray& n) {
-                           EXPECT_EQ(r.indexOf(Hex("1B 1D 1E 05 03")), 3);
-                           EXPECT_EQ(r.mid(3), n);
-                       }},
-        ReplyFaultCase{"wrong_prefix",
-                       [](FaultPlan& p) { p.wrongPrefix = true; },
-                       [](const QByteArray& r, const QByteArray& n) {
-                           EXPECT_EQ(r.size(), n.size());
-                           EXPECT_LT(r.indexOf(Hex("1B 1D 1E 05 03")), 0);
-                       }},
-        ReplyFaultCase{"truncated",
-                       [](FaultPlan& p) { p.truncateTo = 7; },
-                       [](const QByteArray& r, const QByteArray& n) { EXPECT_EQ(r, n.left(7)); }},
-        ReplyFaultCase{"invalid_entry_length",
-                       [](FaultPlan& p) { p.invalidEntryLength = true; },
-                       [](const QByteArray& r, const QByteArray&) {
-                           EXPECT_EQ(At(r, 7), 0x07);
-                           const auto entries = ReadPageReply(r);
-                           ASSERT_TRUE(entries.has_value());
-                           EXPECT_TRUE(entries->empty());
-                       }}),
+    testing::Values(ReplyFaultCase{"garbage_before", [](FaultPlan& p) { p.garbageBefore = Hex("00 FF 55"); },
+                                   [](const QByteArray& r, const QByteArray& n) {
+                                       EXPECT_EQ(r.indexOf(Hex("1B 1D 1E 05 03")), 3);
+                                       EXPECT_EQ(r.mid(3), n);
+                                   }},
+                    ReplyFaultCase{"wrong_prefix", [](FaultPlan& p) { p.wrongPrefix = true; },
+                                   [](const QByteArray& r, const QByteArray& n) {
+                                       EXPECT_EQ(r.size(), n.size());
+                                       EXPECT_LT(r.indexOf(Hex("1B 1D 1E 05 03")), 0);
+                                   }},
+                    ReplyFaultCase{"truncated", [](FaultPlan& p) { p.truncateTo = 7; },
+                                   [](const QByteArray& r, const QByteArray& n) { EXPECT_EQ(r, n.left(7)); }},
+                    ReplyFaultCase{"invalid_entry_length", [](FaultPlan& p) { p.invalidEntryLength = true; },
+                                   [](const QByteArray& r, const QByteArray&) {
+                                       EXPECT_EQ(At(r, 7), 0x07);
+                                       const auto entries = ReadPageReply(r);
+                                       ASSERT_TRUE(entries.has_value());
+                                       EXPECT_TRUE(entries->empty());
+                                   }}),
     [](const testing::TestParamInfo<ReplyFaultCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(Faults, DisconnectMidTransferDropsTheConnection) {
@@ -125,8 +120,8 @@ TEST(Faults, CountAndCommandFilterLimitTheDamage) {
     plan.onlyFor = Hex("05 03");
     rig.printer->SetFaults(plan);
     EXPECT_EQ(rig.Exchange("1B 1D 1E 12 09 1B 1D 1F").size(), 10);  // another command: untouched
-    EXPECT_EQ(rig.Exchange(kPageRead).size(), 3);                  // the first matching reply
-    EXPECT_EQ(rig.Exchange(kPageRead), NormalReply());             // count used up
+    EXPECT_EQ(rig.Exchange(kPageRead).size(), 3);                   // the first matching reply
+    EXPECT_EQ(rig.Exchange(kPageRead), NormalReply());              // count used up
 }
 
 TEST(Faults, SkipSparesTheFirstMatchingRepliesThenCountApplies) {

@@ -30,17 +30,19 @@ TEST_P(TimedMaintenance, StatusShowsTheWorkThenReturnsToReady) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, TimedMaintenance,
-    testing::Values(TimedCase{"cleaning", "1B 1D 1E 10 01 1B 1D 1F", status_byte::kCleaning, &Timings::cleanMs},
-                    TimedCase{"deep_cleaning", "1B 1D 1E 10 02 1B 1D 1F", status_byte::kCleaning, &Timings::deepCleanMs},
-                    TimedCase{"bearing_cleaning", "1B 1D 1E 10 06 1B 1D 1F", status_byte::kCleaning, &Timings::bearingCleanMs},
-                    TimedCase{"ink_box_change", "1B 1D 1E 10 05 1B 1D 1F", status_byte::kInkBoxChange, &Timings::inkBoxChangeMs},
-                    TimedCase{"head_change_finish_without_start", "1B 1D 1E 10 07 1B 1D 1F", status_byte::kHeadChange, &Timings::headChangeMs},
-                    TimedCase{"head_change_with_serial",
-                              "1B 1D 1E 11 33 04 41 42 43 31 32 33 34 35 36 37 38 39 20 20 20 20 00 00 00 00 00 00 00 00 1B 1D 1F "
-                              "1B 1D 1E 10 07 1B 1D 1F",
-                              status_byte::kHeadChange, &Timings::headChangeMs},
-                    TimedCase{"clock_restart", "1B 1D 1E 10 1D 00 71 92 65 1B 1D 1F 1B 1D 1E 11 01 1B 1D 1F", status_byte::kBusy,
-                              &Timings::restartMs}),
+    testing::Values(
+        TimedCase{"cleaning", "1B 1D 1E 10 01 1B 1D 1F", status_byte::kCleaning, &Timings::cleanMs},
+        TimedCase{"deep_cleaning", "1B 1D 1E 10 02 1B 1D 1F", status_byte::kCleaning, &Timings::deepCleanMs},
+        TimedCase{"bearing_cleaning", "1B 1D 1E 10 06 1B 1D 1F", status_byte::kCleaning, &Timings::bearingCleanMs},
+        TimedCase{"ink_box_change", "1B 1D 1E 10 05 1B 1D 1F", status_byte::kInkBoxChange, &Timings::inkBoxChangeMs},
+        TimedCase{"head_change_finish_without_start", "1B 1D 1E 10 07 1B 1D 1F", status_byte::kHeadChange,
+                  &Timings::headChangeMs},
+        TimedCase{"head_change_with_serial",
+                  "1B 1D 1E 11 33 04 41 42 43 31 32 33 34 35 36 37 38 39 20 20 20 20 00 00 00 00 00 00 00 00 1B 1D 1F "
+                  "1B 1D 1E 10 07 1B 1D 1F",
+                  status_byte::kHeadChange, &Timings::headChangeMs},
+        TimedCase{"clock_restart", "1B 1D 1E 10 1D 00 71 92 65 1B 1D 1F 1B 1D 1E 11 01 1B 1D 1F", status_byte::kBusy,
+                  &Timings::restartMs}),
     [](const testing::TestParamInfo<TimedCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(HeadChange, StartHoldsTheChangeStatusUntilTheFinish) {
@@ -67,8 +69,9 @@ TEST(HeadChange, AbortReturnsToReadyAtOnce) {
 TEST(HeadChange, SerialNumberIsKeptAndReadable) {
     EmulatorRig rig;
     // A 12-character number padded with four blanks, then eight zero bytes (41 bytes in all).
-    const QByteArray command = Hex("1B 1D 1E 11 33 04 41 42 43 31 32 33 34 35 36 37 38 39 20 20 20 20 00 00 00 00 00 00 00 00 1B 1D 1F "
-                                   "1B 1D 1E 10 07 1B 1D 1F");
+    const QByteArray command =
+        Hex("1B 1D 1E 11 33 04 41 42 43 31 32 33 34 35 36 37 38 39 20 20 20 20 00 00 00 00 00 00 00 00 1B 1D 1F "
+            "1B 1D 1E 10 07 1B 1D 1F");
     ASSERT_EQ(command.size(), 41);
     ASSERT_TRUE(rig.port->Write(command));
     EXPECT_EQ(rig.printer->State().headSerial, QByteArray("ABC123456789    "));

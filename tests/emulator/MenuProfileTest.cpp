@@ -72,12 +72,15 @@ TEST(MenuProfileTest, PrinterFromTheSampleMenuAnswersItsPageRead) {
 
 TEST(MenuProfileTest, SmallMenuWrittenByTheTest) {
     ps::test::TempFiles files;
-    const QString path = files.WriteUtf8(QStringLiteral("menu.dat"), QStringLiteral(
-        "[GlobalSettings]\r\nSettingCommand=A400\r\nMenuVersion=1\r\n"
-        "[BaseSection]\r\nItemCount=3\r\n"
-        "[BaseItem01]\r\nName=Wide\r\nGetInstruction=40\r\nSetInstruction=1B 1D 1E 03 40\r\nParameterCount=2\r\nDefault=-7\r\n"
-        "[BaseItem02]\r\nName=TwoByteId\r\nGetInstruction=41 42\r\nSetInstruction=1B 1D 1E 03 41\r\nParameterCount=1\r\n"
-        "[BaseItem03]\r\nName=OddWidth\r\nGetInstruction=43\r\nSetInstruction=1B 1D 1E 03 43\r\nParameterCount=5\r\n"));
+    const QString path = files.WriteUtf8(
+        QStringLiteral("menu.dat"), QStringLiteral("[GlobalSettings]\r\nSettingCommand=A400\r\nMenuVersion=1\r\n"
+                                                   "[BaseSection]\r\nItemCount=3\r\n"
+                                                   "[BaseItem01]\r\nName=Wide\r\nGetInstruction=40\r\nSetInstruction="
+                                                   "1B 1D 1E 03 40\r\nParameterCount=2\r\nDefault=-7\r\n"
+                                                   "[BaseItem02]\r\nName=TwoByteId\r\nGetInstruction=41 "
+                                                   "42\r\nSetInstruction=1B 1D 1E 03 41\r\nParameterCount=1\r\n"
+                                                   "[BaseItem03]\r\nName=OddWidth\r\nGetInstruction="
+                                                   "43\r\nSetInstruction=1B 1D 1E 03 43\r\nParameterCount=5\r\n"));
     PrinterProfile p;
     MenuFacts facts;
     ASSERT_TRUE(MenuProfile::Load(path, p, &facts));
@@ -96,9 +99,11 @@ TEST(MenuProfileTest, UnusableMenusAreRefused) {
     QString error;
     EXPECT_FALSE(MenuProfile::Load(files.Path(QStringLiteral("missing.dat")), p, nullptr, &error));
     EXPECT_FALSE(error.isEmpty());
-    const QString badRule = files.WriteUtf8(QStringLiteral("bad.dat"), QStringLiteral(
-        "[BaseSection]\r\nItemCount=1\r\n[BaseItem01]\r\nName=Bad\r\nGetInstruction=40\r\nRuleType=SERIAL\r\n"
-        "Rule.EN=Min=x\\rMax=5\\rStep=1\\rDisplayAdd=0\r\n"));
+    const QString badRule = files.WriteUtf8(
+        QStringLiteral("bad.dat"),
+        QStringLiteral(
+            "[BaseSection]\r\nItemCount=1\r\n[BaseItem01]\r\nName=Bad\r\nGetInstruction=40\r\nRuleType=SERIAL\r\n"
+            "Rule.EN=Min=x\\rMax=5\\rStep=1\\rDisplayAdd=0\r\n"));
     error.clear();
     EXPECT_FALSE(MenuProfile::Load(badRule, p, nullptr, &error));
     EXPECT_FALSE(error.isEmpty());

@@ -26,7 +26,8 @@ TEST(ProgramTest, HelpDocumentsTheOptions) {
     ASSERT_TRUE(p.waitForFinished(kProcessWaitMs));
     EXPECT_EQ(p.exitCode(), 0);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char* option : {"--menu", "--tcp", "--mechanism", "--model", "--serial", "--log", "--state", "--fault-delay"})
+    for (const char* option :
+         {"--menu", "--tcp", "--mechanism", "--model", "--serial", "--log", "--state", "--fault-delay"})
         EXPECT_TRUE(out.contains(QLatin1String(option))) << option;
 }
 
@@ -58,12 +59,14 @@ TEST(ProgramTest, ServesOnAFreePortLogsAndKeepsStateUntilSigterm) {
     const QString state = files.Path(QStringLiteral("state.json"));
     QProcess p;
     p.start(kProgram, {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--menu"),
-                       QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"), QStringLiteral("--log"), log,
-                       QStringLiteral("--state"), state});
+                       QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"), QStringLiteral("--log"),
+                       log, QStringLiteral("--state"), state});
     ASSERT_TRUE(p.waitForStarted(kProcessWaitMs));
-    while (!p.canReadLine() && p.waitForReadyRead(kProcessWaitMs)) {}
+    while (!p.canReadLine() && p.waitForReadyRead(kProcessWaitMs)) {
+    }
     const QString first = QString::fromUtf8(p.readLine()).trimmed();
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^listening 127\\.0\\.0\\.1:(\\d+)$")).match(first);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^listening 127\\.0\\.0\\.1:(\\d+)$")).match(first);
     ASSERT_TRUE(m.hasMatch()) << qPrintable(first);
     const auto port = static_cast<std::uint16_t>(m.captured(1).toUInt());
     ASSERT_NE(port, 0);
@@ -71,8 +74,9 @@ TEST(ProgramTest, ServesOnAFreePortLogsAndKeepsStateUntilSigterm) {
     {
         Client client(port);
         ASSERT_TRUE(client.Connected());
-        ASSERT_TRUE(client.Send(Hex("1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 00 05 2C 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F "
-                                    "1B 1D 1E 05 03 01 05 1B 1D 1F")));
+        ASSERT_TRUE(
+            client.Send(Hex("1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 00 05 2C 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F "
+                            "1B 1D 1E 05 03 01 05 1B 1D 1F")));
         const QByteArray reply = client.Read(13);
         ASSERT_EQ(reply.size(), 13);
         EXPECT_EQ(DecodeItemValue(reply.mid(8, 2)), 300);
@@ -95,7 +99,8 @@ TEST(ProgramTest, ServesOnAFreePortLogsAndKeepsStateUntilSigterm) {
         if (type == QLatin1String("frame")) ++frames;
         if (type == QLatin1String("reply")) {
             ++replies;
-            EXPECT_TRUE(doc.object().value(QStringLiteral("hex")).toString().startsWith(QLatin1String("1B 1D 1E 05 03")));
+            EXPECT_TRUE(
+                doc.object().value(QStringLiteral("hex")).toString().startsWith(QLatin1String("1B 1D 1E 05 03")));
         }
     }
     EXPECT_EQ(frames, 4);
@@ -103,7 +108,8 @@ TEST(ProgramTest, ServesOnAFreePortLogsAndKeepsStateUntilSigterm) {
 
     QFile stateFile(state);
     ASSERT_TRUE(stateFile.open(QIODevice::ReadOnly));
-    const QJsonObject values = QJsonDocument::fromJson(stateFile.readAll()).object().value(QStringLiteral("values")).toObject();
+    const QJsonObject values =
+        QJsonDocument::fromJson(stateFile.readAll()).object().value(QStringLiteral("values")).toObject();
     EXPECT_EQ(values.value(QStringLiteral("05")).toInt(), 300);
 }
 

@@ -41,9 +41,13 @@ TEST(PtyServerTest, AnswersOnTheLineAndSurvivesAHostReopeningIt) {
     ASSERT_TRUE(pty.Open({}, &error)) << qPrintable(error);
     pty.Start();
     // Bytes that a cooked terminal would change (0D, 11, 13, 7F) pass unchanged.
-    printer.Modify([](PrinterState& s) { s.values[0x30] = 0x0D; s.values[0x31] = 0x137F; });
+    printer.Modify([](PrinterState& s) {
+        s.values[0x30] = 0x0D;
+        s.values[0x31] = 0x137F;
+    });
     for (int round = 0; round < 2; ++round) {
-        const auto entries = ReadPageReply(ExchangeOnLine(pty.SlavePath(), Hex("1B 1D 1E 05 03 02 30 31 1B 1D 1F"), 16));
+        const auto entries =
+            ReadPageReply(ExchangeOnLine(pty.SlavePath(), Hex("1B 1D 1E 05 03 02 30 31 1B 1D 1F"), 16));
         ASSERT_TRUE(entries.has_value()) << round;
         ASSERT_EQ(entries->size(), 2u) << round;
         EXPECT_EQ(entries->at(0x30).value, Hex("0D")) << round;

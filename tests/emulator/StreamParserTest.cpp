@@ -17,12 +17,12 @@ struct Parsed {
 Parsed Collect(const std::vector<StreamEvent>& events, Parsed p = {}) {
     for (const StreamEvent& e : events) {
         switch (e.kind) {
-        case StreamEvent::Kind::Frame: p.frames << e.bytes; break;
-        case StreamEvent::Kind::PrintedData: p.printed += e.bytes; break;
-        case StreamEvent::Kind::FormFeed: ++p.formFeeds; break;
-        case StreamEvent::Kind::Reset: ++p.resets; break;
-        case StreamEvent::Kind::FrameDropped: ++p.dropped; break;
-        case StreamEvent::Kind::PrintPosition: p.positions.append({e.code, e.value}); break;
+            case StreamEvent::Kind::Frame: p.frames << e.bytes; break;
+            case StreamEvent::Kind::PrintedData: p.printed += e.bytes; break;
+            case StreamEvent::Kind::FormFeed: ++p.formFeeds; break;
+            case StreamEvent::Kind::Reset: ++p.resets; break;
+            case StreamEvent::Kind::FrameDropped: ++p.dropped; break;
+            case StreamEvent::Kind::PrintPosition: p.positions.append({e.code, e.value}); break;
         }
     }
     return p;
@@ -32,7 +32,8 @@ Parsed Collect(const std::vector<StreamEvent>& events, Parsed p = {}) {
 Parsed FeedInSteps(const QByteArray& stream, qsizetype step) {
     StreamParser parser;
     Parsed p;
-    for (qsizetype i = 0; i < stream.size(); i += step) p = Collect(parser.Feed(QByteArrayView(stream).sliced(i, std::min(step, stream.size() - i))), p);
+    for (qsizetype i = 0; i < stream.size(); i += step)
+        p = Collect(parser.Feed(QByteArrayView(stream).sliced(i, std::min(step, stream.size() - i))), p);
     return p;
 }
 
@@ -63,18 +64,43 @@ TEST_P(StreamSplitting, SameCommandsWhereverTheWritesAreCut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, StreamSplitting,
-    testing::Values(
-        StreamCase{"item set in one write", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 22 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F",
-                   {"05 01", "04 22 01", "05 02"}, "", 0, 0},
-        StreamCase{"printed text around a frame", "41 42 0D 0A 1B 1D 1E 12 0E 1B 1D 1F 43 0C", {"12 0E"}, "41 42 0D 0A 43 0C", 1, 0},
-        StreamCase{"ESC sequences stay printed data", "1B 40 1B 55 01 1B 4A 18 1B 1D 1E 10 09 81 1B 1D 1F 0C",
-                   {"10 09 81"}, "1B 40 1B 55 01 1B 4A 18 0C", 1, 1},
-        StreamCase{"bit image data holding a frame head is data",
-                   "1B 2A 00 05 00 1B 1D 1E 10 01 1B 1D 1E 06 03 1B 1D 1F", {"06 03"}, "1B 2A 00 05 00 1B 1D 1E 10 01", 0, 0},
-        StreamCase{"a new head drops the unfinished command", "1B 1D 1E 05 03 02 1B 1D 1E 12 09 1B 1D 1F", {"12 09"}, "", 0, 0},
-        StreamCase{"black mark print position", "1D 28 46 04 00 01 00 38 02 1B 40 1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F",
-                   {"05 01", "05 02"}, "1D 28 46 04 00 01 00 38 02 1B 40", 0, 1},
-        StreamCase{"form feed alone", "0C", {}, "0C", 1, 0}),
+    testing::Values(StreamCase{"item set in one write",
+                               "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 22 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F",
+                               {"05 01", "04 22 01", "05 02"},
+                               "",
+                               0,
+                               0},
+                    StreamCase{"printed text around a frame",
+                               "41 42 0D 0A 1B 1D 1E 12 0E 1B 1D 1F 43 0C",
+                               {"12 0E"},
+                               "41 42 0D 0A 43 0C",
+                               1,
+                               0},
+                    StreamCase{"ESC sequences stay printed data",
+                               "1B 40 1B 55 01 1B 4A 18 1B 1D 1E 10 09 81 1B 1D 1F 0C",
+                               {"10 09 81"},
+                               "1B 40 1B 55 01 1B 4A 18 0C",
+                               1,
+                               1},
+                    StreamCase{"bit image data holding a frame head is data",
+                               "1B 2A 00 05 00 1B 1D 1E 10 01 1B 1D 1E 06 03 1B 1D 1F",
+                               {"06 03"},
+                               "1B 2A 00 05 00 1B 1D 1E 10 01",
+                               0,
+                               0},
+                    StreamCase{"a new head drops the unfinished command",
+                               "1B 1D 1E 05 03 02 1B 1D 1E 12 09 1B 1D 1F",
+                               {"12 09"},
+                               "",
+                               0,
+                               0},
+                    StreamCase{"black mark print position",
+                               "1D 28 46 04 00 01 00 38 02 1B 40 1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F",
+                               {"05 01", "05 02"},
+                               "1D 28 46 04 00 01 00 38 02 1B 40",
+                               0,
+                               1},
+                    StreamCase{"form feed alone", "0C", {}, "0C", 1, 0}),
     [](const testing::TestParamInfo<StreamCase>& caseInfo) {
         std::string n = caseInfo.param.name;
         for (char& ch : n)
@@ -104,7 +130,8 @@ TEST(StreamParserTest, OversizedFrameIsDroppedAndTheNextOneParsed) {
     stream.append(QByteArray(1024 * 1024, '\x41'));
     stream.append(Hex("1B 1D 1F 1B 1D 1E 12 0E 1B 1D 1F"));
     Parsed p;
-    for (qsizetype i = 0; i < stream.size(); i += 4096) p = Collect(parser.Feed(QByteArrayView(stream).sliced(i, std::min<qsizetype>(4096, stream.size() - i))), p);
+    for (qsizetype i = 0; i < stream.size(); i += 4096)
+        p = Collect(parser.Feed(QByteArrayView(stream).sliced(i, std::min<qsizetype>(4096, stream.size() - i))), p);
     EXPECT_EQ(p.dropped, 1);
     ASSERT_EQ(p.frames.size(), 1);
     EXPECT_EQ(p.frames[0], Hex("12 0E"));

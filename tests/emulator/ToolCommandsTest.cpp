@@ -30,13 +30,15 @@ TEST_P(Alignment, WrittenValueIsByteSevenOfTheReadReply) {
     EXPECT_EQ(At(reply, 7), c.valueByte);
     EXPECT_EQ(rig.printer->State().adjustCommitCount, 1);
     // Other modes keep their own values.
-    const QByteArray other = Hex("1B 1D 1E 12 02 01") + QByteArray(1, static_cast<char>(c.mode ^ 0x01)) + Hex("1B 1D 1F");
+    const QByteArray other =
+        Hex("1B 1D 1E 12 02 01") + QByteArray(1, static_cast<char>(c.mode ^ 0x01)) + Hex("1B 1D 1F");
     EXPECT_EQ(At(rig.Exchange(other, 11), 7), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Alignment,
-                         testing::Values(AlignmentCase{0x00, 0xF6}, AlignmentCase{0x01, 0x05}, AlignmentCase{0x02, 0xFD},
-                                         AlignmentCase{0x03, 0x0A}, AlignmentCase{0x05, 0x0C}, AlignmentCase{0x06, 0x10}));
+                         testing::Values(AlignmentCase{0x00, 0xF6}, AlignmentCase{0x01, 0x05},
+                                         AlignmentCase{0x02, 0xFD}, AlignmentCase{0x03, 0x0A},
+                                         AlignmentCase{0x05, 0x0C}, AlignmentCase{0x06, 0x10}));
 
 TEST(AlignmentPatterns, CheckAndResultPatternsArePrinted) {
     EmulatorRig rig;
@@ -65,7 +67,8 @@ class VerticalTwoBytes : public testing::TestWithParam<VerticalCase> {};
 TEST_P(VerticalTwoBytes, ValueIsBytesSixAndSevenLowFirst) {
     const VerticalCase c = GetParam();
     EmulatorRig rig;
-    ASSERT_TRUE(rig.port->Write(Hex("1B 1D 1E 11 31 00") + Hex(c.valueBytes) + Hex("1B 1D 1F 1B 1D 1E 10 00 01 1B 1D 1F")));
+    ASSERT_TRUE(
+        rig.port->Write(Hex("1B 1D 1E 11 31 00") + Hex(c.valueBytes) + Hex("1B 1D 1F 1B 1D 1E 10 00 01 1B 1D 1F")));
     const QByteArray reply = rig.Exchange("1B 1D 1E 12 14 00 1B 1D 1F", 11);
     ASSERT_EQ(reply.size(), 11);
     int v = At(reply, 6) + 256 * At(reply, 7);
@@ -74,8 +77,8 @@ TEST_P(VerticalTwoBytes, ValueIsBytesSixAndSevenLowFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, VerticalTwoBytes,
-                         testing::Values(VerticalCase{"6A FF", -150}, VerticalCase{"B4 00", 180}, VerticalCase{"F1 FF", -15},
-                                         VerticalCase{"00 00", 0}));
+                         testing::Values(VerticalCase{"6A FF", -150}, VerticalCase{"B4 00", 180},
+                                         VerticalCase{"F1 FF", -15}, VerticalCase{"00 00", 0}));
 
 TEST(FeedPrecision, OtherMechanismsShareTheOneByteValue) {
     EmulatorRig rig;
@@ -139,13 +142,16 @@ class DryingTime : public testing::TestWithParam<DryingCase> {};
 
 TEST_P(DryingTime, ReadGivesBytesFiveAndSixAsSet) {
     EmulatorRig rig;
-    ASSERT_TRUE(rig.port->Write(Hex("1B 1D 1E 11 1D") + Hex(GetParam().wireBytes) + Hex("1B 1D 1F 1B 1D 1E 10 00 01 1B 1D 1F")));
+    ASSERT_TRUE(rig.port->Write(Hex("1B 1D 1E 11 1D") + Hex(GetParam().wireBytes) +
+                                Hex("1B 1D 1F 1B 1D 1E 10 00 01 1B 1D 1F")));
     const QByteArray reply = rig.Exchange("1B 1D 1E 12 09 1B 1D 1F", 10);
     ASSERT_EQ(reply.size(), 10);
     EXPECT_EQ(reply.mid(5, 2), Hex(GetParam().wireBytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, DryingTime, testing::Values(DryingCase{"C8 00"}, DryingCase{"64 00"}, DryingCase{"00 00"}, DryingCase{"00 03"}));
+INSTANTIATE_TEST_SUITE_P(Steps, DryingTime,
+                         testing::Values(DryingCase{"C8 00"}, DryingCase{"64 00"}, DryingCase{"00 00"},
+                                         DryingCase{"00 03"}));
 
 TEST(PrinterClock, StartsAtLocalTimeAndCountsSeconds) {
     EmulatorRig rig;
@@ -255,7 +261,8 @@ TEST(UsbView, DeviceIdCarriesMakerModelCommandSetAndSerial) {
     ASSERT_GE(id.size(), 14);
     EXPECT_EQ(At(id, 0) * 256 + At(id, 1), id.size());
     const QString text = QString::fromLatin1(id.mid(2));
-    for (const char* field : {"MFG:Quillory;", "MDL:TX-300;", "CMD:", "SN:ABC123;"}) EXPECT_TRUE(text.contains(QLatin1String(field))) << field;
+    for (const char* field : {"MFG:Quillory;", "MDL:TX-300;", "CMD:", "SN:ABC123;"})
+        EXPECT_TRUE(text.contains(QLatin1String(field))) << field;
     EXPECT_EQ(rig.port->StatusByte(), status_byte::kReady);
 }
 

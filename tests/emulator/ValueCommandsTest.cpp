@@ -43,9 +43,9 @@ TEST_P(SingleItemRead, ValueStandsAtOffsetEightWithItsLengthAtSeven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, SingleItemRead,
-                         testing::Values(ReadCase{0x30, 5, 1, "05"}, ReadCase{0x30, -1, 1, "FF"}, ReadCase{0x31, 4660, 2, "34 12"},
-                                         ReadCase{0x31, -5, 2, "05 80"}, ReadCase{0x32, 66051, 3, "01 02 03"},
-                                         ReadCase{0x4B, -19, 2, "13 80"}));
+                         testing::Values(ReadCase{0x30, 5, 1, "05"}, ReadCase{0x30, -1, 1, "FF"},
+                                         ReadCase{0x31, 4660, 2, "34 12"}, ReadCase{0x31, -5, 2, "05 80"},
+                                         ReadCase{0x32, 66051, 3, "01 02 03"}, ReadCase{0x4B, -19, 2, "13 80"}));
 
 TEST(ValueReads, UnknownIdsGetNoEntry) {
     EmulatorRig rig;
@@ -91,18 +91,29 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, ItemSet,
     testing::Values(
         SetCase{"one_byte", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 01 30 07 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x30, 7},
-        SetCase{"one_byte_minus_one", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 01 30 FF 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x30, -1},
-        SetCase{"two_bytes_minus_five", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 01 31 05 80 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x31, -5},
-        SetCase{"two_bytes", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 01 31 34 12 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x31, 4660},
-        SetCase{"flags_entries_0_and_2", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 01 32 A0 00 00 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x32, 0xA00000},
+        SetCase{"one_byte_minus_one", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 01 30 FF 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F",
+                0x30, -1},
+        SetCase{"two_bytes_minus_five", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 01 31 05 80 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F",
+                0x31, -5},
+        SetCase{"two_bytes", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 01 31 34 12 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x31,
+                4660},
+        SetCase{"flags_entries_0_and_2",
+                "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 01 32 A0 00 00 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x32, 0xA00000},
         SetCase{"black_mark_on", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 02 0C 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x24, 1},
-        SetCase{"black_mark_mode_1", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 22 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x4F, 1},
-        SetCase{"page_length_lock_off", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 25 00 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x50, 0},
-        SetCase{"top_of_form_minus_19", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 13 13 80 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x4B, -19},
-        SetCase{"top_of_form_70", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 13 46 00 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x4B, 70},
-        SetCase{"page_length_90mm", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 00 1A D5 00 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x4D, 213},
-        SetCase{"copy_mode_auto", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 00 10 07 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x0F, 7},
-        SetCase{"alignment_item_as_ordinary", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 11 02 01 FE 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x65, -2}),
+        SetCase{"black_mark_mode_1", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 22 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x4F,
+                1},
+        SetCase{"page_length_lock_off", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 25 00 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F",
+                0x50, 0},
+        SetCase{"top_of_form_minus_19", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 13 13 80 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F",
+                0x4B, -19},
+        SetCase{"top_of_form_70", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 13 46 00 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x4B,
+                70},
+        SetCase{"page_length_90mm", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 00 1A D5 00 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F",
+                0x4D, 213},
+        SetCase{"copy_mode_auto", "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 00 10 07 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x0F,
+                7},
+        SetCase{"alignment_item_as_ordinary",
+                "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 11 02 01 FE 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F", 0x65, -2}),
     [](const testing::TestParamInfo<SetCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(ItemSets, SeveralSetsInOneWriteAllApply) {
@@ -134,8 +145,9 @@ TEST(ItemSets, EnterLeavesTheSettingModeOpenUntilSave) {
 
 TEST(CardGroup, ReadOfTheFourSettingsHasFixedOffsets) {
     EmulatorRig rig;
-    rig.Send("1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 13 13 80 1B 1D 1F 1B 1D 1E 00 1A D5 00 1B 1D 1F "
-             "1B 1D 1E 00 0B 05 1B 1D 1F 1B 1D 1E 00 10 00 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F");
+    rig.Send(
+        "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 13 13 80 1B 1D 1F 1B 1D 1E 00 1A D5 00 1B 1D 1F "
+        "1B 1D 1E 00 0B 05 1B 1D 1F 1B 1D 1E 00 10 00 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F");
     const QByteArray reply = rig.Exchange("1B 1D 1E 05 03 04 4B 0A 0F 4D 1B 1D 1F");
     ASSERT_GE(reply.size(), 20);
     EXPECT_EQ(At(reply, 8), 0x13);

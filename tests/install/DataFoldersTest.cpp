@@ -1,9 +1,9 @@
 // The data folders and their order: the user's own, the installed share folder beside the
 // program's, the program's folder (the build tree); and the programs' data found through them.
 
+#include "backends/Backends.h"
 #include "platform/DataFolders.h"
 #include "platform/Spooler.h"
-#include "backends/Backends.h"
 #include "session/Options.h"
 
 #include <QDir>
@@ -41,8 +41,12 @@ protected:
         QDir().mkpath(Bin());
     }
     QString Bin() const { return m_files.Path(QStringLiteral("usr/bin")); }
-    QString User(const QString& relative) const { return m_files.Path(QStringLiteral("home/.local/share/printer-settings/") + relative); }
-    QString Share(const QString& relative) const { return m_files.Path(QStringLiteral("usr/share/printer-settings/") + relative); }
+    QString User(const QString& relative) const {
+        return m_files.Path(QStringLiteral("home/.local/share/printer-settings/") + relative);
+    }
+    QString Share(const QString& relative) const {
+        return m_files.Path(QStringLiteral("usr/share/printer-settings/") + relative);
+    }
     QString InBin(const QString& relative) const { return Bin() + QLatin1Char('/') + relative; }
     static bool Put(const QString& path, const QByteArray& content = "x") {
         QDir().mkpath(QFileInfo(path).path());

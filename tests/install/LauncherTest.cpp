@@ -13,10 +13,8 @@
 namespace {
 
 QString ProgramPath(const QString& name) {
-    for (const QString& pair :
-         QString::fromUtf8(PS_INSTALLED_PROGRAMS).split(QLatin1Char('|'), Qt::SkipEmptyParts))
-        if (pair.startsWith(name + QLatin1Char('=')))
-            return pair.mid(name.size() + 1);
+    for (const QString& pair : QString::fromUtf8(PS_INSTALLED_PROGRAMS).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        if (pair.startsWith(name + QLatin1Char('='))) return pair.mid(name.size() + 1);
     return {};
 }
 
@@ -24,8 +22,7 @@ TEST(LauncherTest, NeedsNoWindowCupsOrUsbLibraryAtStart) {
     QProcess readelf;
     readelf.start(QStringLiteral("readelf"),
                   {QStringLiteral("--dynamic"), ProgramPath(QStringLiteral("printer-settings"))});
-    if (!readelf.waitForFinished(20000) || readelf.exitCode() != 0)
-        GTEST_SKIP() << "readelf cannot run here";
+    if (!readelf.waitForFinished(20000) || readelf.exitCode() != 0) GTEST_SKIP() << "readelf cannot run here";
     const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
     ASSERT_TRUE(needed.contains(QLatin1String("libQt6Core"))) << needed.toStdString();
     for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6Svg", "libcups", "libusb"})
@@ -40,8 +37,9 @@ TEST(LauncherTest, ABackendThatCannotStartIsSaidAndExitsTwo) {
     program.start(ProgramPath(QStringLiteral("printer-settings")), {QStringLiteral("TX-300"), QStringLiteral("101")});
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitCode(), 2);
-    EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()),
-              QStringLiteral("printer-settings: PRINTER_SETTINGS_BACKEND must be cups or emulator, not carrier-pigeon.\n"));
+    EXPECT_EQ(
+        QString::fromUtf8(program.readAllStandardError()),
+        QStringLiteral("printer-settings: PRINTER_SETTINGS_BACKEND must be cups or emulator, not carrier-pigeon.\n"));
 }
 
 // A copy of the program in a folder of its own, beside a stand-in for the windows program.
@@ -49,8 +47,7 @@ class LauncherHandOverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QFile::copy(ProgramPath(QStringLiteral("printer-settings")), launcher));
-        ASSERT_TRUE(
-            QFile::setPermissions(launcher, QFile::permissions(launcher) | QFile::ExeOwner));
+        ASSERT_TRUE(QFile::setPermissions(launcher, QFile::permissions(launcher) | QFile::ExeOwner));
     }
 
     struct Run {
@@ -63,8 +60,7 @@ protected:
         QProcess process;
         process.start(launcher, arguments);
         Run run;
-        if (!process.waitForFinished(20000))
-            return run;
+        if (!process.waitForFinished(20000)) return run;
         run.exitCode = process.exitCode();
         run.out = QString::fromUtf8(process.readAllStandardOutput());
         run.err = QString::fromUtf8(process.readAllStandardError());
@@ -77,8 +73,7 @@ protected:
 };
 
 TEST_F(LauncherHandOverTest, HandsEveryRunModeWithWindowsOverWithItsArguments) {
-    files.Write(QStringLiteral("printer-settings-gui"),
-                "#!/bin/sh\necho \"windows: $*\"\nexit 7\n");
+    files.Write(QStringLiteral("printer-settings-gui"), "#!/bin/sh\necho \"windows: $*\"\nexit 7\n");
     ASSERT_TRUE(QFile::setPermissions(windows, QFile::permissions(windows) | QFile::ExeOwner));
     for (const QStringList& arguments :
          {QStringList{}, QStringList{QStringLiteral("TX-300")},
@@ -93,8 +88,7 @@ TEST_F(LauncherHandOverTest, HandsEveryRunModeWithWindowsOverWithItsArguments) {
 TEST_F(LauncherHandOverTest, SaysSoWhenTheWindowsProgramIsMissing) {
     const Run run = Start({QStringLiteral("TX-300"), QStringLiteral("0")});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.startsWith(QStringLiteral("printer-settings: the windows cannot start: ") +
-                                   windows))
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("printer-settings: the windows cannot start: ") + windows))
         << run.err.toStdString();
 }
 

@@ -59,7 +59,8 @@ TEST_P(ProgramsTest, VersionNamesTheProgramAndTheProjectVersion) {
     const Run run = Start({QStringLiteral("--version")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, QStringLiteral("%1 %2\n").arg(QString::fromStdString(GetParam().name), QLatin1String(PS_PROJECT_VERSION)));
+    EXPECT_EQ(run.out, QStringLiteral("%1 %2\n").arg(QString::fromStdString(GetParam().name),
+                                                     QLatin1String(PS_PROJECT_VERSION)));
 }
 
 TEST_P(ProgramsTest, HelpShowsTheUsageAndTheVersionOption) {
@@ -74,7 +75,8 @@ TEST_P(ProgramsTest, HelpShowsTheUsageAndTheVersionOption) {
 // The options (-x, --name) and environment variables a text names. A manual page is read as
 // its text: font changes dropped, "\-" a hyphen.
 QSet<QString> Names(QString text, const QString& pattern) {
-    text.replace(QRegularExpression(QStringLiteral(R"(\\f[BIRP])")), QString()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    text.replace(QRegularExpression(QStringLiteral(R"(\\f[BIRP])")), QString())
+        .replace(QStringLiteral("\\-"), QStringLiteral("-"));
     QSet<QString> names;
     QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(text);
     while (it.hasNext()) names.insert(it.next().captured(1));

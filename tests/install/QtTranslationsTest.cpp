@@ -33,7 +33,9 @@ void ReadNextBox(ButtonTexts& seen, int triesLeft = 100) {
             return;
         }
         seen.found = true;
-        const auto text = [box](QMessageBox::StandardButton b) { return box->button(b) ? box->button(b)->text() : QString(); };
+        const auto text = [box](QMessageBox::StandardButton b) {
+            return box->button(b) ? box->button(b)->text() : QString();
+        };
         seen.ok = text(QMessageBox::Ok);
         seen.cancel = text(QMessageBox::Cancel);
         seen.yes = text(QMessageBox::Yes);

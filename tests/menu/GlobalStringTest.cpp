@@ -15,12 +15,23 @@ QByteArray ResourceBytes() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-const char* const kJapaneseGaps[] = {"CanSelectMultiItem", "Group64_Name1",      "Group64_Name21",
-                                     "Group64_Name2",      "Group64_Name3",      "Group64_Name4",
-                                     "Group64_btnDetect",  "Group64_Info",       "PutTheCard",
-                                     "PaperLengthInvalid", "Inch",               "Layer",
-                                     "Auto",               "ON_",                "OFF",
-                                     "btnInkCancel",       "FeedDistance"};
+const char* const kJapaneseGaps[] = {"CanSelectMultiItem",
+                                     "Group64_Name1",
+                                     "Group64_Name21",
+                                     "Group64_Name2",
+                                     "Group64_Name3",
+                                     "Group64_Name4",
+                                     "Group64_btnDetect",
+                                     "Group64_Info",
+                                     "PutTheCard",
+                                     "PaperLengthInvalid",
+                                     "Inch",
+                                     "Layer",
+                                     "Auto",
+                                     "ON_",
+                                     "OFF",
+                                     "btnInkCancel",
+                                     "FeedDistance"};
 
 TEST(MessageTable, LanguageFromWindowsLanguageId) {
     const struct {
@@ -74,8 +85,8 @@ TEST(MessageTable, PlaceholdersAgreeAcrossLanguages) {
     const struct {
         const char* key;
         int placeholders;
-    } keys[] = {{"OutOfIndex", 1}, {"PrinterNotFoundOnPort", 1}, {"InkWaitStr", 1},
-                {"WaitElapsed", 1}, {"WaitElapsedOfAbout", 2}, {"WaitElapsedOf", 2}};
+    } keys[] = {{"OutOfIndex", 1},  {"PrinterNotFoundOnPort", 1}, {"InkWaitStr", 1},
+                {"WaitElapsed", 1}, {"WaitElapsedOfAbout", 2},    {"WaitElapsedOf", 2}};
     for (const auto& k : keys) {
         const QString key = QLatin1String(k.key);
         for (const TGlobalString& t : tables) EXPECT_EQ(t.Find(key)->count(placeholder), k.placeholders) << k.key;
@@ -96,8 +107,9 @@ TEST(MessageTable, LoadsTheProgramLanguageWithFallbacks) {
 
     const TGlobalString en = TGlobalString::Load(0x0409);
     EXPECT_EQ(en.HintTitle, QStringLiteral("Information"));
-    EXPECT_EQ(en.SetPrinterSuccess,
-              QStringLiteral("Setup is successful.\r\n(Some items are likely to take effect after restarting the printer!)"));
+    EXPECT_EQ(
+        en.SetPrinterSuccess,
+        QStringLiteral("Setup is successful.\r\n(Some items are likely to take effect after restarting the printer!)"));
     EXPECT_EQ(en.Group64_Name2, QStringLiteral("Height of the certificate open:"));
     EXPECT_EQ(en.Group64_Name21, QStringLiteral("Custom page length:"));
     EXPECT_EQ(TGlobalString::Load(0x0412).NO, QStringLiteral("No"));

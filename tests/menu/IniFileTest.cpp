@@ -80,7 +80,8 @@ TEST(IniFile, LongSectionsReadAsShortOnes) {
         const IniFile ini = IniFile::FromText(text);
         const QString s = QStringLiteral("infos");
         EXPECT_EQ(ini.ReadString(s, QStringLiteral("dup"), {}), QStringLiteral("first")) << length;
-        EXPECT_EQ(ini.ReadString(s, QStringLiteral("KEY%1").arg(length - 1), {}), QStringLiteral("value %1").arg(length - 1));
+        EXPECT_EQ(ini.ReadString(s, QStringLiteral("KEY%1").arg(length - 1), {}),
+                  QStringLiteral("value %1").arg(length - 1));
         EXPECT_EQ(ini.ReadString(s, QStringLiteral("key0"), {}), QStringLiteral("value 0")) << length;
         EXPECT_EQ(ini.ReadString(s, QStringLiteral("late"), {}), QStringLiteral("late")) << length;
         EXPECT_FALSE(ini.ValueExists(s, QStringLiteral("x"))) << length;
@@ -110,8 +111,8 @@ TEST_F(IniFileTest, IntegersAndYesNo) {
         const char* key;
         std::int32_t expected;
     } cases[] = {
-        {"Hex1", 32}, {"Hex2", 32},     {"Hex3", 31}, {"Neg", -17},    {"Plus", 5},
-        {"Bad", 99},  {"Big", 99},      {"HexAll", -1}, {"Missing", 99}, {"Empty", 99},
+        {"Hex1", 32}, {"Hex2", 32}, {"Hex3", 31},   {"Neg", -17},    {"Plus", 5},
+        {"Bad", 99},  {"Big", 99},  {"HexAll", -1}, {"Missing", 99}, {"Empty", 99},
     };
     for (const Case& c : cases) EXPECT_EQ(ini.ReadInteger(g, QLatin1String(c.key), 99), c.expected) << c.key;
 
@@ -139,12 +140,29 @@ TEST(IniFile, DateTimesReadAsQtsParserReadsThem) {
         }
         return -1.0;
     };
-    const char* const texts[] = {"2024/05/01 10:00:00", "2024-05-06 07:08:09", "2024-05-06T07:08:09", "2024/05/06T07:08:09",
-                                 "2024-05-06 07:08",    "2024/05/06 23:59",    "2024-05-06",          "2024/05/06",
-                                 "2024/5/6",            "2024-02-29",          "2023-02-29",          "2024-05-06 24:00:00",
-                                 "2024-05/06",          "2024-05-06 07:08:09 ", " 2024-05-06",        "2024-05-06 7:08:09",
-                                 "2024-05-06 07:60",    "0000-01-01",          "1899-12-30 12:00:00", "2024-05-06 07:08:9x",
-                                 "2024-05-06T07:08",    "2024-05-06 07-08-09", "abcd-ef-gh"};
+    const char* const texts[] = {"2024/05/01 10:00:00",
+                                 "2024-05-06 07:08:09",
+                                 "2024-05-06T07:08:09",
+                                 "2024/05/06T07:08:09",
+                                 "2024-05-06 07:08",
+                                 "2024/05/06 23:59",
+                                 "2024-05-06",
+                                 "2024/05/06",
+                                 "2024/5/6",
+                                 "2024-02-29",
+                                 "2023-02-29",
+                                 "2024-05-06 24:00:00",
+                                 "2024-05/06",
+                                 "2024-05-06 07:08:09 ",
+                                 " 2024-05-06",
+                                 "2024-05-06 7:08:09",
+                                 "2024-05-06 07:60",
+                                 "0000-01-01",
+                                 "1899-12-30 12:00:00",
+                                 "2024-05-06 07:08:9x",
+                                 "2024-05-06T07:08",
+                                 "2024-05-06 07-08-09",
+                                 "abcd-ef-gh"};
     for (const char* text : texts) {
         const QString t = QString::fromLatin1(text);
         const IniFile ini = IniFile::FromText(QStringLiteral("[s]\nk=") + t + QStringLiteral("\n"));

@@ -14,7 +14,9 @@
 #include "support/MenuFixture.h"
 
 // Readable test names and failures (found by argument-dependent look-up, so in QString's namespace).
-inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}
 
 namespace ps {
 namespace {
@@ -36,8 +38,8 @@ TEST_P(SampleMenu, LoadsWithoutAnyMessage) {
     ASSERT_NO_THROW(f.menu->LoadPrinterMenu(file));
     for (const MenuNotice& box : f.menu->Notices()) ADD_FAILURE() << box.text.toStdString();
     EXPECT_EQ(f.menu->GlobalInfos().MenuVersion, file == kSampleV1 ? 1 : 0);
-    for (std::uint8_t page : {std::uint8_t{0}, std::uint8_t{100}, std::uint8_t{99}, std::uint8_t{128},
-                              std::uint8_t{191}}) {
+    for (std::uint8_t page :
+         {std::uint8_t{0}, std::uint8_t{100}, std::uint8_t{99}, std::uint8_t{128}, std::uint8_t{191}}) {
         ASSERT_GT(f.menu->GetItemLength(page), 0) << int(page);
         for (int i = 0; i < f.menu->GetItemLength(page); ++i) {
             const TSettingItem item = f.Item(page, i);
@@ -86,10 +88,10 @@ TEST_P(ShippedMenu, ItemIdsAreSingleBytesAndUnique) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ShippedMenu, testing::ValuesIn(kShippedMenus),
-                         [](const testing::TestParamInfo<QString>& param) {
-                             return QFileInfo(param.param).baseName().replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, ShippedMenu, testing::ValuesIn(kShippedMenus), [](const testing::TestParamInfo<QString>& param) {
+        return QFileInfo(param.param).baseName().replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+    });
 
 TEST(SampleMenuContent, TogetherCarryEveryDispatchKeyWord) {
     QSet<QString> names, icons;
@@ -107,10 +109,10 @@ TEST(SampleMenuContent, TogetherCarryEveryDispatchKeyWord) {
             }
         }
     }
-    for (const char* name : {"Ink_Inquiry", "Ink_Inquiry2", "Ink_Dry", "NormalSet", "Ink_Timer", "Ink_Lock",
-                             "InkJet_FeedPrecision", "Ink_Changehead", "Ink_ChangeheadA",
-                             "Ink_ChangeheadB", "Ink_ChangeheadC", "Ink_ChangeheadD", "Ink_Changebox",
-                             "Ink_ChangeboxA", "Ink_ChangeboxB", "Ink_ChangeboxC", "Ink_ChangeboxD"})
+    for (const char* name :
+         {"Ink_Inquiry", "Ink_Inquiry2", "Ink_Dry", "NormalSet", "Ink_Timer", "Ink_Lock", "InkJet_FeedPrecision",
+          "Ink_Changehead", "Ink_ChangeheadA", "Ink_ChangeheadB", "Ink_ChangeheadC", "Ink_ChangeheadD", "Ink_Changebox",
+          "Ink_ChangeboxA", "Ink_ChangeboxB", "Ink_ChangeboxC", "Ink_ChangeboxD"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
     for (const char* icon : {"Ink_Adjust", "Ink_Horizontal", "Ink_Clean", "Ink_Deepclean", "Ink_Bearing_Clean",
                              "Ink_Changehead", "Ink_Changebox", "Ink_Holecheck"})

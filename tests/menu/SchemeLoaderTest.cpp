@@ -192,7 +192,8 @@ TEST(MenuLoader, ARuleLongerThan2047CharactersIsCutBeforeParsing) {
     f.LoadMenuText(QStringLiteral("[BaseSection]\nItemCount=1\n[BaseItem01]\nRuleType=ENUM\nRule.EN=") + rule);
     const TSettingItem item = f.Item(100, 0);
     const QString cut = rule.left(2047);
-    const int expectedEntries = static_cast<int>(cut.count(QStringLiteral("\\r"))) + (cut.endsWith(QLatin1String("\\r")) ? 0 : 1);
+    const int expectedEntries =
+        static_cast<int>(cut.count(QStringLiteral("\\r"))) + (cut.endsWith(QLatin1String("\\r")) ? 0 : 1);
     EXPECT_EQ(static_cast<int>(item.nRuleValueCount), expectedEntries);
     EXPECT_LT(item.nRuleValueCount, 300u);
 }
@@ -208,9 +209,9 @@ TEST(MenuLoader, HugeItemCountIsBoundedAndReported) {
 TEST(MenuLoader, FatalSerialRuleNamesTheSection) {
     test::MenuFixture f;
     try {
-        f.LoadMenuText(QStringLiteral(
-            "[AdvanceSection]\nItemCount=2\n[AdvanceItem02]\nTitle.EN=Form length\nRuleType=SERIAL\n"
-            "Rule.EN=Min=0\\rMax=10\\rStep=0\\rDisplayAdd=0\n"));
+        f.LoadMenuText(
+            QStringLiteral("[AdvanceSection]\nItemCount=2\n[AdvanceItem02]\nTitle.EN=Form length\nRuleType=SERIAL\n"
+                           "Rule.EN=Min=0\\rMax=10\\rStep=0\\rDisplayAdd=0\n"));
         FAIL() << "a Step of 0 must stop loading";
     } catch (const MenuRuleError& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("AdvanceItem02")));

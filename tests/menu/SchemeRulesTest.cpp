@@ -36,7 +36,8 @@ TEST(EnumRule, Cases) {
         {u"0=Off\\r1=On", {0, 1}, {QStringLiteral("Off"), QStringLiteral("On")}},
         {u"0=Off,1=On", {0, 1}, {QStringLiteral("Off"), QStringLiteral("On")}},
         {u"1=Normal print\\r2=Fast", {1, 2}, {QStringLiteral("Normal print"), QStringLiteral("Fast")}},
-        {u"$10=Sixteen\\r0x11=Seventeen\\r-3=Minus", {16, 17, -3},
+        {u"$10=Sixteen\\r0x11=Seventeen\\r-3=Minus",
+         {16, 17, -3},
          {QStringLiteral("Sixteen"), QStringLiteral("Seventeen"), QStringLiteral("Minus")}},
         {u"0=Off\\r1=On\\r", {0, 1}, {QStringLiteral("Off"), QStringLiteral("On")}},
         {u"  0 = padded \\r", {0}, {QStringLiteral("padded")}},
@@ -99,11 +100,17 @@ TEST(SerialRule, Cases) {
         QList<std::int32_t> values;
         QStringList titles;
     } cases[] = {
-        {u"Min=0\\rMax=3\\rStep=1\\rDisplayAdd=1\\rTitle= line", {0, 1, 2, 3},
+        {u"Min=0\\rMax=3\\rStep=1\\rDisplayAdd=1\\rTitle= line",
+         {0, 1, 2, 3},
          {QStringLiteral("1 line"), QStringLiteral("2 line"), QStringLiteral("3 line"), QStringLiteral("4 line")}},
-        {u"Min=10\\rMax=0\\rStep=5\\rDisplayAdd=0", {0, 5, 10}, {QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("10")}},
-        {u"Min=0\\rMax=5\\rStep=-2\\rDisplayAdd=0", {0, 2, 4}, {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4")}},
-        {u"Min=10\\rMax=10\\rStep=1\\rDisplayAdd=0\\rmmMultiply=0.1\\rTitle= dots", {10},
+        {u"Min=10\\rMax=0\\rStep=5\\rDisplayAdd=0",
+         {0, 5, 10},
+         {QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("10")}},
+        {u"Min=0\\rMax=5\\rStep=-2\\rDisplayAdd=0",
+         {0, 2, 4},
+         {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4")}},
+        {u"Min=10\\rMax=10\\rStep=1\\rDisplayAdd=0\\rmmMultiply=0.1\\rTitle= dots",
+         {10},
          {QStringLiteral("10 dots\t ( 1.00mm )")}},
         {u"min=2\\rMAX=2\\rstep=1\\rdisplayadd=3\\rmmMultiply=0.5", {2}, {QStringLiteral("5\t ( 1.00mm )")}},
         {u"Min=1\\rMax=1\\rStep=1\\rDisplayAdd=0\\rmmMultiply=0.001", {1}, {QStringLiteral("1")}},
@@ -200,8 +207,10 @@ TEST(SerialRule, TheWholeMenuHoldsABoundedNumberOfValues) {
     // Twenty full-length series in a few hundred bytes of file ask for 1.3 million values.
     QString text = QStringLiteral("[BaseSection]\nItemCount=20\n");
     for (int i = 1; i <= 20; ++i)
-        text += QStringLiteral("[BaseItem%1]\nParameterCount=2\nRuleType=SERIAL\nRule.EN=Min=0\\rMax=65535\\rStep=1\\rDisplayAdd=0\n")
-                    .arg(i, 2, 10, QLatin1Char('0'));
+        text +=
+            QStringLiteral(
+                "[BaseItem%1]\nParameterCount=2\nRuleType=SERIAL\nRule.EN=Min=0\\rMax=65535\\rStep=1\\rDisplayAdd=0\n")
+                .arg(i, 2, 10, QLatin1Char('0'));
     test::MenuFixture f;
     for (int load = 0; load < 2; ++load) {  // loading again starts with the whole budget
         f.menu->TakeNotices();
@@ -263,7 +272,8 @@ TEST(TitleFromValueFlags, TwentyFourFlagsAtMost) {
     QString rule;
     for (int v = 1; v <= 30; ++v) rule += QStringLiteral("%1=f%1,").arg(v);
     rule.chop(1);
-    f.LoadMenuText(QStringLiteral("[BaseSection]\nItemCount=1\n[BaseItem01]\nParameterCount=3\nRuleType=ENUM\nRule.EN=") + rule);
+    f.LoadMenuText(
+        QStringLiteral("[BaseSection]\nItemCount=1\n[BaseItem01]\nParameterCount=3\nRuleType=ENUM\nRule.EN=") + rule);
     QString title;
     f.menu->GetTitleFromValue(100, 0, title, 0xFFFFFF);
     EXPECT_EQ(title.count(QLatin1Char(',')), 23);
@@ -279,7 +289,8 @@ namespace {
 // Millimetre titles are written like "%.2f" for every value of a long series, ties included.
 TEST(SerialRule, MillimetreTextMatchesPrintf) {
     for (const double mm : {0.1, 0.125, 0.1411, 0.42333, 2.54, -0.005, 0.005, 1e-3 + 1e-9}) {
-        const QString rule = QStringLiteral("Min=-400\\rMax=400\\rStep=1\\rDisplayAdd=0\\rmmMultiply=%1").arg(mm, 0, 'g', 17);
+        const QString rule =
+            QStringLiteral("Min=-400\\rMax=400\\rStep=1\\rDisplayAdd=0\\rmmMultiply=%1").arg(mm, 0, 'g', 17);
         test::MenuFixture f;
         TSettingItem item;
         item.RuleType = QStringLiteral("SERIAL");

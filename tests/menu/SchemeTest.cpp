@@ -9,7 +9,8 @@ namespace {
 
 const QString kMenu = QStringLiteral(
     "[BaseSection]\nItemCount=2\n"
-    "[BaseItem01]\nName=LineSpacing\nTitle.EN=Line spacing\nGetInstruction=24\nRuleType=ENUM\nRule.EN=0=1/6\\r1=1/8\nDefault=1\n"
+    "[BaseItem01]\nName=LineSpacing\nTitle.EN=Line "
+    "spacing\nGetInstruction=24\nRuleType=ENUM\nRule.EN=0=1/6\\r1=1/8\nDefault=1\n"
     "[BaseItem02]\nName=Second\nTitle.EN=Second\n"
     "[AdvanceSection]\nItemCount=1\n[AdvanceItem01]\nName=Adv\n"
     "[MaintenanceSection]\nItemCount=1\n[MaintenanceItem01]\nName=Maint\n"
@@ -29,9 +30,18 @@ TEST_F(SchemeTest, PagesChooseTheirLists) {
         int length;
         const char* firstName;
     } cases[] = {
-        {0, 1, "Adv"},  {1, 2, "LineSpacing"}, {100, 2, "LineSpacing"}, {101, 2, "LineSpacing"},
-        {99, 1, "Maint"}, {128, 1, "G1"},      {129, 1, "G2"},          {191, 1, "G64"},
-        {2, 0, ""},     {130, 0, ""},          {255, 0, ""},            {127, 0, ""},
+        {0, 1, "Adv"},
+        {1, 2, "LineSpacing"},
+        {100, 2, "LineSpacing"},
+        {101, 2, "LineSpacing"},
+        {99, 1, "Maint"},
+        {128, 1, "G1"},
+        {129, 1, "G2"},
+        {191, 1, "G64"},
+        {2, 0, ""},
+        {130, 0, ""},
+        {255, 0, ""},
+        {127, 0, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(f.menu->GetItemLength(c.page), c.length) << int(c.page);

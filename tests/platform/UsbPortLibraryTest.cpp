@@ -126,15 +126,17 @@ TEST(UsbPortLibraryTest, RepeatedOpensOfTheSamePortKeepWorking) {
 TEST(UsbPortLibraryTest, PortStatusIsFoundByDevicePath) {
     UsbEmulatorRig rig;
     rig.ports.USBPrintRefresh();
-    EXPECT_EQ(rig.ports.PortStatusOfDevice(rig.ports.GetUSBPrintFileName(0)), std::optional<std::uint8_t>(rig.printers[0]->StatusByte()));
-    EXPECT_EQ(rig.ports.PortStatusOfDevice(QStringLiteral("usb#vid_0000&pid_0000#OTHER#bus000-dev009-if0")), std::nullopt);
+    EXPECT_EQ(rig.ports.PortStatusOfDevice(rig.ports.GetUSBPrintFileName(0)),
+              std::optional<std::uint8_t>(rig.printers[0]->StatusByte()));
+    EXPECT_EQ(rig.ports.PortStatusOfDevice(QStringLiteral("usb#vid_0000&pid_0000#OTHER#bus000-dev009-if0")),
+              std::nullopt);
 }
 
 TEST(UsbPortLibraryTest, TheReasonAnOpenFailedIsKept) {
     FakeClock clock;
     FakeUsbBus bus(clock);
-    bus.devices.push_back(FakeUsbPrinter(QStringLiteral("USB://Q/T?serial=S1"), QStringLiteral("usb#vid_1a2b&pid_3c4d#S1#bus001-dev004-if0"),
-                                         "MFG:Q;MDL:T;"));
+    bus.devices.push_back(FakeUsbPrinter(QStringLiteral("USB://Q/T?serial=S1"),
+                                         QStringLiteral("usb#vid_1a2b&pid_3c4d#S1#bus001-dev004-if0"), "MFG:Q;MDL:T;"));
     bus.devices.back().openError = QStringLiteral("No permission to open the USB printer");
     UsbPortLibrary ports(bus);
     ports.USBPrintRefresh();
@@ -148,7 +150,9 @@ struct WriteCase {
     int expected;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class UsbPortLibraryWriteTest : public testing::TestWithParam<WriteCase> {};
 
@@ -156,7 +160,8 @@ TEST_P(UsbPortLibraryWriteTest, TransferOutcomesBecomeCounts) {
     const WriteCase& c = GetParam();
     FakeClock clock;
     FakeUsbBus bus(clock);
-    bus.devices.push_back(FakeUsbPrinter(QStringLiteral("USB://Q/T"), QStringLiteral("usb#vid_1a2b&pid_3c4d#S1#bus001-dev004-if0"), {}));
+    bus.devices.push_back(
+        FakeUsbPrinter(QStringLiteral("USB://Q/T"), QStringLiteral("usb#vid_1a2b&pid_3c4d#S1#bus001-dev004-if0"), {}));
     bus.writeOutcomes.push_back(c.outcome);
     UsbPortLibrary ports(bus);
     ports.USBPrintRefresh();
@@ -177,7 +182,9 @@ struct ReadCase {
     PortRead expected;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class UsbPortLibraryReadTest : public testing::TestWithParam<ReadCase> {};
 
@@ -185,7 +192,8 @@ TEST_P(UsbPortLibraryReadTest, TransferOutcomesBecomeErrorCodes) {
     const ReadCase& c = GetParam();
     FakeClock clock;
     FakeUsbBus bus(clock);
-    bus.devices.push_back(FakeUsbPrinter(QStringLiteral("USB://Q/T"), QStringLiteral("usb#vid_1a2b&pid_3c4d#S1#bus001-dev004-if0"), {}));
+    bus.devices.push_back(
+        FakeUsbPrinter(QStringLiteral("USB://Q/T"), QStringLiteral("usb#vid_1a2b&pid_3c4d#S1#bus001-dev004-if0"), {}));
     bus.readOutcomes.push_back(c.outcome);
     UsbPortLibrary ports(bus);
     ports.USBPrintRefresh();
@@ -197,13 +205,14 @@ TEST_P(UsbPortLibraryReadTest, TransferOutcomesBecomeErrorCodes) {
     EXPECT_EQ(read.error, c.expected.error) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UsbPortLibraryReadTest,
-                         testing::Values(ReadCase{"bytes", {5, UsbStatus::Ok}, {5, kErrorSuccess}},
-                                         ReadCase{"nothing before the time-out", {0, UsbStatus::TimedOut}, {0, kErrorTimeout}},
-                                         ReadCase{"some before the time-out", {3, UsbStatus::TimedOut}, {3, kErrorSuccess}},
-                                         ReadCase{"failed", {0, UsbStatus::Failed}, {0, kErrorFailed}},
-                                         ReadCase{"failed after bytes", {4, UsbStatus::Failed}, {0, kErrorFailed}},
-                                         ReadCase{"device claims more than asked", {400, UsbStatus::Ok}, {16, kErrorSuccess}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsbPortLibraryReadTest,
+    testing::Values(ReadCase{"bytes", {5, UsbStatus::Ok}, {5, kErrorSuccess}},
+                    ReadCase{"nothing before the time-out", {0, UsbStatus::TimedOut}, {0, kErrorTimeout}},
+                    ReadCase{"some before the time-out", {3, UsbStatus::TimedOut}, {3, kErrorSuccess}},
+                    ReadCase{"failed", {0, UsbStatus::Failed}, {0, kErrorFailed}},
+                    ReadCase{"failed after bytes", {4, UsbStatus::Failed}, {0, kErrorFailed}},
+                    ReadCase{"device claims more than asked", {400, UsbStatus::Ok}, {16, kErrorSuccess}}));
 
 // The exchange log: one line per exchange on an opened device, read back from the file.
 class UsbExchangeLog {
@@ -240,7 +249,8 @@ TEST(UsbPortLibraryLogTest, EachWriteWithItsReplyIsOneLineOnTheEmulatedPrinter) 
     const QList<QJsonObject> lines = logged.Lines();
     ASSERT_EQ(lines.size(), 2);
     for (const QJsonObject& line : lines) {
-        EXPECT_EQ(line.value(QStringLiteral("printer")).toString(), QStringLiteral("USB://Quillory/TX-300?serial=QY20240001"));
+        EXPECT_EQ(line.value(QStringLiteral("printer")).toString(),
+                  QStringLiteral("USB://Quillory/TX-300?serial=QY20240001"));
         EXPECT_EQ(line.value(QStringLiteral("route")).toString(), QStringLiteral("usb"));
         EXPECT_EQ(line.value(QStringLiteral("hex")).toString(), QStringLiteral("1B 1D 1E 12 09 1B 1D 1F"));
         EXPECT_EQ(line.value(QStringLiteral("length")).toInt(), 8);
@@ -258,7 +268,9 @@ struct LogCase {
     int received;
 };
 
-void PrintTo(const LogCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const LogCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class UsbPortLibraryLogOutcomeTest : public testing::TestWithParam<LogCase> {};
 
@@ -266,7 +278,8 @@ TEST_P(UsbPortLibraryLogOutcomeTest, TheTransfersGiveTheExchangesOutcome) {
     const LogCase& c = GetParam();
     FakeClock clock;
     FakeUsbBus bus(clock);
-    bus.devices.push_back(FakeUsbPrinter(QStringLiteral("USB://Q/T"), QStringLiteral("usb#vid_1a2b&pid_3c4d#S1#bus001-dev004-if0"), {}));
+    bus.devices.push_back(
+        FakeUsbPrinter(QStringLiteral("USB://Q/T"), QStringLiteral("usb#vid_1a2b&pid_3c4d#S1#bus001-dev004-if0"), {}));
     if (!c.write) bus.devices.back().openError = QStringLiteral("No permission to open the USB printer");
     UsbExchangeLog logged;
     UsbPortLibrary ports(bus);
@@ -291,20 +304,23 @@ TEST_P(UsbPortLibraryLogOutcomeTest, TheTransfersGiveTheExchangesOutcome) {
     EXPECT_EQ(lines.front().value(QStringLiteral("length")).toInt(), c.sent) << c.what;
     EXPECT_EQ(lines.front().value(QStringLiteral("replyLength")).toInt(), c.received) << c.what;
     if (!c.write) {
-        EXPECT_EQ(lines.front().value(QStringLiteral("note")).toString(), QStringLiteral("No permission to open the USB printer"));
+        EXPECT_EQ(lines.front().value(QStringLiteral("note")).toString(),
+                  QStringLiteral("No permission to open the USB printer"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UsbPortLibraryLogOutcomeTest,
-                         testing::Values(LogCase{"reply", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{5, UsbStatus::Ok}, "reply", 10, 5},
-                                         LogCase{"zero-length reply", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{0, UsbStatus::Ok}, "no reply", 10, 0},
-                                         LogCase{"write alone", UsbTransfer{-1, UsbStatus::Ok}, std::nullopt, "no reply", 10, 0},
-                                         LogCase{"read timed out", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{0, UsbStatus::TimedOut}, "time-out", 10, 0},
-                                         LogCase{"write timed out part way", UsbTransfer{4, UsbStatus::TimedOut}, std::nullopt, "time-out", 4, 0},
-                                         LogCase{"write failed", UsbTransfer{0, UsbStatus::Failed}, std::nullopt, "refused", 0, 0},
-                                         LogCase{"read failed", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{0, UsbStatus::Failed}, "refused", 10, 0},
-                                         LogCase{"device does not open", std::nullopt, std::nullopt, "refused", 0, 0}));
-
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsbPortLibraryLogOutcomeTest,
+    testing::Values(
+        LogCase{"reply", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{5, UsbStatus::Ok}, "reply", 10, 5},
+        LogCase{"zero-length reply", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{0, UsbStatus::Ok}, "no reply", 10, 0},
+        LogCase{"write alone", UsbTransfer{-1, UsbStatus::Ok}, std::nullopt, "no reply", 10, 0},
+        LogCase{"read timed out", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{0, UsbStatus::TimedOut}, "time-out", 10,
+                0},
+        LogCase{"write timed out part way", UsbTransfer{4, UsbStatus::TimedOut}, std::nullopt, "time-out", 4, 0},
+        LogCase{"write failed", UsbTransfer{0, UsbStatus::Failed}, std::nullopt, "refused", 0, 0},
+        LogCase{"read failed", UsbTransfer{-1, UsbStatus::Ok}, UsbTransfer{0, UsbStatus::Failed}, "refused", 10, 0},
+        LogCase{"device does not open", std::nullopt, std::nullopt, "refused", 0, 0}));
 
 // A USB printer keeps a reply that came after its exchange gave up waiting, for whoever reads
 // next. The next exchange is not misled by it: when the reply is there before the next command
@@ -338,12 +354,17 @@ TEST_P(UsbPortLibraryLateReplyTest, AReplyThatCameTooLateIsNeverTheNextOnesReply
     const PortRead read = ports.ReadPort(handle, reply, sizeof reply, 2000);
     ports.CloseUSBPort(handle);
     ASSERT_GT(read.count, 6);
-    EXPECT_EQ(QByteArray(reply, 7), QByteArray::fromHex("1b1d1e 0503 01 50")) << QByteArray(reply, read.count).toHex(' ').constData();
+    EXPECT_EQ(QByteArray(reply, 7), QByteArray::fromHex("1b1d1e 0503 01 50"))
+        << QByteArray(reply, read.count).toHex(' ').constData();
 
     QStringList outcomes;
     for (const QJsonObject& line : logged.Lines()) outcomes << line.value(QStringLiteral("outcome")).toString();
     EXPECT_EQ(outcomes, (QStringList{QStringLiteral("time-out"), QStringLiteral("stale"), QStringLiteral("reply")}));
-    EXPECT_TRUE(logged.Lines().value(1).value(QStringLiteral("replyHex")).toString().startsWith(QStringLiteral("1B 1D 1E 05 03 02 24")));
+    EXPECT_TRUE(logged.Lines()
+                    .value(1)
+                    .value(QStringLiteral("replyHex"))
+                    .toString()
+                    .startsWith(QStringLiteral("1B 1D 1E 05 03 02 24")));
 }
 
 INSTANTIATE_TEST_SUITE_P(When, UsbPortLibraryLateReplyTest, testing::Values(true, false),

@@ -5,13 +5,19 @@
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toHex(' ').toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << bytes.toHex(' ').toStdString();
+}
 
 namespace ps::alignment {
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 // One row of the mode codes: a mechanism, an adjust type and q, p, r and the set text.
 struct ModeCase {
@@ -23,7 +29,9 @@ struct ModeCase {
     const char* setText;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.mechanism << " type " << c.adjustType; }
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.mechanism << " type " << c.adjustType;
+}
 
 class ModeCodes : public testing::TestWithParam<ModeCase> {};
 
@@ -67,7 +75,9 @@ struct ReplyCase {
     int position;
 };
 
-void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.mechanism << " byte " << c.byte7; }
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.mechanism << " byte " << c.byte7;
+}
 
 class ReplyValue : public testing::TestWithParam<ReplyCase> {};
 
@@ -129,27 +139,30 @@ struct SetCase {
     const char* modeAndValue;  // the bytes after the item's set head
 };
 
-void PrintTo(const SetCase& c, std::ostream* os) { *os << c.mechanism << " position " << c.position; }
+void PrintTo(const SetCase& c, std::ostream* os) {
+    *os << c.mechanism << " position " << c.position;
+}
 
 class SetCommands : public testing::TestWithParam<SetCase> {};
 
 TEST_P(SetCommands, EnterSetStore) {
     const SetCase& c = GetParam();
     const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);
-    const SetCommand command = BuildSetCommand(messages, Globals(c.mechanism), AlignmentItem(), c.adjustType, c.position);
+    const SetCommand command =
+        BuildSetCommand(messages, Globals(c.mechanism), AlignmentItem(), c.adjustType, c.position);
     EXPECT_TRUE(command.refusal.isEmpty()) << command.refusal.toStdString();
     EXPECT_EQ(command.bytes, Hex("1B 1D 1E 10 00 00 1B 1D 1F 1B 1D 1E 11 02 01") + Hex(c.modeAndValue) +
                                  Hex("1B 1D 1F 1B 1D 1E 10 00 01 1B 1D 1F"));
 }
 
 // -3 goes out as FD; A200/A400 send the value doubled; A120 sends the position itself.
-INSTANTIATE_TEST_SUITE_P(
-    Table, SetCommands,
-    testing::Values(SetCase{"A100", kNormal, 7, "01 FD"}, SetCase{"A110", kQuality, 20, "02 0A"},
-                    SetCase{"A300", kEconomy, 0, "03 F6"}, SetCase{"A600", kNormal, 10, "02 00"},
-                    SetCase{"A400", kNormal, 20, "02 14"}, SetCase{"A200", kEconomy, 0, "03 EC"},
-                    SetCase{"A400", kQuality, 7, "01 FA"}, SetCase{"A120", kNormal, 12, "01 0C"},
-                    SetCase{"A120", kHorizontalFine, 16, "05 10"}, SetCase{"A120", kVerticalFine, 0, "06 00"}));
+INSTANTIATE_TEST_SUITE_P(Table, SetCommands,
+                         testing::Values(SetCase{"A100", kNormal, 7, "01 FD"}, SetCase{"A110", kQuality, 20, "02 0A"},
+                                         SetCase{"A300", kEconomy, 0, "03 F6"}, SetCase{"A600", kNormal, 10, "02 00"},
+                                         SetCase{"A400", kNormal, 20, "02 14"}, SetCase{"A200", kEconomy, 0, "03 EC"},
+                                         SetCase{"A400", kQuality, 7, "01 FA"}, SetCase{"A120", kNormal, 12, "01 0C"},
+                                         SetCase{"A120", kHorizontalFine, 16, "05 10"},
+                                         SetCase{"A120", kVerticalFine, 0, "06 00"}));
 
 TEST(AlignmentCommands, PositionWithoutRuleValueIsRefused) {
     const TGlobalString messages = TGlobalString::BuiltIn(TProgramLanguage::plEN);
@@ -172,7 +185,8 @@ TEST(AlignmentCommands, ValueBeyondOneByteIsRefused) {
     EXPECT_FALSE(BuildSetCommand(messages, Globals("A100"), item, kNormal, 20).bytes.isEmpty());
     const SetCommand doubled = BuildSetCommand(messages, Globals("A400"), item, kNormal, 20);
     EXPECT_TRUE(doubled.bytes.isEmpty());
-    EXPECT_TRUE(doubled.refusal.startsWith(QStringLiteral("The value 200 of [Print alignment] cannot be sent in 1 byte")))
+    EXPECT_TRUE(
+        doubled.refusal.startsWith(QStringLiteral("The value 200 of [Print alignment] cannot be sent in 1 byte")))
         << doubled.refusal.toStdString();
     item.RuleValues.RuleValue[0] = -300;
     EXPECT_FALSE(BuildSetCommand(messages, Globals("A100"), item, kNormal, 0).refusal.isEmpty());
@@ -198,7 +212,8 @@ TEST(AlignmentCommands, TextThatIsNotHexIsRefused) {
     item.SetInstruction = QStringLiteral("1B 1D 1E 11 0G 01");
     const SetCommand command = BuildSetCommand(messages, Globals("A100"), item, kNormal, 10);
     EXPECT_TRUE(command.bytes.isEmpty());
-    EXPECT_TRUE(command.refusal.startsWith(QStringLiteral("The command of [Print alignment] is not valid"))) << command.refusal.toStdString();
+    EXPECT_TRUE(command.refusal.startsWith(QStringLiteral("The command of [Print alignment] is not valid")))
+        << command.refusal.toStdString();
     // A mode the mechanism has no set text for leaves a gap the command cannot be read across.
     EXPECT_TRUE(BuildSetCommand(messages, Globals("A100"), AlignmentItem(), kHorizontalFine, 10).bytes.isEmpty());
 }

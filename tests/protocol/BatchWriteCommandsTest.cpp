@@ -44,12 +44,14 @@ TEST(BatchWriteCommands, BatchHoldsEachItemsSetCommandBetweenOneEnterAndOneSave)
         const char* expected;
     };
     const Case cases[] = {
-        {"one item: the single write's own bytes", {{Item("1B 1D 1E 02 0C", 1), 1}},
+        {"one item: the single write's own bytes",
+         {{Item("1B 1D 1E 02 0C", 1), 1}},
          "1B1D1E05011B1D1F 1B1D1E020C01 1B1D1F 1B1D1E05021B1D1F"},
         {"one byte, negative, and two bytes low byte first",
          {{Item(" 1B 1D 1E 00 0B ", 1), -1}, {Item("1B 1D 1E 04 01", 2), 300}},
          "1B1D1E05011B1D1F 1B1D1E000BFF 1B1D1F 1B1D1E0401 2C01 1B1D1F 1B1D1E05021B1D1F"},
-        {"two bytes, negative (sign and magnitude)", {{Item("1B 1D 1E 04 01", 2), -5}},
+        {"two bytes, negative (sign and magnitude)",
+         {{Item("1B 1D 1E 04 01", 2), -5}},
          "1B1D1E05011B1D1F 1B1D1E0401 0580 1B1D1F 1B1D1E05021B1D1F"},
         {"a flag item carries its three bytes, most significant first",
          {{Item("1B 1D 1E 00 0E", 3), 0xA00000}, {Item("1B 1D 1E 02 0C", 1), 0}},

@@ -5,7 +5,9 @@
 namespace ps::blackmark {
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 struct SwitchCase {
     Switch which;
@@ -40,7 +42,9 @@ struct StateCase {
 
 class StateReply : public testing::TestWithParam<StateCase> {};
 
-TEST_P(StateReply, Decodes) { EXPECT_EQ(DecodeStateReply(GetParam().reply), GetParam().state) << GetParam().name; }
+TEST_P(StateReply, Decodes) {
+    EXPECT_EQ(DecodeStateReply(GetParam().reply), GetParam().state) << GetParam().name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, StateReply,
@@ -131,7 +135,8 @@ TEST(BlackMarkCommands, PrintOffsetIsLowByteFirst) {
 }
 
 TEST(BlackMarkCommands, TearOffIsHighByteFirst) {
-    EXPECT_EQ(TearOffCommand(1582), Hex("1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 24 06 2E 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F"));
+    EXPECT_EQ(TearOffCommand(1582),
+              Hex("1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 24 06 2E 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F"));
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ void PrintTo(const PageLengthEntry& e, std::ostream* os) {
 namespace {
 
 // Hex text with blanks, "1B 1D 1E", as bytes.
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 TEST(CardGroupCommands, ReadRequests) {
     EXPECT_EQ(ReadRequest(true), Hex("1B 1D 1E 05 03 04 4B 0A 0F 4D 1B 1D 1F"));
@@ -53,11 +55,17 @@ TEST(CardGroupCommands, DecodeReply) {
     const std::vector<Case> cases = {
         {"whole passbook reply", whole, true, {-19, 213, 5, 0}},
         {"page length not asked", whole, false, {-19, std::nullopt, 5, 0}},
-        {"card reply", Hex("1B 1D 1E 05 03 03 4B 02 46 00 0A 01 00 0F 01 00 1B 1D 1F"), false,
+        {"card reply",
+         Hex("1B 1D 1E 05 03 03 4B 02 46 00 0A 01 00 0F 01 00 1B 1D 1F"),
+         false,
          {70, std::nullopt, 0, 1}},
-        {"middle values", Hex("1B 1D 1E 05 03 04 4B 02 00 00 0A 01 02 0F 01 06 4D 02 54 01 1B 1D 1F"), true,
+        {"middle values",
+         Hex("1B 1D 1E 05 03 04 4B 02 00 00 0A 01 02 0F 01 06 4D 02 54 01 1B 1D 1F"),
+         true,
          {0, 340, 2, 7}},
-        {"values beyond the lists", Hex("1B 1D 1E 05 03 04 4B 02 14 80 0A 01 06 0F 01 08 4D 02 FF FF 1B 1D 1F"), true,
+        {"values beyond the lists",
+         Hex("1B 1D 1E 05 03 04 4B 02 14 80 0A 01 06 0F 01 08 4D 02 FF FF 1B 1D 1F"),
+         true,
          {-20, -1, 6, 9}},
         // Each field only when its bytes are there.
         {"20 bytes", whole.first(20), true, {-19, 213, 5, 0}},
@@ -84,15 +92,19 @@ TEST(CardGroupCommands, SetCommand) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"all four, first entries", {-19, 213, 0, 0},
+        {"all four, first entries",
+         {-19, 213, 0, 0},
          "1B 1D 1E 05 01 1B 1D 1F  1B 1D 1E 04 13 13 80 1B 1D 1F  1B 1D 1E 00 1A D5 00 1B 1D 1F"
          "  1B 1D 1E 00 0B 00 1B 1D 1F  1B 1D 1E 00 10 07 1B 1D 1F  1B 1D 1E 05 02 1B 1D 1F"},
-        {"last entries, no page length", {70, std::nullopt, 5, 1},
+        {"last entries, no page length",
+         {70, std::nullopt, 5, 1},
          "1B 1D 1E 05 01 1B 1D 1F  1B 1D 1E 04 13 46 00 1B 1D 1F  1B 1D 1E 00 0B 05 1B 1D 1F"
          "  1B 1D 1E 00 10 00 1B 1D 1F  1B 1D 1E 05 02 1B 1D 1F"},
-        {"top of form -1 and 7 layers", {-1, std::nullopt, std::nullopt, 7},
+        {"top of form -1 and 7 layers",
+         {-1, std::nullopt, std::nullopt, 7},
          "1B 1D 1E 05 01 1B 1D 1F  1B 1D 1E 04 13 01 80 1B 1D 1F  1B 1D 1E 00 10 06 1B 1D 1F  1B 1D 1E 05 02 1B 1D 1F"},
-        {"page length alone", {std::nullopt, 32767, std::nullopt, std::nullopt},
+        {"page length alone",
+         {std::nullopt, 32767, std::nullopt, std::nullopt},
          "1B 1D 1E 05 01 1B 1D 1F  1B 1D 1E 00 1A FF 7F 1B 1D 1F  1B 1D 1E 05 02 1B 1D 1F"},
         {"nothing chosen", {}, "1B 1D 1E 05 01 1B 1D 1F  1B 1D 1E 05 02 1B 1D 1F"},
     };
@@ -140,7 +152,7 @@ TEST(CardGroupCommands, PageLengthFromText) {
         PageLengthEntry expected;
     };
     const std::vector<Case> cases = {
-        {"90", {true, 213}},          // 212.6, rounded to the nearest
+        {"90", {true, 213}},  // 212.6, rounded to the nearest
         {"144", {true, 340}},
         {"1.1", {true, 3}},
         {"1.905", {true, 4}},         // 4.4999999 in single precision, 4.5000000001 in double
@@ -171,8 +183,8 @@ TEST(CardGroupCommands, MillimetresText) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {213, "90.0"},  {0, "00.0"},    {12, "05.0"},        {340, "144.0"}, {-5, "-02.0"},
-        {150, "64.0"},  {450, "190.0"},  // 63.5 and 190.5 mm: halves go to the even neighbour
+        {213, "90.0"},      {0, "00.0"},   {12, "05.0"},   {340, "144.0"},
+        {-5, "-02.0"},      {150, "64.0"}, {450, "190.0"},  // 63.5 and 190.5 mm: halves go to the even neighbour
         {65535, "27743.0"},
     };
     for (const Case& c : cases) EXPECT_EQ(MillimetresText(c.sixtieths).toStdString(), c.expected) << c.sixtieths;

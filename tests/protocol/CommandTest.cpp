@@ -113,17 +113,16 @@ TEST(Values, SetCommandsCarryWhatTheirWidthCanHold) {
         bool fits;
     };
     const Case cases[] = {
-        {-129, 1, false}, {-128, 1, true},    {255, 1, true},     {256, 1, false},
-        {-32768, 2, false}, {-32767, 2, true}, {32767, 2, true},  {32768, 2, false},
-        {0xA00000, 3, true}, {123456789, 0, true},
+        {-129, 1, false},  {-128, 1, true},  {255, 1, true},    {256, 1, false},     {-32768, 2, false},
+        {-32767, 2, true}, {32767, 2, true}, {32768, 2, false}, {0xA00000, 3, true}, {123456789, 0, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SetValueFitsWidth(c.value, c.width), c.fits) << c.value << " in " << c.width;
+    for (const Case& c : cases) EXPECT_EQ(SetValueFitsWidth(c.value, c.width), c.fits) << c.value << " in " << c.width;
 }
 
 TEST(Replies, OriginAlignmentAndSingleItemDecoding) {
     const QByteArray prefix = Defaults().ReturnPrefix;
-    const QByteArray reply = Bytes({0x00, 0x7F, 0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24, 0x02, 0x05, 0x80, 0x1B, 0x1D, 0x1F});
+    const QByteArray reply =
+        Bytes({0x00, 0x7F, 0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x01, 0x24, 0x02, 0x05, 0x80, 0x1B, 0x1D, 0x1F});
     EXPECT_EQ(FindReplyOrigin(reply, prefix), 2);
     EXPECT_EQ(FindReplyOrigin(reply.left(6), prefix), -1);
     EXPECT_EQ(AlignReplyHead(reply), reply.mid(2));
@@ -168,8 +167,8 @@ TEST(Replies, AReplyToAnotherRequestIsToldApart) {
     EXPECT_EQ(value, 1);
     value = 77;
     // the reply to an earlier page read whose first entry is item 60
-    const QByteArray pageReply =
-        Bytes({0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x03, 0x60, 0x01, 0x00, 0x27, 0x01, 0x01, 0x28, 0x01, 0x02, 0x1B, 0x1D, 0x1F});
+    const QByteArray pageReply = Bytes(
+        {0x1B, 0x1D, 0x1E, 0x05, 0x03, 0x03, 0x60, 0x01, 0x00, 0x27, 0x01, 0x01, 0x28, 0x01, 0x02, 0x1B, 0x1D, 0x1F});
     EXPECT_EQ(DecodeSingleItemReply(pageReply, prefix, 1, value, 0x27), SingleReply::OtherItem);
     EXPECT_EQ(value, 77);
 

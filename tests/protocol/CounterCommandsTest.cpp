@@ -9,7 +9,9 @@ namespace ps::counters {
 namespace {
 
 // Hex text with blanks, "1B 1D 1E", as bytes.
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 TEST(CounterCommands, QueriesAndReplyLengths) {
     EXPECT_EQ(Query(Counter::BlackCartridgePages), Hex("1B 1D 1E 12 07 02 1B 1D 1F"));

@@ -8,11 +8,15 @@
 
 namespace ps::directcommand {
 
-void PrintTo(const AnswerSpan& span, std::ostream* os) { *os << span.offset << "+" << span.count; }
+void PrintTo(const AnswerSpan& span, std::ostream* os) {
+    *os << span.offset << "+" << span.count;
+}
 
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 QStringList Titles(std::initializer_list<const char*> texts) {
     QStringList titles;

@@ -9,7 +9,9 @@
 namespace ps::feedprecision {
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 TEST(FeedPrecisionCommands, FrameInstruction) {
     struct Case {
@@ -17,12 +19,9 @@ TEST(FeedPrecisionCommands, FrameInstruction) {
         QByteArray expected;
     };
     const std::vector<Case> cases = {
-        {"12 14 00", Hex("1B 1D 1E 12 14 00 1B 1D 1F")},
-        {"12 16 00 02", Hex("1B 1D 1E 12 16 00 02 1B 1D 1F")},
-        {"121600 03", Hex("1B 1D 1E 12 16 00 03 1B 1D 1F")},
-        {"1", Hex("1B 1D 1E 1B 1D 1F")},
-        {"10 25 0", Hex("1B 1D 1E 10 25 1B 1D 1F")},
-        {"", Hex("1B 1D 1E 1B 1D 1F")},
+        {"12 14 00", Hex("1B 1D 1E 12 14 00 1B 1D 1F")},     {"12 16 00 02", Hex("1B 1D 1E 12 16 00 02 1B 1D 1F")},
+        {"121600 03", Hex("1B 1D 1E 12 16 00 03 1B 1D 1F")}, {"1", Hex("1B 1D 1E 1B 1D 1F")},
+        {"10 25 0", Hex("1B 1D 1E 10 25 1B 1D 1F")},         {"", Hex("1B 1D 1E 1B 1D 1F")},
         {"ab cd", Hex("1B 1D 1E AB CD 1B 1D 1F")},
     };
     for (const Case& c : cases) EXPECT_EQ(FrameInstruction(QString::fromLatin1(c.text)), c.expected) << c.text;

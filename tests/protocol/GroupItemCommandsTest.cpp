@@ -36,16 +36,22 @@ TEST(GroupItemCommands, GroupCommandCarriesEveryChosenItemBetweenEnterAndSave) {
     const TSettingItem twoBytes = Item("1B 1D 1E 04 01", 2, {-5, 18, 300});
     const TSettingItem flags = Item("1B 1D 1E 00 0E", 3, {0x800000, 0x400000});
     const Case cases[] = {
-        {"two one-byte items", {{oneByte, 1}, {other, 0}},
+        {"two one-byte items",
+         {{oneByte, 1}, {other, 0}},
          "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 00 0B 03 1B 1D 1F 1B 1D 1E 00 10 07 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F"},
         {"nothing chosen", {{oneByte, -1}, {other, -1}}, "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F"},
         {"entry beyond the values", {{oneByte, 3}}, "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F"},
-        {"one byte, negative", {{oneByte, 2}}, "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 00 0B FF 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F"},
-        {"two bytes, negative", {{twoBytes, 0}},
+        {"one byte, negative",
+         {{oneByte, 2}},
+         "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 00 0B FF 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F"},
+        {"two bytes, negative",
+         {{twoBytes, 0}},
          "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 01 05 80 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F"},
-        {"two bytes, low byte first", {{twoBytes, 2}},
+        {"two bytes, low byte first",
+         {{twoBytes, 2}},
          "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 04 01 2C 01 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F"},
-        {"a flag item carries no value", {{flags, 0}},
+        {"a flag item carries no value",
+         {{flags, 0}},
          "1B 1D 1E 05 01 1B 1D 1F 1B 1D 1E 00 0E 1B 1D 1F 1B 1D 1E 05 02 1B 1D 1F"},
     };
     for (const Case& c : cases) {
@@ -55,7 +61,8 @@ TEST(GroupItemCommands, GroupCommandCarriesEveryChosenItemBetweenEnterAndSave) {
         for (const Choice& choice : c.choices) {
             const std::optional<std::int32_t> value = ChosenValue(choice);
             if (!value || choice.item.nParameterByte == 3) continue;
-            EXPECT_TRUE(BuildItemSetCommand(Globals(), choice.item, *value).contains(ItemPiece(Globals(), choice).trimmed()))
+            EXPECT_TRUE(
+                BuildItemSetCommand(Globals(), choice.item, *value).contains(ItemPiece(Globals(), choice).trimmed()))
                 << c.name;
         }
     }
@@ -69,7 +76,8 @@ TEST(GroupItemCommands, FirstValueTooWideForItsItemIsRefused) {
     EXPECT_TRUE(FirstWidthRefusal(messages, {{fits, 1}, {wide, 0}, {wider, -1}}).isEmpty());
     EXPECT_EQ(FirstWidthRefusal(messages, {{fits, 1}, {wide, 1}, {wider, 0}}), ValueWidthRefusal(messages, wide, 300));
     EXPECT_EQ(FirstWidthRefusal(messages, {{wide, 0}, {wider, 0}}), ValueWidthRefusal(messages, wider, 40000));
-    EXPECT_TRUE(ValueWidthRefusal(messages, wide, 300).startsWith(QLatin1String("The value 300 of [Wide] cannot be sent in 1 byte(s).")))
+    EXPECT_TRUE(ValueWidthRefusal(messages, wide, 300)
+                    .startsWith(QLatin1String("The value 300 of [Wide] cannot be sent in 1 byte(s).")))
         << ValueWidthRefusal(messages, wide, 300).toStdString();
 }
 

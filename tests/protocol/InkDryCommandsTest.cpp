@@ -10,17 +10,23 @@
 
 namespace ps::inkdry {
 
-void PrintTo(const TimeBytes& b, std::ostream* os) { *os << int(b.low) << ' ' << int(b.high); }
+void PrintTo(const TimeBytes& b, std::ostream* os) {
+    *os << int(b.low) << ' ' << int(b.high);
+}
 
 namespace {
 
 // Hex text with blanks, "1B 1D 1E", as bytes.
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 const QString kA100 = QStringLiteral("A100");
 const QString kA120 = QStringLiteral("A120");
 
-TEST(InkDryCommands, ReadRequest) { EXPECT_EQ(ReadRequest(), Hex("1B 1D 1E 12 09 1B 1D 1F")); }
+TEST(InkDryCommands, ReadRequest) {
+    EXPECT_EQ(ReadRequest(), Hex("1B 1D 1E 12 09 1B 1D 1F"));
+}
 
 TEST(InkDryCommands, DecodeReply) {
     struct Case {
@@ -59,14 +65,23 @@ TEST(InkDryCommands, BytesForPosition) {
         TimeBytes expected;
     };
     const std::vector<Case> cases = {
-        {0, kA100, {0x00, 0x00}}, {1, kA100, {0x32, 0x00}}, {2, kA100, {0x64, 0x00}},
-        {3, kA100, {0x96, 0x00}}, {4, kA100, {0xC8, 0x00}}, {4, QStringLiteral("A600"), {0xC8, 0x00}},
-        {0, kA120, {0x00, 0x00}}, {3, kA120, {0x00, 0x03}}, {4, kA120, {0x00, 0x04}},
+        {0, kA100, {0x00, 0x00}},
+        {1, kA100, {0x32, 0x00}},
+        {2, kA100, {0x64, 0x00}},
+        {3, kA100, {0x96, 0x00}},
+        {4, kA100, {0xC8, 0x00}},
+        {4, QStringLiteral("A600"), {0xC8, 0x00}},
+        {0, kA120, {0x00, 0x00}},
+        {3, kA120, {0x00, 0x03}},
+        {4, kA120, {0x00, 0x04}},
         // Outside the slider's range: held to it.
-        {5, kA100, {0xC8, 0x00}}, {-1, kA100, {0x00, 0x00}}, {9, kA120, {0x00, 0x04}},
+        {5, kA100, {0xC8, 0x00}},
+        {-1, kA100, {0x00, 0x00}},
+        {9, kA120, {0x00, 0x04}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BytesForPosition(c.position, c.mechanism), c.expected) << c.position << ' ' << c.mechanism.toStdString();
+        EXPECT_EQ(BytesForPosition(c.position, c.mechanism), c.expected)
+            << c.position << ' ' << c.mechanism.toStdString();
 }
 
 TEST(InkDryCommands, SetCommandIsOneWriteOf19Bytes) {

@@ -7,7 +7,9 @@
 namespace ps::lock {
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 TEST(LockCommands, EachActionHasItsCommand) {
     struct Case {

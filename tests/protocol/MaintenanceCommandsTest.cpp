@@ -5,7 +5,9 @@
 namespace ps::maintenance {
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
 
 TEST(MaintenanceCommands, EveryCommandIsItsFramedBytes) {
     struct Case {
@@ -69,10 +71,15 @@ TEST(CleanRecord, CountAndUpdates) {
 }
 
 TEST(CleanRecord, StoredFormIsUtf16WithoutTerminatorAndReadingStopsAtAZero) {
-    EXPECT_EQ(CleanRecordBytes(QStringLiteral("1 2")), QByteArray("1\0 \0" "2\0", 6));
+    EXPECT_EQ(CleanRecordBytes(QStringLiteral("1 2")), QByteArray("1\0 \0"
+                                                                  "2\0",
+                                                                  6));
     QByteArray stored = CleanRecordBytes(QStringLiteral("2024/05/01 10:00:00 7"));
-    stored += QByteArray("\0\0" "9\0", 4);  // a zero character ends the text
-    stored += 'X';                          // an odd last byte is no character
+    stored += QByteArray(
+        "\0\0"
+        "9\0",
+        4);         // a zero character ends the text
+    stored += 'X';  // an odd last byte is no character
     EXPECT_EQ(ParseCleanRecord(stored).text, QStringLiteral("2024/05/01 10:00:00 7"));
     EXPECT_EQ(ParseCleanRecord(stored).count, 7);
 }

@@ -21,22 +21,19 @@ QString Text(const char* text) {
 
 QStringList Texts(std::initializer_list<const char*> texts) {
     QStringList list;
-    for (const char* text : texts)
-        list << Text(text);
+    for (const char* text : texts) list << Text(text);
     return list;
 }
 
 QStringList Codes() {
     QStringList codes;
-    for (const Mechanism& mechanism : KnownMechanisms())
-        codes << QLatin1String(mechanism.code);
+    for (const Mechanism& mechanism : KnownMechanisms()) codes << QLatin1String(mechanism.code);
     return codes;
 }
 
 TEST(Mechanisms, TheTableHoldsEachCodeOnce) {
     const QStringList codes = Codes();
-    EXPECT_EQ(codes, Texts({"A100", "A110", "A120", "A200", "A300", "A400", "A500", "A600", "A700",
-                            "QV"}));
+    EXPECT_EQ(codes, Texts({"A100", "A110", "A120", "A200", "A300", "A400", "A500", "A600", "A700", "QV"}));
     for (const QString& code : codes) {
         EXPECT_EQ(QLatin1String(MechanismOf(code).code), code);
         EXPECT_TRUE(IsKnownMechanism(code));
@@ -70,27 +67,21 @@ TEST(Mechanisms, EachChoiceHoldsForItsCodes) {
         {"alignment pattern codes ascending",
          [](const Mechanism& m) { return m.alignment.patternOrder == ModeOrder::Ascending; },
          Texts({"A100", "A110", "A120", "A300"})},
-        {"alignment value held doubled",
-         [](const Mechanism& m) { return m.alignment.valueDoubled; }, Texts({"A200", "A400"})},
-        {"alignment positions are values",
-         [](const Mechanism& m) { return m.alignment.positionIsValue; }, Texts({"A120"})},
-        {"alignment three boxes",
-         [](const Mechanism& m) { return m.alignment.modes == AlignmentModes::ThreeBoxes; },
+        {"alignment value held doubled", [](const Mechanism& m) { return m.alignment.valueDoubled; },
+         Texts({"A200", "A400"})},
+        {"alignment positions are values", [](const Mechanism& m) { return m.alignment.positionIsValue; },
+         Texts({"A120"})},
+        {"alignment three boxes", [](const Mechanism& m) { return m.alignment.modes == AlignmentModes::ThreeBoxes; },
          Texts({"A100", "A110", "A400"})},
-        {"alignment two boxes",
-         [](const Mechanism& m) { return m.alignment.modes == AlignmentModes::TwoBoxes; },
+        {"alignment two boxes", [](const Mechanism& m) { return m.alignment.modes == AlignmentModes::TwoBoxes; },
          Texts({"A600"})},
-        {"alignment mode list",
-         [](const Mechanism& m) { return m.alignment.modes == AlignmentModes::ModeList; },
+        {"alignment mode list", [](const Mechanism& m) { return m.alignment.modes == AlignmentModes::ModeList; },
          Texts({"A120"})},
-        {"feed precision per distance", [](const Mechanism& m) { return m.feedPerDistance; },
-         Texts({"A120"})},
-        {"drying time as position", [](const Mechanism& m) { return m.dryTimeAsPosition; },
-         Texts({"A120"})},
+        {"feed precision per distance", [](const Mechanism& m) { return m.feedPerDistance; }, Texts({"A120"})},
+        {"drying time as position", [](const Mechanism& m) { return m.dryTimeAsPosition; }, Texts({"A120"})},
         {"head serial number at the start", [](const Mechanism& m) { return m.headSerialAtStart; },
          Texts({"A100", "A110", "A120", "A200", "A300", "A400", "A500"})},
-        {"head serial number at the finish",
-         [](const Mechanism& m) { return m.headSerialAtFinish; },
+        {"head serial number at the finish", [](const Mechanism& m) { return m.headSerialAtFinish; },
          Texts({"A100", "A110", "A200", "A300"})},
         {"no black cartridge pages", [](const Mechanism& m) { return !m.cartridgePages; },
          Texts({"A110", "A400", "A500"})},
@@ -126,8 +117,7 @@ TEST(Mechanisms, NozzleCheckItemsByTheirName) {
         {"Ink_Clean", {}},
         {"A100", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(NozzleCheckMechanism(Text(c.item)).nozzleCheck, c.steps) << c.item;
+    for (const Case& c : cases) EXPECT_EQ(NozzleCheckMechanism(Text(c.item)).nozzleCheck, c.steps) << c.item;
 }
 
 }  // namespace

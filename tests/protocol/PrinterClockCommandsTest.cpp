@@ -7,11 +7,15 @@
 namespace ps::printerclock {
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 const QDateTime kNewYear2024Utc(QDate(2024, 1, 1), QTime(0, 0), QTimeZone::utc());
 
-TEST(PrinterClockCommands, ReadRequest) { EXPECT_EQ(ReadRequest(), Hex("1B 1D 1E 12 0E 1B 1D 1F")); }
+TEST(PrinterClockCommands, ReadRequest) {
+    EXPECT_EQ(ReadRequest(), Hex("1B 1D 1E 12 0E 1B 1D 1F"));
+}
 
 TEST(PrinterClockCommands, SetCommandCarriesTheValueLowByteFirstAndRestarts) {
     EXPECT_EQ(SetCommand(0x65927100u), Hex("1B 1D 1E 10 1D 00 71 92 65 1B 1D 1F 1B 1D 1E 11 01 1B 1D 1F"));
@@ -42,8 +46,7 @@ TEST_P(ClockValueInZone, IsUtcPlusTheWholeOffset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, ClockValueInZone,
-    testing::Values(ZoneCase{"UTC", kNewYear2024Utc, 0},
-                    ZoneCase{"Asia/Shanghai", kNewYear2024Utc, 8 * 3600},
+    testing::Values(ZoneCase{"UTC", kNewYear2024Utc, 0}, ZoneCase{"Asia/Shanghai", kNewYear2024Utc, 8 * 3600},
                     ZoneCase{"Asia/Kolkata", kNewYear2024Utc, 5 * 3600 + 1800},
                     ZoneCase{"Asia/Kathmandu", kNewYear2024Utc, 5 * 3600 + 2700},
                     // Adelaide in January: 9:30 plus an hour of daylight saving.
@@ -74,7 +77,9 @@ struct ReplyCase {
 
 class ClockReply : public testing::TestWithParam<ReplyCase> {};
 
-TEST_P(ClockReply, Decodes) { EXPECT_EQ(DecodeReply(GetParam().reply), GetParam().value) << GetParam().name; }
+TEST_P(ClockReply, Decodes) {
+    EXPECT_EQ(DecodeReply(GetParam().reply), GetParam().value) << GetParam().name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ClockReply,

@@ -8,7 +8,9 @@
 namespace ps::vertical {
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 constexpr Encoding kOne = Encoding::OneByte;
 constexpr Encoding kTwo = Encoding::TwoBytes;
@@ -64,8 +66,8 @@ TEST(VerticalCommands, PositionsAndValues) {
         std::int32_t value;
     };
     const std::vector<Case> both = {
-        {kOne, -5, -5}, {kOne, -3, -3}, {kOne, 0, 0},   {kOne, 4, 4},
-        {kTwo, 1, -150}, {kTwo, 5, -30}, {kTwo, 6, 0}, {kTwo, 7, 30}, {kTwo, 12, 180},
+        {kOne, -5, -5}, {kOne, -3, -3}, {kOne, 0, 0},  {kOne, 4, 4},    {kTwo, 1, -150},
+        {kTwo, 5, -30}, {kTwo, 6, 0},   {kTwo, 7, 30}, {kTwo, 12, 180},
     };
     for (const Case& c : both) {
         SCOPED_TRACE(testing::Message() << (c.encoding == kOne ? "one " : "two ") << c.position);

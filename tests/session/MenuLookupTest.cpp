@@ -57,7 +57,8 @@ TEST(MenuLookup, RawQueueFindsTheReportedModelsMenuAndRemembersIt) {
     EXPECT_EQ(queue.Start("0").next, StartupOutcome::Next::MainView);
     EXPECT_TRUE(queue.rig.ui.boxes.isEmpty());
     EXPECT_EQ(queue.Commands(), QStringList{QStringLiteral("04 0F")});  // the model query and nothing else
-    EXPECT_EQ(queue.rig.context->menuFile, queue.rig.context->dataFolders[0] + QStringLiteral("/Scheme/TX-300_Settings.Dat"));
+    EXPECT_EQ(queue.rig.context->menuFile,
+              queue.rig.context->dataFolders[0] + QStringLiteral("/Scheme/TX-300_Settings.Dat"));
     EXPECT_GT(queue.rig.context->menu->GetItemLength(100), 0);
     EXPECT_EQ(queue.Remembered(QStringLiteral("PrinterName")), QStringLiteral("TX-300"));
     EXPECT_EQ(queue.Remembered(QStringLiteral("MakeAndModel")), kRaw);
@@ -84,7 +85,8 @@ TEST(MenuLookup, RememberedMenuThatNoLongerLoadsAsksAgain) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[GlobalSettings]\nMenuVersion=7\n");
     file.close();
-    WriteIniString(queue.rig.context->programIniFile, QStringLiteral("PrinterInfo"), QStringLiteral("MenuFile"), broken);
+    WriteIniString(queue.rig.context->programIniFile, QStringLiteral("PrinterInfo"), QStringLiteral("MenuFile"),
+                   broken);
     queue.rig.printer->ClearRecords();
     EXPECT_EQ(queue.Start("0").next, StartupOutcome::Next::MainView);
     EXPECT_EQ(queue.Commands(), QStringList{QStringLiteral("04 0F")});
@@ -154,7 +156,8 @@ TEST(MenuLookup, TheSearchSaysWhichStepServed) {
         QString error;
         EXPECT_TRUE(ApplyCommandLine(context, {QStringLiteral("Q")}, error));
         MenuSearch search;
-        EXPECT_EQ(LoadMenuOfPrinter(context, error, MenuAsk::Printer, &search), MenuLoad::Loaded) << error.toStdString();
+        EXPECT_EQ(LoadMenuOfPrinter(context, error, MenuAsk::Printer, &search), MenuLoad::Loaded)
+            << error.toStdString();
         return search;
     };
     using Source = MenuSearch::Source;
@@ -164,7 +167,8 @@ TEST(MenuLookup, TheSearchSaysWhichStepServed) {
         ASSERT_TRUE(QFile::copy(kMenuV0, queue.rig.dir.filePath(QStringLiteral("drivers/3/TX-300_Settings.Dat"))));
         const MenuSearch search = load(queue);
         EXPECT_EQ(search.source, Source::DriverFile);
-        EXPECT_TRUE(MenuSourceText(search).startsWith(QStringLiteral("the driver's menu file "))) << MenuSourceText(search).toStdString();
+        EXPECT_TRUE(MenuSourceText(search).startsWith(QStringLiteral("the driver's menu file ")))
+            << MenuSourceText(search).toStdString();
     }
     {
         SocketQueue queue(kMenuV0, QStringLiteral("Quillory TX-300"));
@@ -188,7 +192,8 @@ TEST(MenuLookup, TheSearchSaysWhichStepServed) {
         SocketQueue queue(kMenuV1);
         const MenuSearch fetched = load(queue);
         EXPECT_EQ(fetched.source, Source::PrinterMenu);
-        EXPECT_TRUE(MenuSourceText(fetched).startsWith(QStringLiteral("the printer's own menu"))) << MenuSourceText(fetched).toStdString();
+        EXPECT_TRUE(MenuSourceText(fetched).startsWith(QStringLiteral("the printer's own menu")))
+            << MenuSourceText(fetched).toStdString();
     }
 }
 
@@ -219,7 +224,8 @@ TEST(MenuLookup, NothingFoundIsToldInEveryRunMode) {
         EXPECT_EQ(queue.Start(mode).next, StartupOutcome::Next::Exit) << mode;
         ASSERT_EQ(queue.rig.ui.boxes.size(), 1) << mode;
         const QString text = queue.rig.ui.boxes[0].text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("No menu was found for printer \"Q\" (it did not answer the model query)")))
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("No menu was found for printer \"Q\" (it did not answer the model query)")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(queue.rig.context->dataFolders[0])) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("MODEL_Settings.Dat"))) << text.toStdString();
@@ -265,7 +271,8 @@ TEST(MenuLookup, UnknownPrinterIsToldAndNothingIsSent) {
         ASSERT_EQ(queue.rig.ui.boxes.size(), 1) << mode;
         EXPECT_EQ(queue.rig.ui.boxes[0].text,
                   FormatText(queue.rig.context->messages.PrinterUnknown, {QStringLiteral("Nobody")}));
-        EXPECT_TRUE(queue.rig.ui.boxes[0].text.startsWith(QStringLiteral("The print spooler knows no printer named \"Nobody\"")));
+        EXPECT_TRUE(queue.rig.ui.boxes[0].text.startsWith(
+            QStringLiteral("The print spooler knows no printer named \"Nobody\"")));
         EXPECT_TRUE(queue.Commands().isEmpty()) << mode;
     }
 }
@@ -295,14 +302,18 @@ TEST(MenuLookup, MessagesInEveryLanguageNameWhatIsMissing) {
         search.model = QStringLiteral("TX-900");
         search.searched = {QStringLiteral("/folder/one"), QStringLiteral("/folder/two")};
         const QString text = MenuSearchMessage(*queue.rig.context, search);
-        for (const char* part : {"Q", "TX-900", "/folder/one, /folder/two", "TX-900_Settings.Dat", "PRINTER_SETTINGS_DRIVERS"})
+        for (const char* part :
+             {"Q", "TX-900", "/folder/one, /folder/two", "TX-900_Settings.Dat", "PRINTER_SETTINGS_DRIVERS"})
             EXPECT_TRUE(text.contains(QLatin1String(part))) << part << " in " << text.toStdString();
         search.model.reset();
-        EXPECT_EQ(MenuSearchMessage(*queue.rig.context, search).contains(queue.rig.context->messages.MenuModelNoAnswer), true);
-        for (const MenuSearch::Outcome outcome : {MenuSearch::Outcome::UnknownPrinter, MenuSearch::Outcome::SpoolerUnreachable}) {
+        EXPECT_EQ(MenuSearchMessage(*queue.rig.context, search).contains(queue.rig.context->messages.MenuModelNoAnswer),
+                  true);
+        for (const MenuSearch::Outcome outcome :
+             {MenuSearch::Outcome::UnknownPrinter, MenuSearch::Outcome::SpoolerUnreachable}) {
             search.outcome = outcome;
             const QString told = MenuSearchMessage(*queue.rig.context, search);
-            EXPECT_TRUE(told.contains(QStringLiteral("Q")) && !told.contains(QStringLiteral("%s"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("Q")) && !told.contains(QStringLiteral("%s")))
+                << told.toStdString();
         }
     }
 }

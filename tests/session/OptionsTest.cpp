@@ -53,7 +53,8 @@ TEST(LocalOptions, SaveAndPaths) {
     loaded.LoadFromFile(path);
     EXPECT_EQ(loaded.SettingsLocalPorts(), QStringLiteral("LPT2"));
     EXPECT_EQ(StandAloneMenuFile(QStringLiteral("/opt/ps/bin"), loaded), QStringLiteral("/opt/ps/bin/a/b.Dat"));
-    EXPECT_EQ(OptionsFileFor(QStringLiteral("/opt/ps/bin/printer-settings")), QStringLiteral("/opt/ps/bin/printer-settings.ini"));
+    EXPECT_EQ(OptionsFileFor(QStringLiteral("/opt/ps/bin/printer-settings")),
+              QStringLiteral("/opt/ps/bin/printer-settings.ini"));
     EXPECT_EQ(StandAloneMenuFile(QStringLiteral("/opt/ps/bin"), TIniOptions()), QStringLiteral("/opt/ps/bin"));
 }
 

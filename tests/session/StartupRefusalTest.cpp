@@ -37,8 +37,7 @@ TEST(StartupRefusal, AnotherInstancesMainViewEndsEveryRunMode) {
         test::EmulatorRig rig;
         InstallDriverMenu(rig);
         const MainViewLock ours(name);
-        const StartupOutcome outcome =
-            RunStartup(*rig.context, {QStringLiteral("TX-300"), QLatin1String(mode)}, ours);
+        const StartupOutcome outcome = RunStartup(*rig.context, {QStringLiteral("TX-300"), QLatin1String(mode)}, ours);
         EXPECT_EQ(outcome.next, StartupOutcome::Next::Exit) << mode;
         EXPECT_TRUE(rig.ui.boxes.isEmpty()) << mode;
         EXPECT_TRUE(rig.printer->Frames().empty()) << mode;  // nothing was asked of the printer

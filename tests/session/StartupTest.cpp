@@ -33,7 +33,11 @@ TEST(CommandLineTest, Cases) {
         {{QStringLiteral("TX-300"), QStringLiteral("357")}, true, "TX-300", 101, 0},
         {{QStringLiteral("TX-300"), QStringLiteral("-1")}, true, "TX-300", 255, 0},
         {{QStringLiteral("TX-300"), QStringLiteral("abc"), QStringLiteral("4")}, true, "TX-300", 0, 4},
-        {{QStringLiteral("TX-300"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("more")}, true, "TX-300", 1, 0},
+        {{QStringLiteral("TX-300"), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("more")},
+         true,
+         "TX-300",
+         1,
+         0},
         {{QStringLiteral("TX-300"), QStringLiteral("$63"), QStringLiteral("-2")}, true, "TX-300", 99, -2},
     };
     for (const auto& c : cases) {
@@ -88,7 +92,8 @@ TEST(ApplyCommandLineTest, DerivesThePerPrinterFiles) {
     FakeClock clock;
     AppContext context(TGlobalString::BuiltIn(TProgramLanguage::plEN), ui, env, clock);
     QString error;
-    ASSERT_TRUE(ApplyCommandLine(context, {QStringLiteral("Bank/Printer"), QStringLiteral("99"), QStringLiteral("3")}, error));
+    ASSERT_TRUE(
+        ApplyCommandLine(context, {QStringLiteral("Bank/Printer"), QStringLiteral("99"), QStringLiteral("3")}, error));
     EXPECT_EQ(context.printerName, QStringLiteral("Bank/Printer"));
     EXPECT_EQ(context.runMode, 99);
     EXPECT_EQ(context.currentPageId, 99);

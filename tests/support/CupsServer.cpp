@@ -19,8 +19,8 @@ namespace ps::test {
 namespace {
 
 const QString kCupsd = QStringLiteral("/usr/sbin/cupsd");
-const QStringList kToolFolders = {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
-                                  QStringLiteral("/sbin"), QStringLiteral("/bin")};
+const QStringList kToolFolders = {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"),
+                                  QStringLiteral("/bin")};
 constexpr int kStartAttempts = 3;
 constexpr int kReadyTimeoutMs = 20000;
 constexpr int kToolTimeoutMs = 30000;
@@ -33,8 +33,7 @@ QString Tool(const QString& name) {
 // A port that is free now; cupsd binds it a moment later (a start is retried on a clash).
 quint16 FreeLoopbackPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
+    if (fd < 0) return 0;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -107,18 +106,18 @@ QString MinimalPpd(const QString& makeAndModel) {
 }  // namespace
 
 QString CupsServer::UnavailableReason() {
-    if (!QFile::exists(kCupsd))
-        return QStringLiteral("no CUPS scheduler at %1 (install the cups package)").arg(kCupsd);
+    if (!QFile::exists(kCupsd)) return QStringLiteral("no CUPS scheduler at %1 (install the cups package)").arg(kCupsd);
     for (const char* tool : {"lpadmin", "lpstat", "cupsdisable", "cupsenable", "cupsreject"})
         if (Tool(QString::fromLatin1(tool)).isEmpty())
             return QStringLiteral("the CUPS tool %1 is missing (install cups-client and cups-bsd)")
                 .arg(QLatin1String(tool));
-    if (::geteuid() != 0)
-        return QStringLiteral("a private cupsd needs root to run its jobs as user lp");
+    if (::geteuid() != 0) return QStringLiteral("a private cupsd needs root to run its jobs as user lp");
     return {};
 }
 
-std::unique_ptr<CupsServer> CupsServer::Start(QString* error) { return Start(Options{}, error); }
+std::unique_ptr<CupsServer> CupsServer::Start(QString* error) {
+    return Start(Options{}, error);
+}
 
 std::unique_ptr<CupsServer> CupsServer::Start(QString* error, const ServerPrograms& programs) {
     Options options;
@@ -129,10 +128,8 @@ std::unique_ptr<CupsServer> CupsServer::Start(QString* error, const ServerProgra
 std::unique_ptr<CupsServer> CupsServer::Start(const Options& options, QString* error) {
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         std::unique_ptr<CupsServer> server(new CupsServer);
-        if (!options.programs.isEmpty() && !server->MakeServerBin(options.programs, error))
-            return nullptr;
-        if (server->Launch(FreeLoopbackPort(), options, error))
-            return server;
+        if (!options.programs.isEmpty() && !server->MakeServerBin(options.programs, error)) return nullptr;
+        if (server->Launch(FreeLoopbackPort(), options, error)) return server;
     }
     return nullptr;
 }
@@ -166,9 +163,8 @@ bool CupsServer::Launch(quint16 port, const Options& options, QString* error) {
     }
     m_port = port;
     // The backends run as lp and must reach the spool files below the root.
-    QFile::setPermissions(m_root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
+    QFile::setPermissions(m_root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                              QFileDevice::ExeOther);
     for (const char* folder : {"etc/ppd", "etc/ssl", "cache", "spool/tmp", "log", "state", "run"})
         QDir().mkpath(Root(QString::fromLatin1(folder)));
@@ -181,9 +177,8 @@ bool CupsServer::Launch(quint16 port, const Options& options, QString* error) {
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
     // cupsd goes with the test process, even when the test crashes.
     m_cupsd.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_cupsd.start(
-        kCupsd, {QStringLiteral("-f"), QStringLiteral("-c"), Root(QStringLiteral("etc/cupsd.conf")),
-                 QStringLiteral("-s"), Root(QStringLiteral("etc/cups-files.conf"))});
+    m_cupsd.start(kCupsd, {QStringLiteral("-f"), QStringLiteral("-c"), Root(QStringLiteral("etc/cupsd.conf")),
+                           QStringLiteral("-s"), Root(QStringLiteral("etc/cups-files.conf"))});
     if (!m_cupsd.waitForStarted(kToolTimeoutMs) || !WaitUntilRunning()) {
         *error = QStringLiteral("cupsd did not come up on port %1: %2\n%3")
                      .arg(port)
@@ -197,17 +192,15 @@ bool CupsServer::MakeServerBin(const ServerPrograms& programs, QString* error) {
     const QString system = QStringLiteral("/usr/lib/cups");
     const QString own = Root(QStringLiteral("serverbin"));
     const QFileDevice::Permissions folderMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                QFileDevice::ExeOther;
+                                                QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::ExeOther;
     QDir().mkpath(own);
     QFile::setPermissions(m_root.path(), folderMode);
     QFile::setPermissions(own, folderMode);
     // The folders that get programs of ours are made here, with the system's programs linked
     // into them; every other folder is the system's own.
     QStringList mixed;
-    for (auto it = programs.begin(); it != programs.end(); ++it)
-        mixed.append(it.key().section(QLatin1Char('/'), 0, 0));
+    for (auto it = programs.begin(); it != programs.end(); ++it) mixed.append(it.key().section(QLatin1Char('/'), 0, 0));
     for (const QString& folder : QDir(system).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString target = own + QLatin1Char('/') + folder;
         if (!mixed.contains(folder)) {
@@ -238,25 +231,20 @@ bool CupsServer::Run(const QString& tool, const QStringList& arguments, QString*
     process.setProcessChannelMode(QProcess::MergedChannels);
     QStringList all = arguments;
     // ipptool takes the server in its URI; the others take -h.
-    if (tool != QLatin1String("ipptool"))
-        all = QStringList{QStringLiteral("-h"), SocketPath()} + arguments;
+    if (tool != QLatin1String("ipptool")) all = QStringList{QStringLiteral("-h"), SocketPath()} + arguments;
     process.start(Tool(tool), all);
     const bool finished = process.waitForFinished(kToolTimeoutMs);
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
+    if (output) *output = QString::fromLocal8Bit(process.readAll());
     return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 bool CupsServer::WaitUntilRunning() {
     const QDeadlineTimer deadline(kReadyTimeoutMs);
     while (!deadline.hasExpired()) {
-        if (m_cupsd.state() != QProcess::Running)
-            return false;
+        if (m_cupsd.state() != QProcess::Running) return false;
         QProcess lpstat;
-        lpstat.start(Tool(QStringLiteral("lpstat")),
-                     {QStringLiteral("-h"), Address(), QStringLiteral("-r")});
-        if (lpstat.waitForFinished(kToolTimeoutMs) &&
-            lpstat.readAllStandardOutput().contains("is running"))
+        lpstat.start(Tool(QStringLiteral("lpstat")), {QStringLiteral("-h"), Address(), QStringLiteral("-r")});
+        if (lpstat.waitForFinished(kToolTimeoutMs) && lpstat.readAllStandardOutput().contains("is running"))
             return true;
         QThread::msleep(20);
     }
@@ -264,8 +252,7 @@ bool CupsServer::WaitUntilRunning() {
 }
 
 CupsServer::~CupsServer() {
-    if (m_cupsd.state() == QProcess::NotRunning)
-        return;
+    if (m_cupsd.state() == QProcess::NotRunning) return;
     m_cupsd.terminate();
     if (!m_cupsd.waitForFinished(kStopTimeoutMs)) {
         m_cupsd.kill();
@@ -283,14 +270,12 @@ QString CupsServer::SocketPath() const {
 
 QString CupsServer::ErrorLog() const {
     QFile log(Root(QStringLiteral("log/error_log")));
-    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(4000))
-                                         : QString();
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(4000)) : QString();
 }
 
 QStringList CupsServer::AccessLog() const {
     QFile log(Root(QStringLiteral("log/access_log")));
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
+    if (!log.open(QIODevice::ReadOnly)) return {};
     return QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -301,12 +286,10 @@ qint64 CupsServer::AccessLogLines() const {
 qint64 CupsServer::CpuMs() const {
     // Fields 14 and 15 of /proc/PID/stat, after the parenthesised command name.
     QFile stat(QStringLiteral("/proc/%1/stat").arg(m_cupsd.processId()));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
+    if (fields.size() < 13) return 0;
     const long ticks = ::sysconf(_SC_CLK_TCK);
     return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / (ticks > 0 ? ticks : 100);
 }
@@ -316,31 +299,26 @@ bool CupsServer::RunTool(const QString& tool, const QStringList& arguments, QStr
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(Tool(tool), QStringList{QStringLiteral("-h"), SocketPath()} + arguments);
     const bool finished = process.waitForFinished(kToolTimeoutMs);
-    const bool ok =
-        finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const bool ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!ok && error)
         *error = QStringLiteral("%1 %2 failed: %3")
-                     .arg(tool, arguments.join(QLatin1Char(' ')),
-                          QString::fromLocal8Bit(process.readAll()));
+                     .arg(tool, arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(process.readAll()));
     return ok;
 }
 
-bool CupsServer::AddQueue(const QString& name, const QString& deviceUri, QString* error,
-                          const QString& makeAndModel) {
-    QStringList arguments{QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                          deviceUri};
+bool CupsServer::AddQueue(const QString& name, const QString& deviceUri, QString* error, const QString& makeAndModel) {
+    QStringList arguments{QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), deviceUri};
     if (!makeAndModel.isEmpty()) {
         const QString ppd = Root(QStringLiteral("%1.ppd").arg(name));
-        if (!WriteText(ppd, MinimalPpd(makeAndModel)))
-            return false;
+        if (!WriteText(ppd, MinimalPpd(makeAndModel))) return false;
         arguments << QStringLiteral("-P") << ppd;
     }
     return RunTool(QStringLiteral("lpadmin"), arguments, error);
 }
 
 bool CupsServer::Disable(const QString& name, QString* error) {
-    return RunTool(QStringLiteral("cupsdisable"),
-                   {QStringLiteral("-r"), QStringLiteral("paused by a test"), name}, error);
+    return RunTool(QStringLiteral("cupsdisable"), {QStringLiteral("-r"), QStringLiteral("paused by a test"), name},
+                   error);
 }
 
 bool CupsServer::Enable(const QString& name, QString* error) {

@@ -60,8 +60,7 @@ public:
     // A raw queue (no driver) for the device URI, enabled and accepting jobs. With a make and
     // model, the queue gets a minimal driver description that names it, because a raw queue
     // always reports "Local Raw Printer"; RAW jobs still pass unfiltered.
-    bool AddQueue(const QString& name, const QString& deviceUri, QString* error,
-                  const QString& makeAndModel = {});
+    bool AddQueue(const QString& name, const QString& deviceUri, QString* error, const QString& makeAndModel = {});
     // cupsdisable (the queue stops: jobs stay pending), cupsenable, cupsreject.
     bool Disable(const QString& name, QString* error);
     bool Enable(const QString& name, QString* error);

@@ -5,6 +5,8 @@
 // printer "TX-300", our stand-in driver for the driver data channel, a recording Ui and a fake
 // clock shared by the program and the printer. Nothing touches real hardware.
 
+#include "backends/emulated/EmulatedUsbBus.h"
+#include "backends/emulated/IniSpooler.h"
 #include "backends/linux/LinuxDeviceTransport.h"
 #include "backends/linux/PosixSharedMemory.h"
 #include "comm/AppContext.h"
@@ -17,8 +19,6 @@
 #include "platform/RecordingUi.h"
 #include "platform/StandInDriver.h"
 #include "platform/UsbPortLibrary.h"
-#include "backends/emulated/EmulatedUsbBus.h"
-#include "backends/emulated/IniSpooler.h"
 #include "support/FolderEnvironment.h"
 
 #include <QFile>

@@ -33,7 +33,7 @@ struct FakeUsbDevice {
     std::uint8_t address = 4;
     std::uint16_t vendorId = 0x1a2b;
     std::uint16_t productId = 0x3c4d;
-    QByteArray serialString;  // iSerialNumber; empty: the device has none
+    QByteArray serialString;        // iSerialNumber; empty: the device has none
     QByteArray manufacturerString;  // iManufacturer; empty: none
     QByteArray productString;       // iProduct; empty: none
     std::vector<LibusbInterfaceSetting> settings;
@@ -57,8 +57,8 @@ struct FakeUsbState {
     int listCode = libusb_code::kSuccess;
     std::vector<std::string> calls;
     QByteArray written;
-    std::vector<unsigned> timeouts;    // of every transfer
-    std::vector<int> bulkInLengths;    // the buffer size of every bulk IN transfer
+    std::vector<unsigned> timeouts;  // of every transfer
+    std::vector<int> bulkInLengths;  // the buffer size of every bulk IN transfer
     std::vector<std::uint16_t> controlLengths;
 
     std::string Name(std::size_t device) const {
@@ -70,7 +70,8 @@ struct FakeUsbState {
 
 class FakeLibusbHandle final : public LibusbHandle {
 public:
-    FakeLibusbHandle(std::shared_ptr<FakeUsbState> state, std::size_t device) : m_state(std::move(state)), m_device(device) {}
+    FakeLibusbHandle(std::shared_ptr<FakeUsbState> state, std::size_t device)
+        : m_state(std::move(state)), m_device(device) {}
     ~FakeLibusbHandle() override { m_state->Log(m_device, "close"); }
     FakeLibusbHandle(const FakeLibusbHandle&) = delete;
     FakeLibusbHandle& operator=(const FakeLibusbHandle&) = delete;
@@ -98,11 +99,12 @@ public:
         return libusb_code::kSuccess;
     }
     int SetAlternateSetting(int interfaceNumber, int alternateSetting) override {
-        m_state->Log(m_device, "altsetting " + std::to_string(interfaceNumber) + " " + std::to_string(alternateSetting));
+        m_state->Log(m_device,
+                     "altsetting " + std::to_string(interfaceNumber) + " " + std::to_string(alternateSetting));
         return libusb_code::kSuccess;
     }
-    int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index, unsigned char* data,
-                        std::uint16_t length, unsigned timeoutMs) override {
+    int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                        unsigned char* data, std::uint16_t length, unsigned timeoutMs) override {
         char text[64];
         std::snprintf(text, sizeof text, "control %02x %02x %04x %04x", requestType, request, value, index);
         m_state->Log(m_device, text);
@@ -123,7 +125,8 @@ public:
         }
         return libusb_code::kPipe;
     }
-    int BulkTransfer(std::uint8_t endpoint, unsigned char* data, int length, int& transferred, unsigned timeoutMs) override {
+    int BulkTransfer(std::uint8_t endpoint, unsigned char* data, int length, int& transferred,
+                     unsigned timeoutMs) override {
         m_state->timeouts.push_back(timeoutMs);
         transferred = 0;
         if (endpoint & 0x80) {
@@ -160,7 +163,8 @@ private:
 
 class FakeLibusbDevice final : public LibusbDevice {
 public:
-    FakeLibusbDevice(std::shared_ptr<FakeUsbState> state, std::size_t device) : m_state(std::move(state)), m_device(device) {}
+    FakeLibusbDevice(std::shared_ptr<FakeUsbState> state, std::size_t device)
+        : m_state(std::move(state)), m_device(device) {}
 
     std::uint8_t BusNumber() const override { return m_state->devices[m_device].bus; }
     std::uint8_t DeviceAddress() const override { return m_state->devices[m_device].address; }
@@ -189,10 +193,8 @@ public:
     LibusbKernelIdentity KernelIdentity(int interfaceNumber) override {
         m_state->Log(m_device, "kernel identity " + std::to_string(interfaceNumber));
         const FakeUsbDevice& described = m_state->devices[m_device];
-        if (!described.kernelKnowsIdentity)
-            return {};
-        const QByteArray id =
-            described.kernelDriverBound ? described.deviceIdReply.mid(2) : QByteArray();
+        if (!described.kernelKnowsIdentity) return {};
+        const QByteArray id = described.kernelDriverBound ? described.deviceIdReply.mid(2) : QByteArray();
         return {described.manufacturerString, described.productString, described.serialString, id};
     }
 
@@ -207,7 +209,8 @@ public:
     int GetDeviceList(std::vector<std::shared_ptr<LibusbDevice>>& devices) override {
         devices.clear();
         if (m_state->listCode < 0) return m_state->listCode;
-        for (std::size_t i = 0; i < m_state->devices.size(); ++i) devices.push_back(std::make_shared<FakeLibusbDevice>(m_state, i));
+        for (std::size_t i = 0; i < m_state->devices.size(); ++i)
+            devices.push_back(std::make_shared<FakeLibusbDevice>(m_state, i));
         return static_cast<int>(devices.size());
     }
 

@@ -17,10 +17,8 @@ bool WaitReadable(int fd, const QDeadlineTimer& deadline) {
     for (;;) {
         pollfd pfd{fd, POLLIN, 0};
         const int n = ::poll(&pfd, 1, static_cast<int>(deadline.remainingTime()));
-        if (n > 0)
-            return true;
-        if (n == 0 || errno != EINTR)
-            return false;
+        if (n > 0) return true;
+        if (n == 0 || errno != EINTR) return false;
     }
 }
 
@@ -32,12 +30,10 @@ LoopbackListener::LoopbackListener() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (m_listenFd < 0 ||
-        ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(m_listenFd, 8) != 0 ||
         ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (m_listenFd >= 0)
-            ::close(m_listenFd);
+        if (m_listenFd >= 0) ::close(m_listenFd);
         m_listenFd = -1;
         return;
     }
@@ -46,14 +42,12 @@ LoopbackListener::LoopbackListener() {
 
 LoopbackListener::~LoopbackListener() {
     CloseClient();
-    if (m_listenFd >= 0)
-        ::close(m_listenFd);
+    if (m_listenFd >= 0) ::close(m_listenFd);
 }
 
 bool LoopbackListener::Accept(int timeoutMs) {
     CloseClient();
-    if (m_listenFd < 0 || !WaitReadable(m_listenFd, QDeadlineTimer(timeoutMs)))
-        return false;
+    if (m_listenFd < 0 || !WaitReadable(m_listenFd, QDeadlineTimer(timeoutMs))) return false;
     m_clientFd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     return m_clientFd >= 0;
 }
@@ -66,13 +60,10 @@ QByteArray LoopbackListener::ReadAtLeast(qsizetype count, int timeoutMs) {
     QByteArray received;
     const QDeadlineTimer deadline(timeoutMs);
     char buffer[65536];
-    while (m_clientFd >= 0 && (count < 0 || received.size() < count) &&
-           WaitReadable(m_clientFd, deadline)) {
+    while (m_clientFd >= 0 && (count < 0 || received.size() < count) && WaitReadable(m_clientFd, deadline)) {
         const ssize_t n = ::recv(m_clientFd, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         received.append(buffer, n);
     }
     return received;
@@ -81,20 +72,17 @@ QByteArray LoopbackListener::ReadAtLeast(qsizetype count, int timeoutMs) {
 bool LoopbackListener::Send(const QByteArray& bytes) {
     qsizetype done = 0;
     while (m_clientFd >= 0 && done < bytes.size()) {
-        const ssize_t n = ::send(m_clientFd, bytes.constData() + done,
-                                 static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        const ssize_t n =
+            ::send(m_clientFd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         done += n;
     }
     return done == bytes.size();
 }
 
 void LoopbackListener::CloseClient() {
-    if (m_clientFd >= 0)
-        ::close(m_clientFd);
+    if (m_clientFd >= 0) ::close(m_clientFd);
     m_clientFd = -1;
 }
 

@@ -45,7 +45,8 @@ inline void ExpectNothingCutOff(QWidget& dialog, const std::string& where) {
     // Wrapped texts fit their height.
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
         if (!label->isVisible() || !label->wordWrap()) continue;
-        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << where << " " << label->text().toStdString();
+        EXPECT_LE(label->heightForWidth(label->width()), label->height())
+            << where << " " << label->text().toStdString();
     }
 }
 

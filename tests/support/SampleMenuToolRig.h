@@ -103,7 +103,9 @@ public:
 };
 
 // Hex text with blanks as bytes.
-inline QByteArray HexBytes(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+inline QByteArray HexBytes(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 // The documentation's picture of a dialog, when PS_WRITE_SCREENSHOTS is set.
 inline void SaveToolScreenshot(QWidget& dialog, const QString& fileName) {

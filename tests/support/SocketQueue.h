@@ -5,9 +5,9 @@
 // make-and-model given (a raw queue's by default). The context has no menu yet and its data
 // folders are the rig's own "data" folder.
 
+#include "menu/Scheme.h"
 #include "support/EmulatorRig.h"
 #include "support/PrinterBehindSocket.h"
-#include "menu/Scheme.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,8 @@ inline const QString kRawQueueMakeAndModel = QStringLiteral("Local Raw Printer")
 
 class SocketQueue {
 public:
-    explicit SocketQueue(const QString& printerMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat"),
+    explicit SocketQueue(const QString& printerMenu = QStringLiteral(PS_SOURCE_DIR
+                                                                     "/resources/Scheme/TX-300_Settings.Dat"),
                          const QString& makeAndModel = kRawQueueMakeAndModel)
         : rig(Options(printerMenu)) {
         transport = std::make_shared<PrinterBehindSocket>(*rig.printer, PrinterBehindSocket::Replies::Read);

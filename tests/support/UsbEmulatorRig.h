@@ -3,8 +3,8 @@
 // Emulated USB printers on a fake clock, plugged into an EmulatedUsbBus, with the port library
 // over them: the real parts of the USB route, without hardware and without real waits.
 
-#include "platform/UsbPortLibrary.h"
 #include "backends/emulated/EmulatedUsbBus.h"
+#include "platform/UsbPortLibrary.h"
 
 #include "emulator/Clock.h"
 #include "emulator/PrinterProfile.h"
@@ -37,7 +37,11 @@ struct UsbEmulatorRig {
 };
 
 // The ink drying time query and the start of its reply.
-inline QByteArray DryingTimeQuery() { return QByteArray::fromHex("1b1d1e12091b1d1f"); }
-inline QByteArray DryingTimeReplyStart() { return QByteArray::fromHex("1b1d1e1209"); }
+inline QByteArray DryingTimeQuery() {
+    return QByteArray::fromHex("1b1d1e12091b1d1f");
+}
+inline QByteArray DryingTimeReplyStart() {
+    return QByteArray::fromHex("1b1d1e1209");
+}
 
 }  // namespace ps::test

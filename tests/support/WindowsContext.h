@@ -8,8 +8,8 @@
 #include "comm/AppContext.h"
 #include "menu/IniFile.h"
 #include "platform/Clock.h"
-#include "widgets/QtUi.h"
 #include "support/EmulatorRig.h"
+#include "widgets/QtUi.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -60,8 +60,8 @@ struct WindowsContext {
     WindowsContext(EmulatorRig& rig, const QString& menuFile, std::optional<TProgramLanguage> language = {})
         : clock(rig.clock) {
         ui.answerBoxes = [](const QtUi::Box&) { return MsgResult::Ok; };
-        context = std::make_unique<AppContext>(language ? Messages(*language) : rig.context->messages, ui, *rig.env,
-                                               clock);
+        context =
+            std::make_unique<AppContext>(language ? Messages(*language) : rig.context->messages, ui, *rig.env, clock);
         const AppContext& from = *rig.context;
         context->spooler = from.spooler;
         context->ports = from.ports;

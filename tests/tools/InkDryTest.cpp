@@ -44,8 +44,8 @@ struct DryRig {
 TEST(InkDryDialog, ControlsAndCaptions) {
     DryRig dry;
     TInkDry& d = dry.dialog;
-    for (const char* name : {"pnlDry", "grpInfo", "lblInfo", "lblTitle", "trckbrTime", "lblTime", "btnSet", "btnRead",
-                             "btnReturn"})
+    for (const char* name :
+         {"pnlDry", "grpInfo", "lblInfo", "lblTitle", "trckbrTime", "lblTime", "btnSet", "btnRead", "btnReturn"})
         EXPECT_NE(d.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Parameter picking"));
     EXPECT_EQ(d.grpInfo->title(), QStringLiteral("Explanation :"));
@@ -115,8 +115,8 @@ TEST(InkDryDialog, SetSendsTheSlidersTimeInOneWrite) {
         std::uint16_t stored;
     };
     const std::vector<Case> cases = {
-        {"A100", 4, "11 1D C8 00", 200},  {"A100", 0, "11 1D 00 00", 0},   {"A100", 1, "11 1D 32 00", 50},
-        {"A600", 3, "11 1D 96 00", 150},  {"A120", 3, "11 1D 00 03", 0x0300}, {"A120", 0, "11 1D 00 00", 0},
+        {"A100", 4, "11 1D C8 00", 200}, {"A100", 0, "11 1D 00 00", 0},      {"A100", 1, "11 1D 32 00", 50},
+        {"A600", 3, "11 1D 96 00", 150}, {"A120", 3, "11 1D 00 03", 0x0300}, {"A120", 0, "11 1D 00 00", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mechanism << " position " << c.position);

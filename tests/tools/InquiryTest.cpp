@@ -43,7 +43,8 @@ void SetCounts(ToolRig& rig, const Counts& counts) {
 const QByteArray kTotalQuery("\x12\x07\x05", 3);
 
 struct InquiryRig {
-    explicit InquiryRig(const ToolRigOptions& options = {}) : tool(test::kInquiryItem, options), dialog(tool.context()) {
+    explicit InquiryRig(const ToolRigOptions& options = {})
+        : tool(test::kInquiryItem, options), dialog(tool.context()) {
         SetCounts(tool, {});
     }
     ToolRig tool;
@@ -63,14 +64,14 @@ TEST(InquiryDialog, OnlyTheTotalIsShown) {
     InquiryRig inquiry;
     TInquiry& d = inquiry.dialog;
     d.show();
-    for (const char* name : {"pnlBottom", "btnClose", "btnPaperEnd", "pnlTop", "grpPage", "btnTPage", "edtTPage",
-                             "btnPage", "edtBoxPage", "btnRedPage", "edtRedPage", "grpInk", "btnInk", "edtBInk",
-                             "btnRedInk", "edtRInk", "pnlInfo", "grp1", "lblInfo", "lblWeb"})
+    for (const char* name : {"pnlBottom", "btnClose",   "btnPaperEnd", "pnlTop",     "grpPage", "btnTPage", "edtTPage",
+                             "btnPage",   "edtBoxPage", "btnRedPage",  "edtRedPage", "grpInk",  "btnInk",   "edtBInk",
+                             "btnRedInk", "edtRInk",    "pnlInfo",     "grp1",       "lblInfo", "lblWeb"})
         EXPECT_NE(d.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     for (QWidget* shown : std::initializer_list<QWidget*>{d.btnTPage, d.edtTPage, d.lblInfo, d.lblWeb, d.btnClose})
         EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
-    for (QWidget* hidden : std::initializer_list<QWidget*>{d.grpInk, d.btnPage, d.edtBoxPage, d.btnRedPage,
-                                                           d.edtRedPage, d.btnPaperEnd})
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{d.grpInk, d.btnPage, d.edtBoxPage, d.btnRedPage, d.edtRedPage, d.btnPaperEnd})
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
     EXPECT_EQ(d.grpPage->title(), QStringLiteral("Print Page"));
     EXPECT_EQ(d.btnTPage->text(), QStringLiteral("Total Page"));
@@ -96,8 +97,8 @@ TEST(InquiryDialog, ShowAsksInTheMechanismsOrder) {
     const QStringList all = Texts({"12 07 07", "12 07 02", "12 07 05"});
     const QStringList noCartridge = Texts({"12 07 07", "12 07 05"});
     const std::vector<Case> cases = {
-        {"A100", all, "777"},         {"A120", all, "777"},         {"A600", all, "777"},
-        {"A500", noCartridge, ""},    {"A110", noCartridge, ""},    {"A400", noCartridge, ""},
+        {"A100", all, "777"},      {"A120", all, "777"},      {"A600", all, "777"},
+        {"A500", noCartridge, ""}, {"A110", noCartridge, ""}, {"A400", noCartridge, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mechanism);

@@ -2,8 +2,8 @@
 
 #include "app/RunModeOneWindows.h"
 
-#include "support/WindowsContext.h"
 #include "support/EmulatorRig.h"
+#include "support/WindowsContext.h"
 
 #include <gtest/gtest.h>
 

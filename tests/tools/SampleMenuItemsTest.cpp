@@ -2,12 +2,12 @@
 // asks for; between them the items reach every tool dialog.
 
 #include "app/ItemDialogs.h"
-#include "widgets/ToolDialog.h"
 #include "app/uMain2.h"
+#include "widgets/ToolDialog.h"
 
 #include "comm/ExchangeScope.h"
-#include "support/WindowsContext.h"
 #include "support/EmulatorRig.h"
+#include "support/WindowsContext.h"
 
 #include <QApplication>
 #include <QSet>
@@ -37,8 +37,8 @@ void CheckWindowShape(const QWidget& window) {
     EXPECT_EQ(window.maximumSize(), window.size()) << qPrintable(name) << " can be resized";
     for (const QWidget* control : window.findChildren<QWidget*>()) {
         if (!control->isVisible()) continue;
-        EXPECT_FALSE(control->size().isEmpty())
-            << qPrintable(name) << ": " << qPrintable(control->objectName()) << " is " << control->width() << " x " << control->height();
+        EXPECT_FALSE(control->size().isEmpty()) << qPrintable(name) << ": " << qPrintable(control->objectName())
+                                                << " is " << control->width() << " x " << control->height();
     }
 }
 
@@ -92,9 +92,9 @@ TEST_P(SampleMenuItems, EveryItemOpensTheDialogItAsksFor) {
             TSettingItem item;
             ASSERT_TRUE(context.menu->GetItem(pageId, i, item));
             requested.clear();
-            const QString dialog =
-                ModalOpenedBy(context, [&] { QTest::mouseClick(view.btn[i], Qt::LeftButton); });
-            EXPECT_FALSE(dialog.isEmpty()) << "page " << int(pageId) << " item " << qPrintable(item.Name) << " opened nothing";
+            const QString dialog = ModalOpenedBy(context, [&] { QTest::mouseClick(view.btn[i], Qt::LeftButton); });
+            EXPECT_FALSE(dialog.isEmpty())
+                << "page " << int(pageId) << " item " << qPrintable(item.Name) << " opened nothing";
             EXPECT_EQ(dialog, requested) << "page " << int(pageId) << " item " << qPrintable(item.Name);
             opened.insert(dialog);
             ++items;

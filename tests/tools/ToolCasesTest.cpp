@@ -290,7 +290,9 @@ Lines Described(const QList<RecordingUi::Box>& boxes) {
     return described;
 }
 
-Lines Texts(const std::vector<const char*>& items) { return Lines(items.begin(), items.end()); }
+Lines Texts(const std::vector<const char*>& items) {
+    return Lines(items.begin(), items.end());
+}
 
 enum class Opening {
     Created,  // the window the view asks for is created over it through ItemWindows(), not shown
@@ -307,14 +309,15 @@ public:
         context.runMode = row.page;
         context.currentPageId = row.page;
         view = std::make_unique<TfrmMainView2>(context);
-        QObject::connect(view.get(), &TfrmMainView2::dialogRequested, view.get(), [this, opening](const QString& className) {
-            requested = className;
-            if (opening == Opening::Modal) {
-                EXPECT_TRUE(OpenItemDialog(*rig.context, className, view.get())) << className.toStdString();
-            } else {
-                Create(className);
-            }
-        });
+        QObject::connect(
+            view.get(), &TfrmMainView2::dialogRequested, view.get(), [this, opening](const QString& className) {
+                requested = className;
+                if (opening == Opening::Modal) {
+                    EXPECT_TRUE(OpenItemDialog(*rig.context, className, view.get())) << className.toStdString();
+                } else {
+                    Create(className);
+                }
+            });
         view->show();
     }
 
@@ -324,7 +327,8 @@ public:
         if (index < 0) return nullptr;
         Forget();
         QTest::mouseClick(view->btn[static_cast<size_t>(index)], Qt::LeftButton);
-        EXPECT_EQ(requested, QString::fromLatin1(m_row.dialogClass)) << "the item " << m_row.itemName << " opens another dialog";
+        EXPECT_EQ(requested, QString::fromLatin1(m_row.dialogClass))
+            << "the item " << m_row.itemName << " opens another dialog";
         return dialog.get();
     }
 
@@ -367,7 +371,8 @@ public:
 
     Lines Frames() const {
         Lines frames;
-        for (const emu::ReceivedFrame& frame : rig.printer->Frames()) frames.push_back(emu::ToHexText(frame.bytes).toStdString());
+        for (const emu::ReceivedFrame& frame : rig.printer->Frames())
+            frames.push_back(emu::ToHexText(frame.bytes).toStdString());
         return frames;
     }
     Lines Boxes() const { return Described(rig.ui.boxes); }
@@ -530,16 +535,14 @@ TEST_P(ToolCases, CloseButtonEscapeAndCloseBoxCloseAndSendNothing) {
         dialog->show();
         tool.Forget();
         switch (way) {
-        case Way::Button:
-            tool.Click(row->closeButton);
-            break;
-        case Way::Escape:
-            // Where the user's keys go: the control that has the focus, or the window.
-            QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog, Qt::Key_Escape);
-            break;
-        case Way::CloseBox:
-            dialog->close();  // the close event the window's close box sends
-            break;
+            case Way::Button: tool.Click(row->closeButton); break;
+            case Way::Escape:
+                // Where the user's keys go: the control that has the focus, or the window.
+                QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+                break;
+            case Way::CloseBox:
+                dialog->close();  // the close event the window's close box sends
+                break;
         }
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(dialog->result(), way == Way::Button ? row->closeResult : QDialog::Rejected);

@@ -33,9 +33,10 @@ struct ToolRig {
     ToolRig(std::int32_t item, const ToolRigOptions& options = {}) {
         EmulatorRigOptions rigOptions;
         rigOptions.menuFile = WriteSampleMenu(
-            files, {{QStringLiteral("SettingCommand=A100\n"), QStringLiteral("SettingCommand=%1\n").arg(options.mechanism)},
-                    {QStringLiteral("AffirmReadDisable=0\n"),
-                     QStringLiteral("AffirmReadDisable=%1\n").arg(options.affirmReadDisable ? 1 : 0)}});
+            files,
+            {{QStringLiteral("SettingCommand=A100\n"), QStringLiteral("SettingCommand=%1\n").arg(options.mechanism)},
+             {QStringLiteral("AffirmReadDisable=0\n"),
+              QStringLiteral("AffirmReadDisable=%1\n").arg(options.affirmReadDisable ? 1 : 0)}});
         rigOptions.offline = options.offline;
         rigOptions.declareUsbPort = options.declareUsbPort;
         rig = std::make_unique<EmulatorRig>(rigOptions);

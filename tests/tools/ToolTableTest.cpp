@@ -1,11 +1,11 @@
 // The tool table and those who iterate it: each tool once, found by its item's key word, with a
 // window, and a command of the command line where it names a verb.
 
+#include "app/ItemDialogs.h"
+#include "app/uMain2.h"
 #include "cli/Cli.h"
 #include "menu/Scheme.h"
 #include "menu/ToolTable.h"
-#include "app/ItemDialogs.h"
-#include "app/uMain2.h"
 
 #include <QSet>
 

@@ -19,7 +19,9 @@ namespace {
 
 using test::EmulatorRig;
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 std::vector<QByteArray> FrameBodies(const EmulatorRig& rig) {
     std::vector<QByteArray> bodies;

@@ -15,8 +15,12 @@
 
 namespace ps {
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toHex(' ').toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << bytes.toHex(' ').toStdString();
+}
 
 namespace {
 
@@ -42,7 +46,9 @@ ToolRigSetup WithTitles(const QString& offset, const QString& count, ToolPort po
     return setup;
 }
 
-void ClickSet(TNormalSet& dialog) { QTest::mouseClick(dialog.btnSet, Qt::LeftButton); }
+void ClickSet(TNormalSet& dialog) {
+    QTest::mouseClick(dialog.btnSet, Qt::LeftButton);
+}
 
 const QByteArray kInkQuery = HexBytes("12 07 07");
 const QByteArray kInkQueryFrame = HexBytes("1B 1D 1E 12 07 07 1B 1D 1F");
@@ -183,8 +189,8 @@ TEST(NormalSetDialog, TitlesThatAreNoPositionsAreRefusedAndNothingIsSent) {
         EXPECT_TRUE(rig.Frames().isEmpty()) << offset << " " << count;
         ASSERT_EQ(rig.Boxes().size(), 1) << offset << " " << count;
         EXPECT_EQ(rig.Boxes()[0].icon, MsgIcon::Error);
-        EXPECT_TRUE(rig.Boxes()[0].text.contains(QStringLiteral("\"%1\", \"%2\"").arg(QLatin1String(offset),
-                                                                                     QLatin1String(count))))
+        EXPECT_TRUE(rig.Boxes()[0].text.contains(
+            QStringLiteral("\"%1\", \"%2\"").arg(QLatin1String(offset), QLatin1String(count))))
             << rig.Boxes()[0].text.toStdString();
         EXPECT_TRUE(rig.Boxes()[0].text.contains(QStringLiteral("Ink level raw data")));
         // The dialog stays usable.

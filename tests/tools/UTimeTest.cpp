@@ -11,10 +11,10 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,8 @@ struct ClockRig {
 
 std::uint32_t Le32(const QByteArray& bytes) {
     return static_cast<std::uint8_t>(bytes[0]) | static_cast<std::uint8_t>(bytes[1]) << 8 |
-           static_cast<std::uint8_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[3])) << 24;
+           static_cast<std::uint8_t>(bytes[2]) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[3])) << 24;
 }
 
 TEST(PrinterClockDialog, CaptionsFromTheMessageTable) {
@@ -64,7 +65,8 @@ TEST(PrinterClockDialog, CaptionsFromTheMessageTable) {
     EXPECT_EQ(dialog.btnSetDate->text(), QStringLiteral("Set Printer Clock"));
     EXPECT_EQ(dialog.btnGetDate->text(), QStringLiteral("Get Printer Clock"));
     EXPECT_EQ(dialog.btnReturn->text(), QStringLiteral("Return"));
-    for (const char* name : {"pnlDate", "lblDateInfo", "btnSetDate", "btnGetDate", "btnReturn", "lbl1", "lblInfo", "lblWeb"})
+    for (const char* name :
+         {"pnlDate", "lblDateInfo", "btnSetDate", "btnGetDate", "btnReturn", "lbl1", "lblInfo", "lblWeb"})
         EXPECT_NE(dialog.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 }
 
@@ -106,12 +108,11 @@ TEST_P(PrinterClockSet, SendsTheLocalTimeOfTheZone) {
 
     QTest::mouseClick(dialog.btnSetDate, Qt::LeftButton);
 
-    EXPECT_EQ(clock.Frames(), (QStringList{QStringLiteral("10 1D ") + QString::fromLatin1(c.clockBytes),
-                                           QStringLiteral("11 01")}));
+    EXPECT_EQ(clock.Frames(),
+              (QStringList{QStringLiteral("10 1D ") + QString::fromLatin1(c.clockBytes), QStringLiteral("11 01")}));
     EXPECT_EQ(clock.windows.BoxTexts(), QStringList{clock.windows.context->messages.mSetTime});
     // The printer's restart took the value over: its clock shows the zone's wall clock.
-    const QDateTime shown =
-        QDateTime::fromString(QString::fromLatin1(c.shown), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    const QDateTime shown = QDateTime::fromString(QString::fromLatin1(c.shown), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
     EXPECT_EQ(clock.rig.printer->State().restartCount, 1);
     EXPECT_EQ(clock.rig.printer->State().clockBaseSeconds,
               QDateTime(shown.date(), shown.time(), QTimeZone::utc()).toSecsSinceEpoch());

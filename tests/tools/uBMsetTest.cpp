@@ -1,13 +1,13 @@
-#include "tools/uBMset.h"
 #include "base/TextFormat.h"
+#include "tools/uBMset.h"
 
+#include "app/ItemDialogs.h"
 #include "comm/ExchangeScope.h"
 #include "emulator/ByteCodec.h"
 #include "emulator/FaultPlan.h"
-#include "app/ItemDialogs.h"
 #include "support/EmulatorRig.h"
-#include "support/QtPrinters.h"
 #include "support/PrinterBehindSocket.h"
+#include "support/QtPrinters.h"
 #include "support/WindowsContext.h"
 
 #include <QApplication>
@@ -135,13 +135,16 @@ TEST_P(BlackMarkState, IsReadWhenShown) {
     EXPECT_EQ(d.lblnLock->text(), QString::fromLatin1(c.shownLock));
     EXPECT_EQ(d.m_iPrinterItemValue, 100 * c.function + 10 * c.mode + c.lock);
     // The six buttons that need the function only while it is on.
-    for (QPushButton* button : DependentButtons(d)) EXPECT_EQ(button->isEnabled(), c.function == 1) << button->objectName().toStdString();
+    for (QPushButton* button : DependentButtons(d))
+        EXPECT_EQ(button->isEnabled(), c.function == 1) << button->objectName().toStdString();
     EXPECT_TRUE(bm.windows.BoxTexts().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(States, BlackMarkState,
-                         testing::Values(StateCase{1, 0, 1, "ON", "Mode 0", "ON"}, StateCase{1, 1, 0, "ON", "Mode 1", "OFF"},
-                                         StateCase{0, 1, 1, "OFF", "Mode 1", "ON"}, StateCase{0, 0, 0, "OFF", "Mode 0", "OFF"}));
+                         testing::Values(StateCase{1, 0, 1, "ON", "Mode 0", "ON"},
+                                         StateCase{1, 1, 0, "ON", "Mode 1", "OFF"},
+                                         StateCase{0, 1, 1, "OFF", "Mode 1", "ON"},
+                                         StateCase{0, 0, 0, "OFF", "Mode 0", "OFF"}));
 
 struct ButtonCase {
     const char* button;
@@ -165,8 +168,8 @@ TEST_P(BlackMarkSwitch, SendsItsCommandAndShowsTheNewState) {
     QTest::mouseClick(button, Qt::LeftButton);
 
     // The switch, then the state read back.
-    EXPECT_EQ(bm.Frames(), (QStringList{QStringLiteral("05 01"), QString::fromLatin1(c.setFrame), QStringLiteral("05 02"),
-                                        QString::fromLatin1(kStateRead)}));
+    EXPECT_EQ(bm.Frames(), (QStringList{QStringLiteral("05 01"), QString::fromLatin1(c.setFrame),
+                                        QStringLiteral("05 02"), QString::fromLatin1(kStateRead)}));
     EXPECT_EQ(bm.rig.printer->ItemValue(c.item), c.value);
     EXPECT_EQ(bm.windows.BoxTexts(), QStringList{bm.Messages().InkFinish});
     // The dialog shows what the printer now holds.
@@ -195,14 +198,12 @@ TEST(BlackMarkDialog, APrinterThatKeepsItsStateIsToldApart) {
     EXPECT_EQ(bm.windows.BoxTexts(), QStringList{FormatText(m.PrinterKeptValue, {m.ON_, m.OFF})});
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, BlackMarkSwitch,
-                         testing::Values(ButtonCase{"btnON", "02 0C 01", kFunction, 1},
-                                         ButtonCase{"btnOff", "02 0C 00", kFunction, 0},
-                                         ButtonCase{"btnMode0", "04 22 00", kMode, 0},
-                                         ButtonCase{"btnMode1", "04 22 01", kMode, 1},
-                                         ButtonCase{"btnON2", "04 25 01", kLock, 1},
-                                         ButtonCase{"btnOFF2", "04 25 00", kLock, 0}),
-                         [](const testing::TestParamInfo<ButtonCase>& param) { return std::string(param.param.button); });
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, BlackMarkSwitch,
+    testing::Values(ButtonCase{"btnON", "02 0C 01", kFunction, 1}, ButtonCase{"btnOff", "02 0C 00", kFunction, 0},
+                    ButtonCase{"btnMode0", "04 22 00", kMode, 0}, ButtonCase{"btnMode1", "04 22 01", kMode, 1},
+                    ButtonCase{"btnON2", "04 25 01", kLock, 1}, ButtonCase{"btnOFF2", "04 25 00", kLock, 0}),
+    [](const testing::TestParamInfo<ButtonCase>& param) { return std::string(param.param.button); });
 
 TEST(BlackMarkDialog, PrintPositionOffsetIsSentLowByteFirst) {
     BlackMarkRig bm;
@@ -222,7 +223,8 @@ TEST(BlackMarkDialog, TearOffDistanceIsSentHighByteFirst) {
     auto d = bm.ShownDialog();
     d->edtLock->setText(QStringLiteral("232"));
     QTest::mouseClick(d->btnLock, Qt::LeftButton);
-    EXPECT_EQ(bm.Frames(), (QStringList{QStringLiteral("05 01"), QStringLiteral("04 24 06 2E"), QStringLiteral("05 02")}));
+    EXPECT_EQ(bm.Frames(),
+              (QStringList{QStringLiteral("05 01"), QStringLiteral("04 24 06 2E"), QStringLiteral("05 02")}));
     EXPECT_EQ(bm.rig.printer->State().tearOffDistance, 1582);
     EXPECT_EQ(bm.windows.BoxTexts(), QStringList{bm.Messages().InkFinish});
 }
@@ -261,8 +263,8 @@ TEST_P(BlackMarkBadDistance, IsRefusedAndNothingIsSent) {
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(bm.Frames().isEmpty());
         EXPECT_TRUE(bm.rig.printer->PrintedData().isEmpty());
-        const QString expected = c.outOfRange ? QStringLiteral("The value is out of range! (0~298mm)")
-                                              : bm.Messages().BMsetNotANumber;
+        const QString expected =
+            c.outOfRange ? QStringLiteral("The value is out of range! (0~298mm)") : bm.Messages().BMsetNotANumber;
         EXPECT_EQ(bm.windows.BoxTexts(), QStringList{expected}) << button->objectName().toStdString();
     }
     EXPECT_TRUE(d->isVisible());

@@ -18,8 +18,12 @@
 
 namespace ps {
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << bytes.toHex(' ').toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << bytes.toHex(' ').toStdString();
+}
 
 namespace {
 
@@ -33,7 +37,8 @@ constexpr std::uint8_t kMaintenancePage = 99;
 ToolRigSetup Mechanism(const char* code, ToolPort port = ToolPort::Usb) {
     ToolRigSetup setup;
     if (QLatin1String(code) != QLatin1String("A100"))
-        setup.menuEdits.append({QStringLiteral("SettingCommand=A100\n"), QStringLiteral("SettingCommand=%1\n").arg(QLatin1String(code))});
+        setup.menuEdits.append(
+            {QStringLiteral("SettingCommand=A100\n"), QStringLiteral("SettingCommand=%1\n").arg(QLatin1String(code))});
     setup.port = port;
     return setup;
 }
@@ -49,7 +54,9 @@ std::unique_ptr<TFormFeedPrecision> Shown(SampleMenuToolRig& rig) {
     return dialog;
 }
 
-void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+void Click(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 void ChooseDistance(TFormFeedPrecision& dialog, int distance) {
     dialog.cbbDistance->setCurrentIndex(distance);
@@ -243,10 +250,9 @@ TEST(FeedPrecisionDialog, ResultTextsFollowTheLanguage) {
     EXPECT_EQ(cn.FeedSetFailed, QStringLiteral("设置打印机失败！"));
     for (const TProgramLanguage language : {TProgramLanguage::plCHT, TProgramLanguage::plEN, TProgramLanguage::plJP}) {
         const TGlobalString other = test::WindowsContext::Messages(language);
-        for (const auto& [mine, chinese] : {std::pair{other.FeedPrintSent, cn.FeedPrintSent},
-                                            std::pair{other.FeedPrintFailed, cn.FeedPrintFailed},
-                                            std::pair{other.FeedSetSuccess, cn.FeedSetSuccess},
-                                            std::pair{other.FeedSetFailed, cn.FeedSetFailed}}) {
+        for (const auto& [mine, chinese] :
+             {std::pair{other.FeedPrintSent, cn.FeedPrintSent}, std::pair{other.FeedPrintFailed, cn.FeedPrintFailed},
+              std::pair{other.FeedSetSuccess, cn.FeedSetSuccess}, std::pair{other.FeedSetFailed, cn.FeedSetFailed}}) {
             EXPECT_FALSE(mine.isEmpty());
             EXPECT_NE(mine, chinese);
         }

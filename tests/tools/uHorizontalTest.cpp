@@ -1,19 +1,19 @@
 #include "tools/uHorizontal.h"
 
-#include "support/NextModal.h"
 #include "app/ItemDialogs.h"
 #include "app/uMain2.h"
 #include "backends/emulated/EmulatedUsbBus.h"
 #include "emulator/FaultPlan.h"
 #include "platform/StandInDriver.h"
 #include "support/EmulatorRig.h"
+#include "support/NextModal.h"
 #include "support/SocketQueue.h"
 #include "support/TempFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QDir>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -27,7 +27,9 @@
 
 namespace ps {
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}
 
 namespace {
 
@@ -40,7 +42,9 @@ const QString kSampleMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-3
 constexpr std::uint8_t kMaintenancePage = 99;
 constexpr std::int32_t kVerticalItem = 6;  // the sample menu's "Ink_Horizontal"
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 // The sample menu, its vertical adjustment item named for the encoding.
 QString MenuText(Encoding encoding) {

@@ -25,7 +25,9 @@
 #include <ostream>
 #include <utility>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
 }
@@ -41,7 +43,9 @@ using test::WindowsContext;
 const QString kSampleMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
 constexpr std::int64_t kLongAfterMs = 24LL * 3600 * 1000;
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 // The dialog's printer: the sample menu on a mechanism, with text edits, behind an emulated USB
 // printer; the context talks through the windows' own Ui.
@@ -52,7 +56,8 @@ public:
         QFile sample(kSampleMenu);
         if (!sample.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read the sample menu";
         QString text = QString::fromUtf8(sample.readAll());
-        edits.append({QStringLiteral("SettingCommand=A100\n"), QStringLiteral("SettingCommand=") + mechanism + QLatin1Char('\n')});
+        edits.append({QStringLiteral("SettingCommand=A100\n"),
+                      QStringLiteral("SettingCommand=") + mechanism + QLatin1Char('\n')});
         for (const auto& [from, to] : edits) {
             if (!text.contains(from)) ADD_FAILURE() << "the sample menu has no " << from.toStdString();
             text.replace(from, to);
@@ -133,25 +138,31 @@ private:
     TempFiles m_files;
 };
 
-void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+void Click(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 // On the box's indicator: a check box takes clicks on its indicator and text only.
-void Click(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
+void Click(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
 
 // One mechanism of each column of the mode codes: what the printer holds for normal print, where
 // the slider shows it, a position to set, the mode and value bytes that must arrive, the value
 // the printer then holds, and the check pattern's code.
 struct MechanismCase {
     const char* mechanism;
-    int readMode;        // q of normal print
-    std::int32_t held;   // as the printer holds it
-    int shownAt;         // slider position after the read
-    int setAt;           // the position the user chooses
-    const char* sent;    // mode and value bytes after the item's set head
+    int readMode;       // q of normal print
+    std::int32_t held;  // as the printer holds it
+    int shownAt;        // slider position after the read
+    int setAt;          // the position the user chooses
+    const char* sent;   // mode and value bytes after the item's set head
     std::int32_t heldAfter;
-    int patternMode;     // p of normal print
+    int patternMode;  // p of normal print
 };
 
-void PrintTo(const MechanismCase& c, std::ostream* os) { *os << c.mechanism; }
+void PrintTo(const MechanismCase& c, std::ostream* os) {
+    *os << c.mechanism;
+}
 
 class AlignmentByMechanism : public testing::TestWithParam<MechanismCase> {};
 
@@ -172,9 +183,9 @@ TEST_P(AlignmentByMechanism, ReadSetAndPrintSendTheMechanismsCodes) {
     ASSERT_TRUE(dialog->btnSet->isEnabled());
     Click(dialog->btnSet);
     const QString readFrame = QStringLiteral("12 02 01 %1").arg(c.readMode, 2, 16, QLatin1Char('0'));
-    EXPECT_EQ(rig.TakeFrames(), (QStringList{QStringLiteral("10 00 00"),
-                                             QStringLiteral("11 02 01 ") + QLatin1String(c.sent),
-                                             QStringLiteral("10 00 01"), readFrame}));
+    EXPECT_EQ(rig.TakeFrames(),
+              (QStringList{QStringLiteral("10 00 00"), QStringLiteral("11 02 01 ") + QLatin1String(c.sent),
+                           QStringLiteral("10 00 01"), readFrame}));
     EXPECT_EQ(rig.Held(mode), c.heldAfter);
     EXPECT_EQ(dialog->trckbrAdjust->value(), c.setAt);  // read back
     EXPECT_EQ(rig.TakeBoxes(), QStringList{rig.text().SetPrinterSuccessI});
@@ -363,7 +374,8 @@ TEST(AlignmentDialog, UnreadableValue) {
         EXPECT_EQ(rig.windows->ui.answeredBoxes[0].caption, rig.text().ErrorTitle);
         EXPECT_EQ(rig.windows->ui.answeredBoxes[0].icon, MsgIcon::Warning);
     }
-    InkSetRig quiet(QStringLiteral("A100"), {{QStringLiteral("AffirmReadDisable=0"), QStringLiteral("AffirmReadDisable=1")}});
+    InkSetRig quiet(QStringLiteral("A100"),
+                    {{QStringLiteral("AffirmReadDisable=0"), QStringLiteral("AffirmReadDisable=1")}});
     emu::FaultPlan silent;
     silent.silent = true;
     quiet.rig->printer->SetFaults(silent);
@@ -374,7 +386,8 @@ TEST(AlignmentDialog, UnreadableValue) {
 // A rule that gives fewer values than the slider has positions: a position without a value is
 // refused with a message, and nothing is sent.
 TEST(AlignmentDialog, PositionWithoutRuleValueIsRefused) {
-    InkSetRig rig(QStringLiteral("A100"), {{QStringLiteral("Min=-10\\rMax=10\\r"), QStringLiteral("Min=-10\\rMax=4\\r")}});
+    InkSetRig rig(QStringLiteral("A100"),
+                  {{QStringLiteral("Min=-10\\rMax=10\\r"), QStringLiteral("Min=-10\\rMax=4\\r")}});
     const auto dialog = rig.Show();
     rig.TakeFrames();
     dialog->trckbrAdjust->setValue(15);
@@ -398,7 +411,8 @@ TEST(AlignmentDialog, PositionWithoutRuleValueIsRefused) {
 // A set command longer than the printer's 80-byte buffer is refused with a message, and
 // nothing is sent.
 TEST(AlignmentDialog, CommandBeyondTheBufferIsRefused) {
-    const QString longHead = QStringLiteral("SetInstruction=1B 1D 1E 11 02 01") + QStringLiteral(" 00").repeated(52) + QLatin1Char('\n');
+    const QString longHead =
+        QStringLiteral("SetInstruction=1B 1D 1E 11 02 01") + QStringLiteral(" 00").repeated(52) + QLatin1Char('\n');
     InkSetRig rig(QStringLiteral("A100"), {{QStringLiteral("SetInstruction=1B 1D 1E 11 02 01\n"), longHead}});
     const auto dialog = rig.Show();
     rig.TakeFrames();

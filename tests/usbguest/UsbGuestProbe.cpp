@@ -64,8 +64,7 @@ int Clean(ps::AppContext& context, const QString& queue) {
     QByteArray reply;
     {
         const ps::ExchangeScope scope(context);
-        if (!ps::DriverWriteAndRead(context, queue, ps::maintenance::Cleaning(), replyLength,
-                                    reply)) {
+        if (!ps::DriverWriteAndRead(context, queue, ps::maintenance::Cleaning(), replyLength, reply)) {
             Say(QStringLiteral("the cleaning command did not go out"));
             return 1;
         }
@@ -74,9 +73,7 @@ int Clean(ps::AppContext& context, const QString& queue) {
     const std::int64_t start = context.clock.NowMs();
     const ps::StatusWait::StatusSource status = [&](std::uint8_t& byte) {
         const bool read = port.GetPrinterStatusByte(printer->portName, byte);
-        Say(read ? QStringLiteral("status %1 at %2 ms")
-                       .arg(Hex(byte))
-                       .arg(context.clock.NowMs() - start)
+        Say(read ? QStringLiteral("status %1 at %2 ms").arg(Hex(byte)).arg(context.clock.NowMs() - start)
                  : QStringLiteral("status unreadable at %1 ms").arg(context.clock.NowMs() - start));
         return read;
     };
@@ -102,10 +99,8 @@ int main(int argc, char** argv) {
     ps::SystemClock clock;
     const std::unique_ptr<ps::Backends> backends = ps::MakeBackendsSayingWhy(
         QStringLiteral("usbguest-probe"), QCoreApplication::applicationDirPath(), env.TempPath());
-    if (!backends)
-        return 1;
-    if (arguments[0] == QLatin1String("devices"))
-        return Devices(*backends);
+    if (!backends) return 1;
+    if (arguments[0] == QLatin1String("devices")) return Devices(*backends);
     ps::ConsoleUi ui;
     ps::AppContext context(ps::TGlobalString::Load(env.SystemLanguageId()), ui, env, clock);
     ps::ConnectBackends(context, *backends);

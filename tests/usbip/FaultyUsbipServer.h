@@ -3,9 +3,9 @@
 // A USB/IP server that behaves until the first bulk IN and then breaks the protocol in one
 // chosen way: garbage instead of a reply header, a reply longer than the transfer asked for, a
 // dropped connection, or silence (neither the transfer nor its unlink is ever answered); or,
-// not a fault, a right reply whose header comes in two parts far apart (SlowReply). It answers the device list, the import and the control requests with
-// the emulator's own printer device, so a client gets as far as a real exchange. One client at
-// a time, on its own thread; every wait is bounded.
+// not a fault, a right reply whose header comes in two parts far apart (SlowReply). It answers the device list, the
+// import and the control requests with the emulator's own printer device, so a client gets as far as a real exchange.
+// One client at a time, on its own thread; every wait is bounded.
 
 #include "emulator/UsbipPrinterDevice.h"
 #include "emulator/VirtualPrinter.h"
@@ -18,8 +18,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <thread>
 
 namespace ps::test {
@@ -34,7 +34,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_listenFd, 4) == 0 &&
+        if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(m_listenFd, 4) == 0 &&
             ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
             m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { Serve(); });
@@ -63,13 +64,17 @@ private:
         while (into.size() < n) {
             if (!Readable(fd, kWaitMs)) return false;
             char buffer[4096];
-            const ssize_t got = ::recv(fd, buffer, static_cast<std::size_t>(std::min<qsizetype>(n - into.size(), sizeof buffer)), 0);
+            const ssize_t got =
+                ::recv(fd, buffer, static_cast<std::size_t>(std::min<qsizetype>(n - into.size(), sizeof buffer)), 0);
             if (got <= 0) return false;
             into.append(buffer, got);
         }
         return true;
     }
-    void Send(int fd, const QByteArray& bytes) { [[maybe_unused]] const ssize_t n = ::send(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL); }
+    void Send(int fd, const QByteArray& bytes) {
+        [[maybe_unused]] const ssize_t n =
+            ::send(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL);
+    }
 
     void Serve() {
         while (!m_stop) {
@@ -100,30 +105,33 @@ private:
             if (h.ep == 0) {
                 const auto result = m_device.Control(DecodeSetup(h.setup), payload);
                 const QByteArray data = h.direction == kDirIn ? result.data : QByteArray();
-                Send(fd, EncodeUrbHeader(RetSubmitHeader(h.seqnum, result.status, static_cast<std::uint32_t>(data.size()))) + data);
+                Send(fd, EncodeUrbHeader(
+                             RetSubmitHeader(h.seqnum, result.status, static_cast<std::uint32_t>(data.size()))) +
+                             data);
             } else if (h.direction == kDirOut) {
                 m_device.BulkOut(payload);
-                Send(fd, EncodeUrbHeader(RetSubmitHeader(h.seqnum, kUrbOk, static_cast<std::uint32_t>(payload.size()))));
+                Send(fd,
+                     EncodeUrbHeader(RetSubmitHeader(h.seqnum, kUrbOk, static_cast<std::uint32_t>(payload.size()))));
             } else {
                 ++m_faults;
                 switch (m_fault) {
-                case BulkInFault::Garbage:
-                    return Send(fd, QByteArray(kUrbHeaderSize, '\x5A'));
-                case BulkInFault::LongerThanAsked:
-                    return Send(fd, EncodeUrbHeader(RetSubmitHeader(h.seqnum, kUrbOk, h.length + 100)) + QByteArray(h.length + 100, 'x'));
-                case BulkInFault::DropConnection:
-                    return;
-                case BulkInFault::NeverAnswers:
-                    break;
-                case BulkInFault::SlowReply: {
-                    const std::optional<QByteArray> data = m_device.BulkIn(h.length);
-                    const QByteArray reply = EncodeUrbHeader(RetSubmitHeader(h.seqnum, kUrbOk, static_cast<std::uint32_t>(data ? data->size() : 0))) +
-                                             data.value_or(QByteArray());
-                    Send(fd, reply.left(10));
-                    std::this_thread::sleep_for(std::chrono::milliseconds(kSlowReplyGapMs));
-                    Send(fd, reply.mid(10));
-                    break;
-                }
+                    case BulkInFault::Garbage: return Send(fd, QByteArray(kUrbHeaderSize, '\x5A'));
+                    case BulkInFault::LongerThanAsked:
+                        return Send(fd, EncodeUrbHeader(RetSubmitHeader(h.seqnum, kUrbOk, h.length + 100)) +
+                                            QByteArray(h.length + 100, 'x'));
+                    case BulkInFault::DropConnection: return;
+                    case BulkInFault::NeverAnswers: break;
+                    case BulkInFault::SlowReply: {
+                        const std::optional<QByteArray> data = m_device.BulkIn(h.length);
+                        const QByteArray reply =
+                            EncodeUrbHeader(RetSubmitHeader(h.seqnum, kUrbOk,
+                                                            static_cast<std::uint32_t>(data ? data->size() : 0))) +
+                            data.value_or(QByteArray());
+                        Send(fd, reply.left(10));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(kSlowReplyGapMs));
+                        Send(fd, reply.mid(10));
+                        break;
+                    }
                 }
             }
         }

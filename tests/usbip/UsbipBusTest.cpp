@@ -3,8 +3,8 @@
 // through the port library, each printer hearing only its own commands, and the faults: server
 // absent, import refused, a transfer that never completes, and replies that break the protocol.
 
-#include "backends/usbip/UsbipBus.h"
 #include "backends/emulated/EmulatedUsbBus.h"
+#include "backends/usbip/UsbipBus.h"
 #include "platform/UsbPortLibrary.h"
 
 #include "emulator/UsbipServer.h"
@@ -38,7 +38,8 @@ struct UsbipRig {
         server = std::make_unique<emu::UsbipServer>(exported);
         listening = server->Listen(QStringLiteral("127.0.0.1"), 0);
         server->Start();
-        bus = std::make_unique<UsbipBus>(std::vector<UsbipServerAddress>{{QStringLiteral("127.0.0.1"), server->Port()}}, clock);
+        bus = std::make_unique<UsbipBus>(std::vector<UsbipServerAddress>{{QStringLiteral("127.0.0.1"), server->Port()}},
+                                         clock);
         ports = std::make_unique<UsbPortLibrary>(*bus);
     }
     ~UsbipRig() {
@@ -72,7 +73,8 @@ TEST(UsbipBus, NamesPrintersAsTheOtherUsbBackendsDo) {
     ASSERT_EQ(devices.size(), 2u) << rig.bus->LastRefreshError().toStdString();
     EXPECT_EQ(devices[0].portName, QStringLiteral("USB://Quillory/TX-300?serial=QY20240001"));
     EXPECT_EQ(devices[1].portName, QStringLiteral("USB://Quillory/TX-300?serial=QY20240002"));
-    EXPECT_TRUE(devices[1].devicePath.startsWith(QStringLiteral("usb#vid_1a2b&pid_3c4d#QY20240002#"))) << devices[1].devicePath.toStdString();
+    EXPECT_TRUE(devices[1].devicePath.startsWith(QStringLiteral("usb#vid_1a2b&pid_3c4d#QY20240002#")))
+        << devices[1].devicePath.toStdString();
     EXPECT_NE(devices[0].devicePath, devices[1].devicePath);
     EXPECT_EQ(devices[0].deviceId, UsbDeviceIdText(rig.printers[0]->DeviceId()));
 
@@ -137,9 +139,11 @@ TEST(UsbipBus, AnImportTheServerRefusesSaysWhy) {
     // Another computer imports the printer first.
     emu::test::Client other(rig.server->Port());
     ASSERT_TRUE(other.Send(usbip::EncodeImportRequest("1-1")));
-    ASSERT_EQ(other.Read(usbip::kOpHeaderSize + usbip::kDeviceRecordSize).size(), usbip::kOpHeaderSize + usbip::kDeviceRecordSize);
+    ASSERT_EQ(other.Read(usbip::kOpHeaderSize + usbip::kDeviceRecordSize).size(),
+              usbip::kOpHeaderSize + usbip::kDeviceRecordSize);
     EXPECT_EQ(rig.ports->OpenPrinterUSBPort(1), -1);
-    EXPECT_TRUE(rig.ports->LastOpenError().contains(QStringLiteral("refused to hand over the printer 1-1: the device is in use by another computer")))
+    EXPECT_TRUE(rig.ports->LastOpenError().contains(
+        QStringLiteral("refused to hand over the printer 1-1: the device is in use by another computer")))
         << rig.ports->LastOpenError().toStdString();
     EXPECT_FALSE(rig.ports->PortStatusOfDevice(rig.ports->GetUSBPrintFileName(0)).has_value());
 }
@@ -203,7 +207,8 @@ TEST(UsbipBus, AReplyThatBeganBeforeTheTimeOutIsReadWhole) {
     ASSERT_GT(read.count, 0);
     EXPECT_EQ(read.error, kErrorSuccess);
     EXPECT_TRUE(QByteArray(buffer, read.count).startsWith(test::DryingTimeReplyStart()));
-    EXPECT_TRUE(DryingTimeExchange(ports, handle).startsWith(test::DryingTimeReplyStart()));  // the channel is still in step
+    EXPECT_TRUE(
+        DryingTimeExchange(ports, handle).startsWith(test::DryingTimeReplyStart()));  // the channel is still in step
 }
 
 TEST(UsbipBus, PrinterThatDropsItsConnectionMidReplyEndsTheImport) {
@@ -252,16 +257,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ServerListCase{" a:1 , b ", {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 3240}}},
                     ServerListCase{"[::1]:5000", {{QStringLiteral("::1"), 5000}}},
                     ServerListCase{"[fe80::1]", {{QStringLiteral("fe80::1"), 3240}}},
-                    ServerListCase{"::1", {{QStringLiteral("::1"), 3240}}},
-                    ServerListCase{"", {}}, ServerListCase{"host:", {}}, ServerListCase{"host:0", {}},
-                    ServerListCase{"host:70000", {}}, ServerListCase{"host:port", {}}, ServerListCase{"[::1", {}},
-                    ServerListCase{"[::1]x", {}}, ServerListCase{":3240", {}}));
+                    ServerListCase{"::1", {{QStringLiteral("::1"), 3240}}}, ServerListCase{"", {}},
+                    ServerListCase{"host:", {}}, ServerListCase{"host:0", {}}, ServerListCase{"host:70000", {}},
+                    ServerListCase{"host:port", {}}, ServerListCase{"[::1", {}}, ServerListCase{"[::1]x", {}},
+                    ServerListCase{":3240", {}}));
 
 // The printer-emulator program exporting two printers, on the real clock.
 TEST(UsbipBus, ReachesThePrinterEmulatorProgram) {
     QProcess emulator;
-    emulator.start(QStringLiteral(PS_EMULATOR_PROGRAM),
-                   {QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--usbip-count"), QStringLiteral("2")});
+    emulator.start(QStringLiteral(PS_EMULATOR_PROGRAM), {QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:0"),
+                                                         QStringLiteral("--usbip-count"), QStringLiteral("2")});
     ASSERT_TRUE(emulator.waitForStarted(5000));
     for (int i = 0; i < 100 && !emulator.canReadLine(); ++i) emulator.waitForReadyRead(100);
     const QString line = QString::fromUtf8(emulator.readLine()).trimmed();

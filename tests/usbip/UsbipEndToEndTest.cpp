@@ -4,11 +4,11 @@
 // listing the emulator's printers.
 
 #include "backends/usbip/UsbipBus.h"
-#include "protocol/MaintenanceCommands.h"
 #include "comm/StatusWait.h"
 #include "comm/USBPrinterPort.h"
 #include "platform/RecordingUi.h"
 #include "platform/UsbPortLibrary.h"
+#include "protocol/MaintenanceCommands.h"
 #include "support/EmulatorProcess.h"
 #include "support/ScopedEnv.h"
 
@@ -36,8 +36,8 @@ public:
 class UsbipEndToEnd : public testing::Test {
 protected:
     // Runs printer-settings on the built-in spooler with the USB/IP printers of the emulator.
-    int RunProgram(const UsbipEmulator& emulator, const QStringList& arguments, const QString& driverMenu, QString* output,
-                   const QString& printersFile = {}) {
+    int RunProgram(const UsbipEmulator& emulator, const QStringList& arguments, const QString& driverMenu,
+                   QString* output, const QString& printersFile = {}) {
         QDir().mkpath(drivers.filePath(QStringLiteral("3")));
         const QString target = drivers.filePath(QStringLiteral("3/TX-300_Settings.Dat"));
         QFile::remove(target);
@@ -62,7 +62,9 @@ protected:
         return program.exitCode();
     }
 
-    QString StateFile(const QString& name) const { return runtime.filePath(QStringLiteral("Quillory Printer/") + name); }
+    QString StateFile(const QString& name) const {
+        return runtime.filePath(QStringLiteral("Quillory Printer/") + name);
+    }
 
     QTemporaryDir drivers;
     QTemporaryDir runtime;
@@ -72,7 +74,8 @@ TEST_F(UsbipEndToEnd, RunMode101ExportsThePageReadOverUsbip) {
     UsbipEmulator emulator;
     ASSERT_TRUE(emulator.Start(kMenuV0));
     QString output;
-    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output), 0) << output.toStdString();
+    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output), 0)
+        << output.toStdString();
     QFile file(StateFile(QStringLiteral("TX-300")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << output.toStdString();
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
@@ -90,7 +93,8 @@ TEST_F(UsbipEndToEnd, TheExchangeLogHoldsEachExchangeTheEmulatorSaw) {
     const QString logPath = runtime.filePath(QStringLiteral("exchanges.jsonl"));
     const test::ScopedEnv log("PRINTER_SETTINGS_LOG", logPath.toUtf8());
     QString output;
-    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output), 0) << output.toStdString();
+    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output), 0)
+        << output.toStdString();
     const auto lines = [](const QString& text) {
         QList<QJsonObject> objects;
         for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -102,13 +106,15 @@ TEST_F(UsbipEndToEnd, TheExchangeLogHoldsEachExchangeTheEmulatorSaw) {
     QStringList sent;
     for (const QJsonObject& line : lines(QString::fromUtf8(file.readAll()))) {
         EXPECT_EQ(line.value(QStringLiteral("route")).toString(), QStringLiteral("usbip"));
-        EXPECT_EQ(line.value(QStringLiteral("printer")).toString(), QStringLiteral("USB://Quillory/TX-300?serial=QY20240001"));
+        EXPECT_EQ(line.value(QStringLiteral("printer")).toString(),
+                  QStringLiteral("USB://Quillory/TX-300?serial=QY20240001"));
         EXPECT_EQ(line.value(QStringLiteral("outcome")).toString(), QStringLiteral("reply"));
         sent.append(line.value(QStringLiteral("hex")).toString());
     }
     QStringList frames;
     for (const QJsonObject& entry : lines(emulator.Log()))
-        if (entry.value(QStringLiteral("type")).toString() == QLatin1String("frame")) frames.append(entry.value(QStringLiteral("hex")).toString());
+        if (entry.value(QStringLiteral("type")).toString() == QLatin1String("frame"))
+            frames.append(entry.value(QStringLiteral("hex")).toString());
     EXPECT_FALSE(sent.isEmpty());
     EXPECT_EQ(sent, frames);
 }
@@ -117,7 +123,8 @@ TEST_F(UsbipEndToEnd, RunMode102FetchesTheVersion1Menu) {
     UsbipEmulator emulator;
     ASSERT_TRUE(emulator.Start(kMenuV1));
     QString output;
-    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("102")}, kMenuV1, &output), 0) << output.toStdString();
+    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("102")}, kMenuV1, &output), 0)
+        << output.toStdString();
     QFile stored(StateFile(QStringLiteral("TX-300.DAT"))), original(kMenuV1);
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << output.toStdString();
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -134,7 +141,8 @@ TEST_F(UsbipEndToEnd, TwoPrintersOfOneModelAreToldApartBySerialNumber) {
     ini.write("[Printer TX-300]\nPort=USB://Quillory/TX-300?serial=QY20240002\nDriver=Quillory TX-300\nOffline=0\n");
     ini.close();
     QString output;
-    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output, printers), 0) << output.toStdString();
+    ASSERT_EQ(RunProgram(emulator, {QStringLiteral("TX-300"), QStringLiteral("101")}, kMenuV0, &output, printers), 0)
+        << output.toStdString();
     EXPECT_TRUE(QFile::exists(StateFile(QStringLiteral("TX-300"))));
     EXPECT_TRUE(emulator.Log(1).contains(QStringLiteral("\"frame\""))) << emulator.Log(1).left(2000).toStdString();
     EXPECT_FALSE(emulator.Log(0).contains(QStringLiteral("\"frame\""))) << emulator.Log(0).left(2000).toStdString();
@@ -152,8 +160,10 @@ TEST_F(UsbipEndToEnd, AServerListThatIsNoAddressIsRefusedAtStart) {
     program.start(kBin + QStringLiteral("/printer-settings"), {QStringLiteral("TX-300"), QStringLiteral("101")});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 2);
-    EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError())
-                    .contains(QStringLiteral("PRINTER_SETTINGS_USBIP: The USB/IP server \"printserver:notaport\" is not HOST or HOST:PORT.")));
+    EXPECT_TRUE(
+        QString::fromUtf8(program.readAllStandardError())
+            .contains(QStringLiteral(
+                "PRINTER_SETTINGS_USBIP: The USB/IP server \"printserver:notaport\" is not HOST or HOST:PORT.")));
 }
 
 TEST_F(UsbipEndToEnd, MaintenanceWaitEndsWhenTheCleaningEnds) {
@@ -186,22 +196,25 @@ TEST_F(UsbipEndToEnd, MaintenanceWaitEndsWhenTheCleaningEnds) {
 }
 
 TEST_F(UsbipEndToEnd, TheLinuxUsbipToolListsThePrinter) {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("usbip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                                                                  QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    const QString tool = QStandardPaths::findExecutable(
+        QStringLiteral("usbip"),
+        {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
     if (tool.isEmpty()) GTEST_SKIP() << "the usbip tool is not installed (Debian package usbip)";
     UsbipEmulator emulator;
     ASSERT_TRUE(emulator.Start(kMenuV0));
     QProcess list;
-    list.start(tool, {QStringLiteral("--tcp-port"), QString::number(emulator.Port()), QStringLiteral("list"), QStringLiteral("-r"),
-                      QStringLiteral("127.0.0.1")});
+    list.start(tool, {QStringLiteral("--tcp-port"), QString::number(emulator.Port()), QStringLiteral("list"),
+                      QStringLiteral("-r"), QStringLiteral("127.0.0.1")});
     if (!list.waitForStarted(5000)) GTEST_SKIP() << "the usbip tool cannot run";
     ASSERT_TRUE(list.waitForFinished(20000));
     const QString output = QString::fromUtf8(list.readAllStandardOutput());
     const QString errors = QString::fromUtf8(list.readAllStandardError());
-    if (list.exitCode() != 0 && output.isEmpty()) GTEST_SKIP() << "the usbip tool cannot run here: " << errors.toStdString();
+    if (list.exitCode() != 0 && output.isEmpty())
+        GTEST_SKIP() << "the usbip tool cannot run here: " << errors.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("1-1:"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("(1a2b:3c4d)"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("Printer / Printer / Bidirectional (07/01/02)"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Printer / Printer / Bidirectional (07/01/02)")))
+        << output.toStdString();
 }
 
 }  // namespace

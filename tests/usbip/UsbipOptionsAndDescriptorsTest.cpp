@@ -15,7 +15,8 @@ emu::ParsedOptions Parse(QStringList args) {
 }
 
 TEST(UsbipOptions, UsbipAloneServesNoTcp) {
-    const emu::ParsedOptions o = Parse({QStringLiteral("--usbip"), QStringLiteral("0.0.0.0:3240"), QStringLiteral("--usbip-count"), QStringLiteral("3")});
+    const emu::ParsedOptions o = Parse({QStringLiteral("--usbip"), QStringLiteral("0.0.0.0:3240"),
+                                        QStringLiteral("--usbip-count"), QStringLiteral("3")});
     ASSERT_EQ(o.outcome, emu::ParsedOptions::Outcome::Run) << o.text.toStdString();
     EXPECT_TRUE(o.config.usbip);
     EXPECT_FALSE(o.config.tcp);
@@ -23,7 +24,8 @@ TEST(UsbipOptions, UsbipAloneServesNoTcp) {
     EXPECT_EQ(o.config.usbipPort, 3240);
     EXPECT_EQ(o.config.usbipCount, 3);
 
-    const emu::ParsedOptions both = Parse({QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")});
+    const emu::ParsedOptions both = Parse({QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:0"),
+                                           QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")});
     ASSERT_EQ(both.outcome, emu::ParsedOptions::Outcome::Run);
     EXPECT_TRUE(both.config.tcp);
     EXPECT_TRUE(Parse({}).config.tcp);
@@ -32,10 +34,12 @@ TEST(UsbipOptions, UsbipAloneServesNoTcp) {
 
 TEST(UsbipOptions, BadUsbipOptionsAreRefused) {
     for (const QStringList& args : QList<QStringList>{{QStringLiteral("--usbip"), QStringLiteral("nohost")},
-                                                     {QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:99999")},
-                                                     {QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--usbip-count"), QStringLiteral("0")},
-                                                     {QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--usbip-count"), QStringLiteral("17")},
-                                                     {QStringLiteral("--usbip-count"), QStringLiteral("2")}}) {
+                                                      {QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:99999")},
+                                                      {QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:0"),
+                                                       QStringLiteral("--usbip-count"), QStringLiteral("0")},
+                                                      {QStringLiteral("--usbip"), QStringLiteral("127.0.0.1:0"),
+                                                       QStringLiteral("--usbip-count"), QStringLiteral("17")},
+                                                      {QStringLiteral("--usbip-count"), QStringLiteral("2")}}) {
         const emu::ParsedOptions o = Parse(args);
         EXPECT_EQ(o.outcome, emu::ParsedOptions::Outcome::Error) << args.join(u' ').toStdString();
         EXPECT_FALSE(o.text.isEmpty());
@@ -45,8 +49,10 @@ TEST(UsbipOptions, BadUsbipOptionsAreRefused) {
 TEST(UsbipOptions, SerialNumbersCountUpFromTheFirst) {
     EXPECT_EQ(emu::NumberedSerials(QStringLiteral("QY20240001"), 3),
               (QStringList{QStringLiteral("QY20240001"), QStringLiteral("QY20240002"), QStringLiteral("QY20240003")}));
-    EXPECT_EQ(emu::NumberedSerials(QStringLiteral("SN09"), 2), (QStringList{QStringLiteral("SN09"), QStringLiteral("SN10")}));
-    EXPECT_EQ(emu::NumberedSerials(QStringLiteral("ABC"), 2), (QStringList{QStringLiteral("ABC"), QStringLiteral("ABC-2")}));
+    EXPECT_EQ(emu::NumberedSerials(QStringLiteral("SN09"), 2),
+              (QStringList{QStringLiteral("SN09"), QStringLiteral("SN10")}));
+    EXPECT_EQ(emu::NumberedSerials(QStringLiteral("ABC"), 2),
+              (QStringList{QStringLiteral("ABC"), QStringLiteral("ABC-2")}));
     EXPECT_EQ(emu::NumberedSerials(QStringLiteral("X"), 1), QStringList{QStringLiteral("X")});
     EXPECT_EQ(emu::NumberedFile(QStringLiteral("/tmp/log"), 0), QStringLiteral("/tmp/log"));
     EXPECT_EQ(emu::NumberedFile(QStringLiteral("/tmp/log"), 1), QStringLiteral("/tmp/log.2"));
@@ -62,7 +68,8 @@ QByteArray Bytes(std::initializer_list<int> values) {
 const QByteArray kConfigHead = Bytes({9, 2, 39, 0, 2, 1, 0, 0xC0, 1});
 const QByteArray kOtherInterface = Bytes({9, 4, 0, 0, 1, 0xFF, 0, 0, 0, 7, 5, 0x03, 2, 0x40, 0, 0});
 const QByteArray kUnidirectional = Bytes({9, 4, 1, 0, 1, 7, 1, 1, 0, 7, 5, 0x01, 2, 0x00, 2, 0});
-const QByteArray kBidirectional = Bytes({9, 4, 1, 1, 2, 7, 1, 2, 0, 7, 5, 0x02, 2, 0x00, 2, 0, 7, 5, 0x83, 2, 0x40, 0, 0});
+const QByteArray kBidirectional =
+    Bytes({9, 4, 1, 1, 2, 7, 1, 2, 0, 7, 5, 0x02, 2, 0x00, 2, 0, 7, 5, 0x83, 2, 0x40, 0, 0});
 
 TEST(UsbipDescriptors, FindsThePrinterInterfaceAsCupsPicksIt) {
     const auto printer = FindPrinterInterface(kConfigHead + kOtherInterface + kUnidirectional + kBidirectional);
@@ -80,7 +87,7 @@ TEST(UsbipDescriptors, FindsThePrinterInterfaceAsCupsPicksIt) {
 
 TEST(UsbipDescriptors, DescriptorsThatDoNotFitAreNotReadPastTheirEnd) {
     EXPECT_FALSE(FindPrinterInterface({}).has_value());
-    EXPECT_FALSE(FindPrinterInterface(kOtherInterface).has_value());           // no configuration header
+    EXPECT_FALSE(FindPrinterInterface(kOtherInterface).has_value());                // no configuration header
     EXPECT_FALSE(FindPrinterInterface(kConfigHead + kOtherInterface).has_value());  // no printer
     // An endpoint whose length runs past the bytes received ends the walk before it.
     QByteArray cut = kConfigHead + kBidirectional;

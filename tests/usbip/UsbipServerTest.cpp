@@ -107,13 +107,15 @@ TEST_F(UsbipServerTest, ImportedPrinterAnswersDescriptorsAndClassRequests) {
     ASSERT_TRUE(device.has_value());
     const std::uint32_t devid = device->DevId();
 
-    const auto [d, deviceDescriptor] = Exchange(client, SubmitHeader(1, devid, kDirIn, 0, 18, SetupPacket{0x80, 6, 0x0100, 0, 18}));
+    const auto [d, deviceDescriptor] =
+        Exchange(client, SubmitHeader(1, devid, kDirIn, 0, 18, SetupPacket{0x80, 6, 0x0100, 0, 18}));
     EXPECT_EQ(d.seqnum, 1u);
     EXPECT_EQ(d.Status(), kUrbOk);
     ASSERT_EQ(deviceDescriptor.size(), 18);
     EXPECT_EQ(deviceDescriptor.mid(8, 4), Hex("2B 1A 4D 3C"));
 
-    const auto [s, serial] = Exchange(client, SubmitHeader(2, devid, kDirIn, 0, 255, SetupPacket{0x80, 6, 0x0303, 0x0409, 255}));
+    const auto [s, serial] =
+        Exchange(client, SubmitHeader(2, devid, kDirIn, 0, 255, SetupPacket{0x80, 6, 0x0303, 0x0409, 255}));
     EXPECT_EQ(serial, Hex("16 03") + QByteArray::fromRawData(reinterpret_cast<const char*>(u"QY20240002"), 20));
 
     const auto [i, id] = Exchange(client, SubmitHeader(3, devid, kDirIn, 0, 1023, SetupPacket{0xA1, 0, 0, 0, 1023}));
@@ -137,7 +139,8 @@ TEST_F(UsbipServerTest, BulkTransfersCarryAnExchangeWithThePrinter) {
     const auto device = Import(client, "1-1");
     ASSERT_TRUE(device.has_value());
     const QByteArray query = Hex("1B 1D 1E 05 03 02 30 31 1B 1D 1F");
-    const auto [w, nothing] = Exchange(client, SubmitHeader(1, device->DevId(), kDirOut, 1, static_cast<std::uint32_t>(query.size())), query);
+    const auto [w, nothing] =
+        Exchange(client, SubmitHeader(1, device->DevId(), kDirOut, 1, static_cast<std::uint32_t>(query.size())), query);
     EXPECT_EQ(w.Status(), kUrbOk);
     EXPECT_EQ(w.length, static_cast<std::uint32_t>(query.size()));
     const auto [r, reply] = Exchange(client, SubmitHeader(2, device->DevId(), kDirIn, 2, 512));
@@ -229,18 +232,20 @@ TEST_P(UsbipServerBreakers, LoseOnlyTheirOwnConnection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsbipServerBreakers,
-    testing::Values(Breaker{"OtherVersion", false, [](std::uint32_t) { return Hex("0106 8005 00000000"); }},
-                    Breaker{"UnknownOp", false, [](std::uint32_t) { return Hex("0111 8009 00000000"); }},
-                    Breaker{"Http", false, [](std::uint32_t) { return QByteArray("GET / HTTP/1.0\r\n\r\n"); }},
-                    Breaker{"WrongDevid", true, [](std::uint32_t devid) { return EncodeUrbHeader(SubmitHeader(1, devid + 1, kDirIn, 2, 64)); }},
-                    Breaker{"GarbageUrb", true, [](std::uint32_t) { return QByteArray(48, '\x5A'); }},
-                    Breaker{"ReplyFromClient", true, [](std::uint32_t) { return EncodeUrbHeader(RetSubmitHeader(1, 0, 0)); }},
-                    Breaker{"OversizedOut", true,
-                            [](std::uint32_t devid) {
-                                UrbHeader h = SubmitHeader(1, devid, kDirOut, 1, 0);
-                                h.length = kMaxTransferBytes + 1;
-                                return EncodeUrbHeader(h);
-                            }}),
+    testing::Values(
+        Breaker{"OtherVersion", false, [](std::uint32_t) { return Hex("0106 8005 00000000"); }},
+        Breaker{"UnknownOp", false, [](std::uint32_t) { return Hex("0111 8009 00000000"); }},
+        Breaker{"Http", false, [](std::uint32_t) { return QByteArray("GET / HTTP/1.0\r\n\r\n"); }},
+        Breaker{"WrongDevid", true,
+                [](std::uint32_t devid) { return EncodeUrbHeader(SubmitHeader(1, devid + 1, kDirIn, 2, 64)); }},
+        Breaker{"GarbageUrb", true, [](std::uint32_t) { return QByteArray(48, '\x5A'); }},
+        Breaker{"ReplyFromClient", true, [](std::uint32_t) { return EncodeUrbHeader(RetSubmitHeader(1, 0, 0)); }},
+        Breaker{"OversizedOut", true,
+                [](std::uint32_t devid) {
+                    UrbHeader h = SubmitHeader(1, devid, kDirOut, 1, 0);
+                    h.length = kMaxTransferBytes + 1;
+                    return EncodeUrbHeader(h);
+                }}),
     [](const testing::TestParamInfo<Breaker>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -10,7 +10,9 @@
 namespace ps::usbip {
 namespace {
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 DeviceRecord Printer(const char* busId = "1-1") {
     DeviceRecord d;
@@ -35,8 +37,8 @@ TEST(UsbipWire, GetDeviceIdSubmitMatchesTheWorkedExample) {
                                       "00000200 000003FF 00000000 00000000 00000000"
                                       "A1 00 00 00 00 00 FF 03"));
     EXPECT_EQ(EncodeUrbHeader(RetSubmitHeader(7, 0, 0x29)), Hex("00000003 00000007 00000000 00000000 00000000"
-                                                                 "00000000 00000029 00000000 00000000 00000000"
-                                                                 "0000000000000000"));
+                                                                "00000000 00000029 00000000 00000000 00000000"
+                                                                "0000000000000000"));
 }
 
 TEST(UsbipWire, DeviceRecordSitsAtItsOffsets) {
@@ -60,7 +62,8 @@ TEST(UsbipWire, DevlistRoundTrip) {
     EXPECT_EQ(consumed, bytes.size());
     EXPECT_EQ(received, sent);
     // Every shorter prefix is incomplete, never malformed.
-    for (qsizetype n = 0; n < bytes.size(); n += 7) EXPECT_EQ(DecodeDevlistReply(bytes.first(n), received), Parse::NeedMore) << n;
+    for (qsizetype n = 0; n < bytes.size(); n += 7)
+        EXPECT_EQ(DecodeDevlistReply(bytes.first(n), received), Parse::NeedMore) << n;
 }
 
 TEST(UsbipWire, ImportRoundTrip) {
@@ -138,7 +141,9 @@ Parse AsUrb(QByteArrayView b) {
     return DecodeUrbHeader(b, h);
 }
 
-QByteArray Patched(QByteArray bytes, qsizetype at, const QByteArray& with) { return bytes.replace(at, with.size(), with); }
+QByteArray Patched(QByteArray bytes, qsizetype at, const QByteArray& with) {
+    return bytes.replace(at, with.size(), with);
+}
 
 class UsbipWireBadInput : public testing::TestWithParam<BadInput> {};
 
@@ -155,30 +160,55 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadInput{"empty devlist", [] { return QByteArray(); }, AsDevlist, Parse::NeedMore},
         BadInput{"wrong version", [] { return Patched(kDevlist, 0, Hex("0106")); }, AsDevlist, Parse::Malformed},
-        BadInput{"devlist with import code", [] { return Patched(kDevlist, 2, Hex("0003")); }, AsDevlist, Parse::Malformed},
-        BadInput{"devlist with error status", [] { return Patched(kDevlist, 4, Hex("00000001")); }, AsDevlist, Parse::Malformed},
+        BadInput{"devlist with import code", [] { return Patched(kDevlist, 2, Hex("0003")); }, AsDevlist,
+                 Parse::Malformed},
+        BadInput{"devlist with error status", [] { return Patched(kDevlist, 4, Hex("00000001")); }, AsDevlist,
+                 Parse::Malformed},
         BadInput{"too many devices", [] { return Patched(kDevlist, 8, Hex("7FFFFFFF")); }, AsDevlist, Parse::Malformed},
-        BadInput{"more devices than sent", [] { return Patched(kDevlist, 8, Hex("00000002")); }, AsDevlist, Parse::NeedMore},
-        BadInput{"too many interfaces", [] { return Patched(kDevlist, 0x0C + 0x137, Hex("FF")); }, AsDevlist, Parse::Malformed},
-        BadInput{"busid without NUL", [] { return Patched(kDevlist, 0x0C + 0x100, QByteArray(32, 'x')); }, AsDevlist, Parse::Malformed},
-        BadInput{"path without NUL", [] { return Patched(kDevlist, 0x0C, QByteArray(256, 'p')); }, AsDevlist, Parse::Malformed},
-        BadInput{"empty busid", [] { return Patched(kDevlist, 0x0C + 0x100, QByteArray(1, '\0')); }, AsDevlist, Parse::Malformed},
+        BadInput{"more devices than sent", [] { return Patched(kDevlist, 8, Hex("00000002")); }, AsDevlist,
+                 Parse::NeedMore},
+        BadInput{"too many interfaces", [] { return Patched(kDevlist, 0x0C + 0x137, Hex("FF")); }, AsDevlist,
+                 Parse::Malformed},
+        BadInput{"busid without NUL", [] { return Patched(kDevlist, 0x0C + 0x100, QByteArray(32, 'x')); }, AsDevlist,
+                 Parse::Malformed},
+        BadInput{"path without NUL", [] { return Patched(kDevlist, 0x0C, QByteArray(256, 'p')); }, AsDevlist,
+                 Parse::Malformed},
+        BadInput{"empty busid", [] { return Patched(kDevlist, 0x0C + 0x100, QByteArray(1, '\0')); }, AsDevlist,
+                 Parse::Malformed},
         BadInput{"garbage header", [] { return QByteArray("HTTP/1.1 200 OK\r\n"); }, AsDevlist, Parse::Malformed},
-        BadInput{"import reply with devlist code", [] { return EncodeOpHeader({kVersion, kOpRepDevlist, 0}); }, AsImportReply, Parse::Malformed},
-        BadInput{"accepted import without record", [] { return EncodeOpHeader({kVersion, kOpRepImport, 0}); }, AsImportReply, Parse::NeedMore},
-        BadInput{"import request without busid", [] { return EncodeOpHeader({kVersion, kOpReqImport, 0}); }, AsImportRequest, Parse::NeedMore},
-        BadInput{"import request busid without NUL", [] { return EncodeOpHeader({kVersion, kOpReqImport, 0}) + QByteArray(32, 'b'); },
+        BadInput{"import reply with devlist code",
+                 [] {
+                     return EncodeOpHeader({kVersion, kOpRepDevlist, 0});
+                 },
+                 AsImportReply, Parse::Malformed},
+        BadInput{"accepted import without record",
+                 [] {
+                     return EncodeOpHeader({kVersion, kOpRepImport, 0});
+                 },
+                 AsImportReply, Parse::NeedMore},
+        BadInput{"import request without busid",
+                 [] {
+                     return EncodeOpHeader({kVersion, kOpReqImport, 0});
+                 },
+                 AsImportRequest, Parse::NeedMore},
+        BadInput{"import request busid without NUL",
+                 [] {
+                     return EncodeOpHeader({kVersion, kOpReqImport, 0}) + QByteArray(32, 'b');
+                 },
                  AsImportRequest, Parse::Malformed},
-        BadInput{"devlist request as import", [] { return EncodeDevlistRequest() + QByteArray(32, '\0'); }, AsImportRequest, Parse::Malformed},
+        BadInput{"devlist request as import", [] { return EncodeDevlistRequest() + QByteArray(32, '\0'); },
+                 AsImportRequest, Parse::Malformed},
         BadInput{"short urb header", [] { return kUrb.first(47); }, AsUrb, Parse::NeedMore},
         BadInput{"unknown urb command", [] { return Patched(kUrb, 0, Hex("00000005")); }, AsUrb, Parse::Malformed},
         BadInput{"urb command zero", [] { return Patched(kUrb, 0, Hex("00000000")); }, AsUrb, Parse::Malformed},
         BadInput{"direction 2", [] { return Patched(kUrb, 0x0C, Hex("00000002")); }, AsUrb, Parse::Malformed},
         BadInput{"endpoint 16", [] { return Patched(kUrb, 0x10, Hex("00000010")); }, AsUrb, Parse::Malformed},
         BadInput{"oversized transfer", [] { return Patched(kUrb, 0x18, Hex("01000001")); }, AsUrb, Parse::Malformed},
-        BadInput{"oversized reply", [] { return Patched(EncodeUrbHeader(RetSubmitHeader(1, 0, 0)), 0x18, Hex("FFFFFFFF")); }, AsUrb,
+        BadInput{"oversized reply",
+                 [] { return Patched(EncodeUrbHeader(RetSubmitHeader(1, 0, 0)), 0x18, Hex("FFFFFFFF")); }, AsUrb,
                  Parse::Malformed},
-        BadInput{"management header in urb phase", [] { return EncodeDevlistRequest() + QByteArray(40, '\0'); }, AsUrb, Parse::Malformed}),
+        BadInput{"management header in urb phase", [] { return EncodeDevlistRequest() + QByteArray(40, '\0'); }, AsUrb,
+                 Parse::Malformed}),
     [](const testing::TestParamInfo<BadInput>& param) {
         std::string name = param.param.name;
         for (char& c : name)

@@ -30,13 +30,12 @@ const Wizard kWizards[] = {
 // The action items as the menu files name them; their page shows "Img_" + the name without its
 // first four characters.
 const char* const kActionItems[] = {
-    "Ink_Clean",          "Ink_Deepclean",      "Ink_Bearing_Clean", "Ink_Holecheck",
-    "Ink_HolecheckA100",  "Ink_HolecheckA100_2", "Ink_HolecheckA120", "Ink_HolecheckA200",
-    "Ink_HolecheckA500",  "Ink_HolecheckA600",  "Ink_HolecheckA700", "Ink_HolecheckQV",
-    "Ink_Changehead",     "Ink_ChangeheadA",    "Ink_ChangeheadB",   "Ink_ChangeheadC",
-    "Ink_ChangeheadD",    "Ink_Changebox",      "Ink_ChangeboxA",    "Ink_ChangeboxB",
-    "Ink_ChangeboxC",     "Ink_ChangeboxD",     "Ink_ChangeboxE",    "Ink_Inquiry2",
-    "Ink_Timer",          "Ink_Adjust",
+    "Ink_Clean",           "Ink_Deepclean",     "Ink_Bearing_Clean", "Ink_Holecheck",     "Ink_HolecheckA100",
+    "Ink_HolecheckA100_2", "Ink_HolecheckA120", "Ink_HolecheckA200", "Ink_HolecheckA500", "Ink_HolecheckA600",
+    "Ink_HolecheckA700",   "Ink_HolecheckQV",   "Ink_Changehead",    "Ink_ChangeheadA",   "Ink_ChangeheadB",
+    "Ink_ChangeheadC",     "Ink_ChangeheadD",   "Ink_Changebox",     "Ink_ChangeboxA",    "Ink_ChangeboxB",
+    "Ink_ChangeboxC",      "Ink_ChangeboxD",    "Ink_ChangeboxE",    "Ink_Inquiry2",      "Ink_Timer",
+    "Ink_Adjust",
 };
 
 // Every name the option dialog and the wizards ask for, spelled as they build it.
@@ -48,9 +47,13 @@ std::vector<std::string> NeededNames() {
     return names;
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
-QString PicturesDir() { return QStringLiteral(PS_SOURCE_DIR "/resources/pictures"); }
+QString PicturesDir() {
+    return QStringLiteral(PS_SOURCE_DIR "/resources/pictures");
+}
 
 QImage ImageOf(const QString& name, bool* found = nullptr) {
     return ps::LoadActionPicture(name, found).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -122,8 +125,8 @@ TEST(ActionPicture, NamesAreTheNeededOnesSorted) {
 
 TEST(ActionPicture, LookupIgnoresCase) {
     const QImage reference = ImageOf(QStringLiteral("ChangeheadB10"));
-    for (const QString& name : {QStringLiteral("changeheadb10"), QStringLiteral("CHANGEHEADB10"),
-                                QStringLiteral("cHANGEHEADb10")}) {
+    for (const QString& name :
+         {QStringLiteral("changeheadb10"), QStringLiteral("CHANGEHEADB10"), QStringLiteral("cHANGEHEADb10")}) {
         bool found = false;
         EXPECT_EQ(ImageOf(name, &found), reference) << name.toStdString();
         EXPECT_TRUE(found) << name.toStdString();

@@ -15,27 +15,31 @@ namespace {
 // Every picture name the main view can ask for, spelled as the menu files and the program use
 // them.
 const char* const kNames[] = {
-    "00_ADVANCE",         "01_LINE_SPACING",   "02_FORM_LENGTH",       "03_FORM_LOCK",
-    "04_HEAD_BLANK",      "05_BACK_HEADBLANK", "06_PEELING_POS",       "07_COMPRESS",
-    "08_PAGE_SKIP",       "09_PRT_SPEED",      "10_PRT_DIRECTION",     "11_LOAD_PAPER",
-    "12_QUIET_MODE",      "13_AUTO_LF",        "14_COPY_MODE",         "15_HIGH_QUALITY",
-    "16_EMULATION",       "17_CHAR_MODE",      "18_FONT",              "19_ENG_PITCH",
-    "20_CHI_PITCH",       "21_SLASH_ZERO",     "22_INTL_CHAR",         "23_CHAR_SET",
-    "24_BAUD_RATE",       "25_PARITY",         "26_DATA_BIT",          "27_STOP_BIT",
-    "28_PROTOCOL",        "29_HEAD_PIN",       "30_PIN_SWITCH",        "31_PAPER_SIGN",
-    "32_LEFT_SPACE",      "33_GRADIENT",       "34_BLACK_SIGN",        "35_LANGUAGE",
-    "36_BLACK_SIGN_POS",  "37_EJECTDIR",       "40_CUT_POS_FEED",      "41_COVER_DETECT",
-    "42_FORM_WIDTH",      "43_CUTTER_SET",     "44_ERROR_BEEP",        "45_CODE_PAGE",
-    "46_SELF_CHECK_FONT", "47_INVOICE_TYPE",   "99_MAINTENANCE",       "100_SETTINGS",
-    "INK_ADJUST",         "INK_BEARING_CLEAN", "INK_BOTTOM_CLEAN",     "INK_CHANGEBOX",
-    "INK_CHANGEHEAD",     "INK_CLEAN",         "INK_DEEPCLEAN",        "INK_DRY",
-    "INK_HOLECHECK",      "INK_HORIZONTAL",    "INK_SELFTEST",         "INK_TIMER",
+    "00_ADVANCE",           "01_LINE_SPACING",   "02_FORM_LENGTH",   "03_FORM_LOCK",
+    "04_HEAD_BLANK",        "05_BACK_HEADBLANK", "06_PEELING_POS",   "07_COMPRESS",
+    "08_PAGE_SKIP",         "09_PRT_SPEED",      "10_PRT_DIRECTION", "11_LOAD_PAPER",
+    "12_QUIET_MODE",        "13_AUTO_LF",        "14_COPY_MODE",     "15_HIGH_QUALITY",
+    "16_EMULATION",         "17_CHAR_MODE",      "18_FONT",          "19_ENG_PITCH",
+    "20_CHI_PITCH",         "21_SLASH_ZERO",     "22_INTL_CHAR",     "23_CHAR_SET",
+    "24_BAUD_RATE",         "25_PARITY",         "26_DATA_BIT",      "27_STOP_BIT",
+    "28_PROTOCOL",          "29_HEAD_PIN",       "30_PIN_SWITCH",    "31_PAPER_SIGN",
+    "32_LEFT_SPACE",        "33_GRADIENT",       "34_BLACK_SIGN",    "35_LANGUAGE",
+    "36_BLACK_SIGN_POS",    "37_EJECTDIR",       "40_CUT_POS_FEED",  "41_COVER_DETECT",
+    "42_FORM_WIDTH",        "43_CUTTER_SET",     "44_ERROR_BEEP",    "45_CODE_PAGE",
+    "46_SELF_CHECK_FONT",   "47_INVOICE_TYPE",   "99_MAINTENANCE",   "100_SETTINGS",
+    "INK_ADJUST",           "INK_BEARING_CLEAN", "INK_BOTTOM_CLEAN", "INK_CHANGEBOX",
+    "INK_CHANGEHEAD",       "INK_CLEAN",         "INK_DEEPCLEAN",    "INK_DRY",
+    "INK_HOLECHECK",        "INK_HORIZONTAL",    "INK_SELFTEST",     "INK_TIMER",
     "INKJET_FEEDPRECISION",
 };
 
-QString Name(const char* name) { return QString::fromLatin1(name); }
+QString Name(const char* name) {
+    return QString::fromLatin1(name);
+}
 
-QString PicturesDir() { return QStringLiteral(PS_SOURCE_DIR "/resources/pictures"); }
+QString PicturesDir() {
+    return QStringLiteral(PS_SOURCE_DIR "/resources/pictures");
+}
 
 QImage ImageOf(const QString& name) {
     return ps::LoadItemPicture(name).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -78,9 +82,7 @@ TEST_P(EveryPicture, FallbackIsNotUsed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ItemPicture, EveryPicture, testing::ValuesIn(kNames),
-                         [](const testing::TestParamInfo<const char*>& param) {
-                             return std::string(param.param);
-                         });
+                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 TEST(ItemPicture, NamesListsEveryPictureOnce) {
     const QStringList names = ps::ItemPictureNames();
@@ -90,8 +92,8 @@ TEST(ItemPicture, NamesListsEveryPictureOnce) {
 
 TEST(ItemPicture, LookupIgnoresCase) {
     const QImage reference = ImageOf(QStringLiteral("INK_CLEAN"));
-    for (const QString& name : {QStringLiteral("ink_clean"), QStringLiteral("Ink_Clean"),
-                               QStringLiteral("iNK_cLEAN")}) {
+    for (const QString& name :
+         {QStringLiteral("ink_clean"), QStringLiteral("Ink_Clean"), QStringLiteral("iNK_cLEAN")}) {
         bool found = false;
         const QPixmap picture = ps::LoadItemPicture(name, &found);
         EXPECT_TRUE(found) << name.toStdString();
@@ -104,7 +106,7 @@ TEST(ItemPicture, LookupIgnoresCase) {
 
 TEST(ItemPicture, UnknownNameIsNotFound) {
     for (const QString& name : {QStringLiteral("NO_SUCH_PICTURE"), QString(), QStringLiteral("00_ADVANCE.svg"),
-                               QStringLiteral("../app/printer-settings"), QStringLiteral(" 00_ADVANCE")}) {
+                                QStringLiteral("../app/printer-settings"), QStringLiteral(" 00_ADVANCE")}) {
         bool found = true;
         EXPECT_TRUE(ps::LoadItemPicture(name, &found).isNull()) << name.toStdString();
         EXPECT_FALSE(found) << name.toStdString();

@@ -104,29 +104,34 @@ constexpr auto kEscape = QMessageBox::NoButton;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QtUiBoxes,
-    testing::Values(
-        BoxCase{"InformationOk", MsgIcon::Information, MsgButtons::Ok, kOk, QMessageBox::Information, kOk, MsgResult::Ok},
-        BoxCase{"WarningOk", MsgIcon::Warning, MsgButtons::Ok, kOk, QMessageBox::Warning, kOk, MsgResult::Ok},
-        BoxCase{"ErrorOk", MsgIcon::Error, MsgButtons::Ok, kOk, QMessageBox::Critical, kOk, MsgResult::Ok},
-        BoxCase{"NoIcon", MsgIcon::None, MsgButtons::Ok, kOk, QMessageBox::NoIcon, kOk, MsgResult::Ok},
-        BoxCase{"OkCancelOk", MsgIcon::Question, MsgButtons::OkCancel, kOk, QMessageBox::Question, kOk | kCancel, MsgResult::Ok},
-        BoxCase{"OkCancelCancel", MsgIcon::Warning, MsgButtons::OkCancel, kCancel, QMessageBox::Warning, kOk | kCancel,
-                MsgResult::Cancel},
-        BoxCase{"YesNoYes", MsgIcon::Question, MsgButtons::YesNo, kYes, QMessageBox::Question, kYes | kNo, MsgResult::Yes},
-        BoxCase{"YesNoNo", MsgIcon::Information, MsgButtons::YesNo, kNo, QMessageBox::Information, kYes | kNo, MsgResult::No},
-        BoxCase{"YesNoCancelYes", MsgIcon::Question, MsgButtons::YesNoCancel, kYes, QMessageBox::Question,
-                kYes | kNo | kCancel, MsgResult::Yes},
-        BoxCase{"YesNoCancelNo", MsgIcon::Question, MsgButtons::YesNoCancel, kNo, QMessageBox::Question,
-                kYes | kNo | kCancel, MsgResult::No},
-        BoxCase{"YesNoCancelCancel", MsgIcon::Question, MsgButtons::YesNoCancel, kCancel, QMessageBox::Question,
-                kYes | kNo | kCancel, MsgResult::Cancel},
-        BoxCase{"EscapeOk", MsgIcon::Information, MsgButtons::Ok, kEscape, QMessageBox::Information, kOk, MsgResult::Ok},
-        BoxCase{"EscapeOkCancel", MsgIcon::Information, MsgButtons::OkCancel, kEscape, QMessageBox::Information,
-                kOk | kCancel, MsgResult::Cancel},
-        BoxCase{"EscapeYesNo", MsgIcon::Question, MsgButtons::YesNo, kEscape, QMessageBox::Question, kYes | kNo,
-                MsgResult::No},
-        BoxCase{"EscapeYesNoCancel", MsgIcon::Question, MsgButtons::YesNoCancel, kEscape, QMessageBox::Question,
-                kYes | kNo | kCancel, MsgResult::Cancel}),
+    testing::Values(BoxCase{"InformationOk", MsgIcon::Information, MsgButtons::Ok, kOk, QMessageBox::Information, kOk,
+                            MsgResult::Ok},
+                    BoxCase{"WarningOk", MsgIcon::Warning, MsgButtons::Ok, kOk, QMessageBox::Warning, kOk,
+                            MsgResult::Ok},
+                    BoxCase{"ErrorOk", MsgIcon::Error, MsgButtons::Ok, kOk, QMessageBox::Critical, kOk, MsgResult::Ok},
+                    BoxCase{"NoIcon", MsgIcon::None, MsgButtons::Ok, kOk, QMessageBox::NoIcon, kOk, MsgResult::Ok},
+                    BoxCase{"OkCancelOk", MsgIcon::Question, MsgButtons::OkCancel, kOk, QMessageBox::Question,
+                            kOk | kCancel, MsgResult::Ok},
+                    BoxCase{"OkCancelCancel", MsgIcon::Warning, MsgButtons::OkCancel, kCancel, QMessageBox::Warning,
+                            kOk | kCancel, MsgResult::Cancel},
+                    BoxCase{"YesNoYes", MsgIcon::Question, MsgButtons::YesNo, kYes, QMessageBox::Question, kYes | kNo,
+                            MsgResult::Yes},
+                    BoxCase{"YesNoNo", MsgIcon::Information, MsgButtons::YesNo, kNo, QMessageBox::Information,
+                            kYes | kNo, MsgResult::No},
+                    BoxCase{"YesNoCancelYes", MsgIcon::Question, MsgButtons::YesNoCancel, kYes, QMessageBox::Question,
+                            kYes | kNo | kCancel, MsgResult::Yes},
+                    BoxCase{"YesNoCancelNo", MsgIcon::Question, MsgButtons::YesNoCancel, kNo, QMessageBox::Question,
+                            kYes | kNo | kCancel, MsgResult::No},
+                    BoxCase{"YesNoCancelCancel", MsgIcon::Question, MsgButtons::YesNoCancel, kCancel,
+                            QMessageBox::Question, kYes | kNo | kCancel, MsgResult::Cancel},
+                    BoxCase{"EscapeOk", MsgIcon::Information, MsgButtons::Ok, kEscape, QMessageBox::Information, kOk,
+                            MsgResult::Ok},
+                    BoxCase{"EscapeOkCancel", MsgIcon::Information, MsgButtons::OkCancel, kEscape,
+                            QMessageBox::Information, kOk | kCancel, MsgResult::Cancel},
+                    BoxCase{"EscapeYesNo", MsgIcon::Question, MsgButtons::YesNo, kEscape, QMessageBox::Question,
+                            kYes | kNo, MsgResult::No},
+                    BoxCase{"EscapeYesNoCancel", MsgIcon::Question, MsgButtons::YesNoCancel, kEscape,
+                            QMessageBox::Question, kYes | kNo | kCancel, MsgResult::Cancel}),
     [](const testing::TestParamInfo<BoxCase>& param) { return std::string(param.param.name); });
 
 TEST(QtUi, BoxBelongsToTheOwnerWindow) {
@@ -168,9 +173,9 @@ TEST(QtUi, AnswerHookRecordsTheBoxAndShowsNothing) {
         modalSeen = QApplication::activeModalWidget() != nullptr;
         return box.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
     };
-    EXPECT_EQ(ui.MessageBox(QStringLiteral("Continue?"), QStringLiteral("Information"), MsgIcon::Question,
-                            MsgButtons::YesNo),
-              MsgResult::No);
+    EXPECT_EQ(
+        ui.MessageBox(QStringLiteral("Continue?"), QStringLiteral("Information"), MsgIcon::Question, MsgButtons::YesNo),
+        MsgResult::No);
     EXPECT_EQ(ui.MessageBox(QStringLiteral("Set?"), QStringLiteral("Hint"), MsgIcon::Warning, MsgButtons::OkCancel),
               MsgResult::Cancel);
     EXPECT_FALSE(modalSeen);
@@ -318,7 +323,8 @@ TEST(QtUi, WaitEndsCleanlyAfterTheCloseTimerClosedTheWindow) {
 TEST(QtUi, ProcessEventsRunsPendingEvents) {
     QtUi ui;
     bool ran = false;
-    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
     EXPECT_FALSE(ran);
     ui.ProcessEvents();
     EXPECT_TRUE(ran);
@@ -359,7 +365,8 @@ TEST(QtUi, RunEventsForOnAFakeClockRunsWhatIsPendingAndSleeps) {
     for (const bool stopped : {false, true}) {
         FakeClock clock;
         bool ran = false;
-        QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
         const std::int64_t start = clock.NowMs();
         ui.RunEventsFor(clock, 1000, [stopped] { return stopped; });
         EXPECT_TRUE(ran) << stopped;

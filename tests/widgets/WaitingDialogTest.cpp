@@ -14,16 +14,28 @@
 #include <ostream>
 
 // Readable failures (found by argument-dependent look-up, so in the Qt types' namespace).
-inline void PrintTo(const QPoint& point, std::ostream* os) { *os << '(' << point.x() << ", " << point.y() << ')'; }
+inline void PrintTo(const QPoint& point, std::ostream* os) {
+    *os << '(' << point.x() << ", " << point.y() << ')';
+}
 
 namespace ps {
 namespace {
 
-TGlobalString English() { return TGlobalString::BuiltIn(TProgramLanguage::plEN); }
-TGlobalString Chinese() { return TGlobalString::Load(0x0804); }
-TGlobalString ProgramEnglish() { return TGlobalString::Load(0x0409); }
-TGlobalString TraditionalChinese() { return TGlobalString::Load(0x0404); }
-TGlobalString Japanese() { return TGlobalString::Load(0x0411); }
+TGlobalString English() {
+    return TGlobalString::BuiltIn(TProgramLanguage::plEN);
+}
+TGlobalString Chinese() {
+    return TGlobalString::Load(0x0804);
+}
+TGlobalString ProgramEnglish() {
+    return TGlobalString::Load(0x0409);
+}
+TGlobalString TraditionalChinese() {
+    return TGlobalString::Load(0x0404);
+}
+TGlobalString Japanese() {
+    return TGlobalString::Load(0x0411);
+}
 
 // PS_SCREENSHOT_DIR, or a temporary folder when unset.
 QString ScreenshotFolder() {
@@ -51,14 +63,18 @@ void ExpectEverythingFits(const TfrmWaiting& form, const char* what) {
         EXPECT_GT(label->height(), 0) << name;
     }
     for (const QWidget* other : {static_cast<const QWidget*>(form.pbWait), static_cast<const QWidget*>(form.lblDot)})
-        if (other->isVisibleTo(&form)) { EXPECT_TRUE(client.contains(other->geometry())) << what; }
+        if (other->isVisibleTo(&form)) {
+            EXPECT_TRUE(client.contains(other->geometry())) << what;
+        }
     if (form.btnCancel->isVisibleTo(&form)) {
         const QRect button = form.btnCancel->geometry();
         EXPECT_TRUE(client.contains(button)) << what;
         EXPECT_GE(button.width(), form.btnCancel->sizeHint().width()) << what;
         const QWidget* lines[] = {form.lblWaiting, form.lblElapsed, form.pbWait, form.lblNote, form.lblDot};
         for (const QWidget* line : lines)
-            if (line->isVisibleTo(&form)) { EXPECT_FALSE(line->geometry().intersects(button)) << what; }
+            if (line->isVisibleTo(&form)) {
+                EXPECT_FALSE(line->geometry().intersects(button)) << what;
+            }
     }
 }
 
@@ -163,9 +179,8 @@ TEST(WaitingForm, DotsGrowOneStepPerTickAndWrapAfterSix) {
     const struct {
         int dots;
         const char* text;
-    } steps[] = {{1, ". "},           {2, ". . "},         {3, ". . . "},   {4, ". . . . "},
-                 {5, ". . . . . "},   {6, ". . . . . . "}, {0, ""},         {1, ". "},
-                 {2, ". . "}};
+    } steps[] = {{1, ". "},           {2, ". . "}, {3, ". . . "}, {4, ". . . . "}, {5, ". . . . . "},
+                 {6, ". . . . . . "}, {0, ""},     {1, ". "},     {2, ". . "}};
     int tick = 0;
     for (const auto& step : steps) {
         form.tmrWaitingTimer();
@@ -272,8 +287,8 @@ TEST(WaitingProgress, DurationsReadAsMinutesAndSeconds) {
     const struct {
         std::int64_t ms;
         const char* text;
-    } cases[] = {{0, "0:00"},        {999, "0:00"},          {65'000, "1:05"},   {150'000, "2:30"},
-                 {905'000, "15:05"}, {3'599'999, "59:59"},  {3'600'000, "1:00:00"}, {3'725'000, "1:02:05"},
+    } cases[] = {{0, "0:00"},        {999, "0:00"},        {65'000, "1:05"},       {150'000, "2:30"},
+                 {905'000, "15:05"}, {3'599'999, "59:59"}, {3'600'000, "1:00:00"}, {3'725'000, "1:02:05"},
                  {-5, "0:00"}};
     for (const auto& c : cases) EXPECT_EQ(TfrmWaiting::FormatDuration(c.ms), QLatin1String(c.text)) << c.ms;
 }
@@ -314,10 +329,14 @@ TEST(WaitingProgress, LinesFollowTheKindOfWait) {
         if (c.bar) {
             EXPECT_EQ(form.pbWait->minimum(), 0) << c.name;
             EXPECT_EQ(form.pbWait->maximum(), c.barMaximum) << c.name;
-            if (c.barMaximum > 0) { EXPECT_EQ(form.pbWait->value(), c.barValue) << c.name; }
+            if (c.barMaximum > 0) {
+                EXPECT_EQ(form.pbWait->value(), c.barValue) << c.name;
+            }
         }
         EXPECT_EQ(form.lblNote->isVisible(), c.note) << c.name;
-        if (c.note) { EXPECT_EQ(form.lblNote->text(), en.WaitPortCannotAsk); }
+        if (c.note) {
+            EXPECT_EQ(form.lblNote->text(), en.WaitPortCannotAsk);
+        }
         EXPECT_EQ(form.width(), TfrmWaiting::kDesignWidth + TfrmWaiting::kEnglishExtraWidth) << c.name;
         EXPECT_GE(form.height(), TfrmWaiting::kDesignHeight) << c.name;
         ExpectEverythingFits(form, c.name);

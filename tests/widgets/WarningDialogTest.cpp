@@ -14,7 +14,9 @@
 namespace ps {
 namespace {
 
-TGlobalString English() { return TGlobalString::BuiltIn(TProgramLanguage::plEN); }
+TGlobalString English() {
+    return TGlobalString::BuiltIn(TProgramLanguage::plEN);
+}
 
 TEST(WarningForm, DesignedSizeAndControls) {
     TfrmWarning form(English());

@@ -18,8 +18,8 @@ constexpr qsizetype kHashHexLength = 32;
 const QString kSuffix = QStringLiteral(".timedata");
 
 bool KeptAsIs(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-           c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+           c == '_';
 }
 
 QString Escape(const QByteArray& utf8) {
@@ -50,11 +50,10 @@ QString TimeDataStore::FileNameFor(const QString& printerName) {
         // Cut before a "%XX" that would be split; '~' is escaped in short names, so a hashed
         // name never equals a short one.
         qsizetype cut = kKeptPrefixLength;
-        while (cut > 0 && (escaped.at(cut - 1) == QLatin1Char('%') ||
-                           (cut > 1 && escaped.at(cut - 2) == QLatin1Char('%'))))
+        while (cut > 0 &&
+               (escaped.at(cut - 1) == QLatin1Char('%') || (cut > 1 && escaped.at(cut - 2) == QLatin1Char('%'))))
             --cut;
-        const QByteArray hash =
-            QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex().left(kHashHexLength);
+        const QByteArray hash = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex().left(kHashHexLength);
         escaped = escaped.left(cut) + QLatin1Char('~') + QString::fromLatin1(hash);
     }
     return escaped + kSuffix;
@@ -65,25 +64,19 @@ QString TimeDataStore::FilePath(const QString& printerName) const {
 }
 
 std::optional<QByteArray> TimeDataStore::Get(const QString& printerName) const {
-    if (printerName.isEmpty())
-        return std::nullopt;
+    if (printerName.isEmpty()) return std::nullopt;
     QFile file(FilePath(printerName));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     // One byte more than allowed tells an oversized file from one of the maximum size.
     QByteArray data = file.read(kMaxTimeDataBytes + 1);
-    if (data.size() > kMaxTimeDataBytes)
-        return std::nullopt;
+    if (data.size() > kMaxTimeDataBytes) return std::nullopt;
     return data;
 }
 
 bool TimeDataStore::Set(const QString& printerName, const QByteArray& data) const {
-    if (printerName.isEmpty() || data.size() > kMaxTimeDataBytes)
-        return false;
-    if (!QDir().mkpath(m_folder))
-        return false;
-    QFile::setPermissions(m_folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (printerName.isEmpty() || data.size() > kMaxTimeDataBytes) return false;
+    if (!QDir().mkpath(m_folder)) return false;
+    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return ReplaceFileWhole(FilePath(printerName), data);
 }
 

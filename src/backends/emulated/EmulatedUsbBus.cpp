@@ -35,15 +35,13 @@ public:
         if (maxBytes <= 0) return {0, UsbStatus::Ok};
         const emu::ReadResult result = m_port->Read(maxBytes, std::max(timeoutMs, 0));
         switch (result.status) {
-        case emu::ReadStatus::Data: {
-            const qint64 kept = std::min<qint64>(result.bytes.size(), maxBytes);
-            std::memcpy(buffer, result.bytes.constData(), static_cast<std::size_t>(kept));
-            return {kept, UsbStatus::Ok};
-        }
-        case emu::ReadStatus::TimedOut:
-            return {0, UsbStatus::TimedOut};
-        case emu::ReadStatus::Disconnected:
-            break;
+            case emu::ReadStatus::Data: {
+                const qint64 kept = std::min<qint64>(result.bytes.size(), maxBytes);
+                std::memcpy(buffer, result.bytes.constData(), static_cast<std::size_t>(kept));
+                return {kept, UsbStatus::Ok};
+            }
+            case emu::ReadStatus::TimedOut: return {0, UsbStatus::TimedOut};
+            case emu::ReadStatus::Disconnected: break;
         }
         return {0, UsbStatus::Failed};
     }
@@ -64,7 +62,8 @@ EmulatedUsbBus::~EmulatedUsbBus() = default;
 void EmulatedUsbBus::AddPrinter(emu::VirtualPrinter& printer) {
     std::lock_guard lock(m_mutex);
     // Device addresses count from 1 like real ones; 255 devices is more than a test plugs in.
-    const auto address = static_cast<std::uint8_t>(std::min<std::size_t>(m_plugged.size() + 1, std::numeric_limits<std::uint8_t>::max()));
+    const auto address = static_cast<std::uint8_t>(
+        std::min<std::size_t>(m_plugged.size() + 1, std::numeric_limits<std::uint8_t>::max()));
     m_plugged.push_back({&printer, address, std::make_shared<emu::InProcessPort>(printer, QStringLiteral("usb"))});
 }
 
@@ -88,7 +87,8 @@ std::vector<UsbDeviceInfo> EmulatedUsbBus::Refresh() {
         const emu::PrinterProfile& profile = device.printer->Profile();
         const UsbDeviceStrings strings{profile.maker.toLatin1(), profile.model.toLatin1(), profile.serial.toLatin1()};
         const UsbDeviceLocation location{kEmulatedVendorId, kEmulatedProductId, kEmulatedBus, device.deviceAddress, 0};
-        infos.push_back({UsbPrinterPortName(deviceId, strings, 0), UsbDevicePath(location, strings.serialNumber), deviceId, strings});
+        infos.push_back({UsbPrinterPortName(deviceId, strings, 0), UsbDevicePath(location, strings.serialNumber),
+                         deviceId, strings});
     }
     return infos;
 }

@@ -17,7 +17,7 @@
 namespace ps::emu {
 class VirtualPrinter;
 class InProcessPort;
-}
+}  // namespace ps::emu
 
 namespace ps {
 

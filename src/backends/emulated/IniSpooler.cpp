@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "backends/common/SpoolerFolders.h"
 #include "menu/IniFile.h"
 #include "platform/PortKind.h"
-#include "backends/common/SpoolerFolders.h"
 
 #include <utility>
 
@@ -21,19 +21,15 @@ QString SectionFor(const QString& printerName) {
 
 IniSpooler::IniSpooler(IniSpoolerOptions options)
     : m_options(std::move(options)),
-      m_timeData(m_options.stateDirectory.isEmpty() ? DefaultSpoolerStateDirectory()
-                                                    : m_options.stateDirectory) {
-    if (m_options.driverDirectory.isEmpty())
-        m_options.driverDirectory = DefaultDriverDirectory();
+      m_timeData(m_options.stateDirectory.isEmpty() ? DefaultSpoolerStateDirectory() : m_options.stateDirectory) {
+    if (m_options.driverDirectory.isEmpty()) m_options.driverDirectory = DefaultDriverDirectory();
 }
 
 std::optional<IniSpooler::Declared> IniSpooler::Find(const QString& printerName) const {
-    if (printerName.isEmpty())
-        return std::nullopt;
+    if (printerName.isEmpty()) return std::nullopt;
     const auto ini = IniFile::Open(m_options.iniPath);
     const QString section = SectionFor(printerName);
-    if (!ini || !ini->SectionExists(section))
-        return std::nullopt;
+    if (!ini || !ini->SectionExists(section)) return std::nullopt;
     Declared declared;
     declared.printer.portName = ini->ReadString(section, QStringLiteral("Port"), {});
     declared.printer.driverName = ini->ReadString(section, QStringLiteral("Driver"), {});
@@ -57,15 +53,13 @@ std::optional<QStringList> IniSpooler::PrinterNames() {
 }
 
 bool IniSpooler::OpenPrinter(const QString& printerName) {
-    if (printerName.isEmpty())
-        return true;  // the local server itself
+    if (printerName.isEmpty()) return true;  // the local server itself
     return Find(printerName).has_value();
 }
 
 std::optional<SpoolerPrinter> IniSpooler::GetPrinter(const QString& printerName) {
     const auto declared = Find(printerName);
-    if (!declared)
-        return std::nullopt;
+    if (!declared) return std::nullopt;
     return declared->printer;
 }
 
@@ -74,17 +68,13 @@ int IniSpooler::ActiveJobCount(const QString& printerName) {
     return declared ? declared->jobs : 0;
 }
 
-bool IniSpooler::SendRawJob(const QString& printerName, const QByteArray& data,
-                            const QString& /*documentName*/) {
+bool IniSpooler::SendRawJob(const QString& printerName, const QByteArray& data, const QString& /*documentName*/) {
     const auto declared = Find(printerName);
-    if (!declared || !declared->printer.online)
-        return false;
+    if (!declared || !declared->printer.online) return false;
     const QString& port = declared->printer.portName;
     // The same test as the route choice: "USB" anywhere in the port name, case-sensitive.
-    if (IsUsbPortName(port))
-        return m_options.usbJobSink && m_options.usbJobSink(port, data);
-    if (!m_options.transport)
-        return false;
+    if (IsUsbPortName(port)) return m_options.usbJobSink && m_options.usbJobSink(port, data);
+    if (!m_options.transport) return false;
     const auto connection = m_options.transport->Connect(port, nullptr);
     return connection && connection->Write(data, m_options.writeTimeoutMs) == data.size();
 }
@@ -98,14 +88,12 @@ QStringList IniSpooler::DriverDirectories() {
 }
 
 std::optional<QByteArray> IniSpooler::GetTimeData(const QString& printerName) {
-    if (!Find(printerName))
-        return std::nullopt;
+    if (!Find(printerName)) return std::nullopt;
     return m_timeData.Get(printerName);
 }
 
 bool IniSpooler::SetTimeData(const QString& printerName, const QByteArray& data) {
-    if (!Find(printerName))
-        return false;
+    if (!Find(printerName)) return false;
     return m_timeData.Set(printerName, data);
 }
 

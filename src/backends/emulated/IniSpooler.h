@@ -17,9 +17,9 @@
 // The file is read again on every call. RAW jobs go straight to the port's device: USB ports
 // (the name contains "USB") through the USB job sink, all others through the device transport.
 
+#include "backends/common/TimeDataStore.h"
 #include "platform/DeviceTransport.h"
 #include "platform/Spooler.h"
-#include "backends/common/TimeDataStore.h"
 
 #include <functional>
 #include <memory>
@@ -47,8 +47,7 @@ public:
     std::optional<SpoolerPrinter> GetPrinter(const QString& printerName) override;
     int ActiveJobCount(const QString& printerName) override;
     // Fails for a printer that works offline: there is no queue to hold the job.
-    bool SendRawJob(const QString& printerName, const QByteArray& data,
-                    const QString& documentName) override;
+    bool SendRawJob(const QString& printerName, const QByteArray& data, const QString& documentName) override;
     QString DriverDirectory() override;
     QStringList DriverDirectories() override;
     std::optional<QByteArray> GetTimeData(const QString& printerName) override;

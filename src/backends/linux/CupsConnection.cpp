@@ -6,11 +6,9 @@ namespace ps {
 
 CupsServerAddress ParseCupsServer(const QString& server) {
     QString text = server.trimmed();
-    if (text.isEmpty())
-        text = qEnvironmentVariable("CUPS_SERVER").trimmed();
+    if (text.isEmpty()) text = qEnvironmentVariable("CUPS_SERVER").trimmed();
     const CupsCalls* cups = Cups();
-    if (text.isEmpty())
-        text = cups ? QString::fromUtf8(cups->cupsServer()) : QStringLiteral("localhost");
+    if (text.isEmpty()) text = cups ? QString::fromUtf8(cups->cupsServer()) : QStringLiteral("localhost");
 
     CupsServerAddress address;
     address.port = cups ? cups->ippPort() : 631;
@@ -19,15 +17,13 @@ CupsServerAddress ParseCupsServer(const QString& server) {
         return address;
     }
     const qsizetype version = text.indexOf(QLatin1String("/version="));
-    if (version >= 0)
-        text.truncate(version);
+    if (version >= 0) text.truncate(version);
 
     qsizetype portColon = -1;
     if (text.startsWith(QLatin1Char('['))) {
         const qsizetype close = text.indexOf(QLatin1Char(']'));
         address.host = close < 0 ? text.mid(1) : text.mid(1, close - 1);
-        if (close >= 0 && close + 1 < text.size() && text.at(close + 1) == QLatin1Char(':'))
-            portColon = close + 1;
+        if (close >= 0 && close + 1 < text.size() && text.at(close + 1) == QLatin1Char(':')) portColon = close + 1;
     } else if (text.count(QLatin1Char(':')) == 1) {
         portColon = text.indexOf(QLatin1Char(':'));
         address.host = text.left(portColon);
@@ -37,8 +33,7 @@ CupsServerAddress ParseCupsServer(const QString& server) {
     if (portColon >= 0) {
         bool ok = false;
         const int port = text.mid(portColon + 1).toInt(&ok);
-        if (ok && port > 0 && port <= 65535)
-            address.port = port;
+        if (ok && port > 0 && port <= 65535) address.port = port;
     }
     return address;
 }
@@ -63,8 +58,7 @@ CupsConnection::CupsConnection(const CupsServerAddress& address, int timeoutMs) 
 }
 
 CupsConnection::~CupsConnection() {
-    if (m_http)
-        m_cups->httpClose(m_http);
+    if (m_http) m_cups->httpClose(m_http);
 }
 
 }  // namespace ps

@@ -39,10 +39,8 @@ bool WriteAll(QByteArrayView data) {
     qsizetype left = data.size();
     while (left > 0) {
         const ssize_t written = ::write(STDOUT_FILENO, next, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
         next += written;
         left -= written;
     }
@@ -58,14 +56,12 @@ bool CupsFilterLine::Send(QByteArrayView data, int timeoutMs) {
         return false;
     }
     const FilterCalls* calls = Calls(&m_error);
-    if (calls == nullptr)
-        return false;
+    if (calls == nullptr) return false;
     // The backend sends what it has to the printer before it answers; one that cannot drain
     // (or a program not run by CUPS) still has the bytes.
     char answer[1];
     int answerLength = 0;
-    calls->cupsSideChannelDoRequest(CUPS_SC_CMD_DRAIN_OUTPUT, answer, &answerLength,
-                                    timeoutMs / 1000.0);
+    calls->cupsSideChannelDoRequest(CUPS_SC_CMD_DRAIN_OUTPUT, answer, &answerLength, timeoutMs / 1000.0);
     return true;
 }
 
@@ -83,19 +79,16 @@ QByteArray CupsFilterLine::Receive(qint64 maxBytes, int timeoutMs, bool* ok) {
     do {
         status = ::poll(&ready, 1, timeoutMs);
     } while (status < 0 && errno == EINTR);
-    if (status == 0)
-        return {};
+    if (status == 0) return {};
     if (status < 0 || (ready.revents & (POLLIN | POLLHUP)) == 0) {
         m_error = QStringLiteral("the backend gives no back channel");
         *ok = false;
         return {};
     }
     QByteArray bytes(maxBytes, '\0');
-    const ssize_t got =
-        calls->cupsBackChannelRead(bytes.data(), static_cast<size_t>(maxBytes), 0.0);
+    const ssize_t got = calls->cupsBackChannelRead(bytes.data(), static_cast<size_t>(maxBytes), 0.0);
     if (got < 0) {
-        if (errno == EAGAIN)
-            return {};
+        if (errno == EAGAIN) return {};
         m_error = QStringLiteral("the back channel failed");
         *ok = false;
         return {};

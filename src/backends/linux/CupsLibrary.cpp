@@ -43,11 +43,9 @@ bool ResolveCups(QLibrary& library, CupsCalls& c) {
 }  // namespace
 
 const CupsCalls* Cups(QString* error) {
-    static const LoadedCalls<CupsCalls> loaded =
-        LoadCalls<CupsCalls>(QStringLiteral("cups"), 2, ResolveCups);
+    static const LoadedCalls<CupsCalls> loaded = LoadCalls<CupsCalls>(QStringLiteral("cups"), 2, ResolveCups);
     if (!loaded.error.isEmpty()) {
-        if (error)
-            *error = loaded.error;
+        if (error) *error = loaded.error;
         return nullptr;
     }
     return &loaded.calls;

@@ -5,9 +5,9 @@
 // asked of that queue by name, so that a question costs the same on a print server of
 // hundreds of queues as on a desk.
 
-#include "platform/Spooler.h"
-#include "backends/linux/CupsConnection.h"
 #include "backends/common/TimeDataStore.h"
+#include "backends/linux/CupsConnection.h"
+#include "platform/Spooler.h"
 
 namespace ps {
 
@@ -31,8 +31,7 @@ public:
     bool OpenPrinter(const QString& printerName) override;
     std::optional<SpoolerPrinter> GetPrinter(const QString& printerName) override;
     int ActiveJobCount(const QString& printerName) override;
-    bool SendRawJob(const QString& printerName, const QByteArray& data,
-                    const QString& documentName) override;
+    bool SendRawJob(const QString& printerName, const QByteArray& data, const QString& documentName) override;
     QString DriverDirectory() override;
     QStringList DriverDirectories() override;
     std::optional<QByteArray> GetTimeData(const QString& printerName) override;

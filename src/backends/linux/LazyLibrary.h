@@ -34,8 +34,7 @@ template <class Calls, class Resolve>
 LoadedCalls<Calls> LoadCalls(const QString& name, int version, Resolve resolve) {
     LoadedCalls<Calls> loaded;
     QLibrary library(name, version);
-    if (!library.load() || !resolve(library, loaded.calls))
-        loaded.error = LibraryLoadError(library);
+    if (!library.load() || !resolve(library, loaded.calls)) loaded.error = LibraryLoadError(library);
     return loaded;
 }
 

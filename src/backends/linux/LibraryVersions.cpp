@@ -18,14 +18,21 @@ QString LibusbVersion() {
     if (!library.load()) return QStringLiteral("libusb not found (%1)").arg(library.errorString());
     decltype(&::libusb_get_version) get = nullptr;
     const libusb_version* version = ResolveFunction(library, "libusb_get_version", get) ? get() : nullptr;
-    return version ? QStringLiteral("libusb %1.%2.%3.%4").arg(version->major).arg(version->minor).arg(version->micro).arg(version->nano)
+    return version ? QStringLiteral("libusb %1.%2.%3.%4")
+                         .arg(version->major)
+                         .arg(version->minor)
+                         .arg(version->micro)
+                         .arg(version->nano)
                    : QStringLiteral("libusb (its version is not known)");
 }
 
 }  // namespace
 
 QStringList LibraryVersions() {
-    return {QStringLiteral("libcups %1.%2.%3 (built with)").arg(CUPS_VERSION_MAJOR).arg(CUPS_VERSION_MINOR).arg(CUPS_VERSION_PATCH),
+    return {QStringLiteral("libcups %1.%2.%3 (built with)")
+                .arg(CUPS_VERSION_MAJOR)
+                .arg(CUPS_VERSION_MINOR)
+                .arg(CUPS_VERSION_PATCH),
             LibusbVersion()};
 }
 

@@ -77,10 +77,11 @@ public:
     virtual int ReleaseInterface(int interfaceNumber) = 0;
     virtual int SetAlternateSetting(int interfaceNumber, int alternateSetting) = 0;
     // Bytes moved (>= 0) or an error code. timeoutMs 0 would wait for ever: callers never pass it.
-    virtual int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
-                                unsigned char* data, std::uint16_t length, unsigned timeoutMs) = 0;
+    virtual int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                                std::uint16_t index, unsigned char* data, std::uint16_t length, unsigned timeoutMs) = 0;
     // An error code; transferred gets the bytes moved, also when the transfer timed out.
-    virtual int BulkTransfer(std::uint8_t endpoint, unsigned char* data, int length, int& transferred, unsigned timeoutMs) = 0;
+    virtual int BulkTransfer(std::uint8_t endpoint, unsigned char* data, int length, int& transferred,
+                             unsigned timeoutMs) = 0;
     // The string descriptor in ASCII: its length (>= 0) or an error code.
     virtual int StringDescriptorAscii(std::uint8_t index, unsigned char* data, int length) = 0;
 };

@@ -1,7 +1,7 @@
 #include "backends/linux/LibusbBus.h"
 
-#include "platform/UsbPortName.h"
 #include "backends/linux/LibusbPrinterSession.h"
+#include "platform/UsbPortName.h"
 
 #include <utility>
 
@@ -15,13 +15,16 @@ constexpr std::uint8_t kTransferTypeBulk = 0x02;
 constexpr std::uint8_t kUnidirectional = 1;
 constexpr std::uint8_t kBidirectional = 2;
 
-bool IsBulk(const LibusbEndpoint& endpoint) { return (endpoint.attributes & kTransferTypeMask) == kTransferTypeBulk; }
+bool IsBulk(const LibusbEndpoint& endpoint) {
+    return (endpoint.attributes & kTransferTypeMask) == kTransferTypeBulk;
+}
 
 }  // namespace
 
 LibusbBus::LibusbBus(std::unique_ptr<LibusbApi> api, QString startError)
     : m_api(std::move(api)), m_startError(std::move(startError)) {
-    if (!m_api && m_startError.isEmpty()) m_startError = QStringLiteral("USB printers cannot be reached: libusb did not start.");
+    if (!m_api && m_startError.isEmpty())
+        m_startError = QStringLiteral("USB printers cannot be reached: libusb did not start.");
 }
 
 LibusbBus::~LibusbBus() = default;
@@ -45,7 +48,8 @@ std::vector<LibusbPrinterInterface> LibusbBus::PrinterInterfaces(const std::shar
     for (const auto& [interfaceNumber, setting] : best) {
         LibusbPrinterInterface printer;
         printer.device = device;
-        printer.location = {descriptor.vendorId, descriptor.productId, device->BusNumber(), device->DeviceAddress(), interfaceNumber};
+        printer.location = {descriptor.vendorId, descriptor.productId, device->BusNumber(), device->DeviceAddress(),
+                            interfaceNumber};
         printer.alternateSetting = setting->alternateSetting;
         printer.manufacturerIndex = descriptor.manufacturerIndex;
         printer.productIndex = descriptor.productIndex;
@@ -89,7 +93,8 @@ LibusbBus::Identity LibusbBus::IdentityOf(const LibusbPrinterInterface& printer)
     return identity;
 }
 
-std::shared_ptr<LibusbPrinterSession> LibusbBus::SessionFor(const LibusbPrinterInterface& printer, QString* error, int* code) {
+std::shared_ptr<LibusbPrinterSession> LibusbBus::SessionFor(const LibusbPrinterInterface& printer, QString* error,
+                                                            int* code) {
     const auto live = m_sessions.find(printer.Key());
     if (live != m_sessions.end()) {
         if (std::shared_ptr<LibusbPrinterSession> session = live->second.lock()) return session;
@@ -112,9 +117,10 @@ std::vector<UsbDeviceInfo> LibusbBus::Refresh() {
         for (LibusbPrinterInterface& printer : PrinterInterfaces(device)) {
             const Identity identity = IdentityOf(printer);
             if (m_identities.count(printer.Key())) stillPlugged[printer.Key()] = identity;
-            printer.portName = UsbPrinterPortName(identity.deviceId, identity.strings, printer.location.interfaceNumber);
-            infos.push_back({printer.portName, UsbDevicePath(printer.location, identity.strings.serialNumber), identity.deviceId,
-                             identity.strings, identity.noAccess});
+            printer.portName =
+                UsbPrinterPortName(identity.deviceId, identity.strings, printer.location.interfaceNumber);
+            infos.push_back({printer.portName, UsbDevicePath(printer.location, identity.strings.serialNumber),
+                             identity.deviceId, identity.strings, identity.noAccess});
             m_printers.push_back(std::move(printer));
         }
     }

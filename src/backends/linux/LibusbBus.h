@@ -6,10 +6,10 @@
 // reads its IEEE 1284 device id once per plug-in, and names it as CUPS names it. Open and
 // PortStatus share one claim of an interface while any device object for it is alive.
 
-#include "platform/UsbBus.h"
-#include "platform/UsbPortName.h"
 #include "backends/linux/LibusbApi.h"
 #include "backends/linux/LibusbPrinterInterface.h"
+#include "platform/UsbBus.h"
+#include "platform/UsbPortName.h"
 
 #include <QString>
 
@@ -40,7 +40,7 @@ public:
 private:
     using Key = decltype(std::declval<LibusbPrinterInterface>().Key());
     struct Identity {
-        QByteArray deviceId;  // the id text, without the length prefix
+        QByteArray deviceId;       // the id text, without the length prefix
         UsbDeviceStrings strings;  // make, model and serial number as the device's strings say
         bool noAccess = false;     // the system refused this user the device
     };
@@ -48,7 +48,8 @@ private:
     std::vector<LibusbPrinterInterface> PrinterInterfaces(const std::shared_ptr<LibusbDevice>& device) const;
     Identity IdentityOf(const LibusbPrinterInterface& printer);
     // The live session of the interface, or a new one (registered for sharing).
-    std::shared_ptr<LibusbPrinterSession> SessionFor(const LibusbPrinterInterface& printer, QString* error, int* code = nullptr);
+    std::shared_ptr<LibusbPrinterSession> SessionFor(const LibusbPrinterInterface& printer, QString* error,
+                                                     int* code = nullptr);
 
     std::unique_ptr<LibusbApi> m_api;
     QString m_startError;

@@ -3,8 +3,8 @@
 // A printer-class interface that enumeration found on a device: where it is, which alternate
 // setting and bulk endpoints the printer layer uses, and what the spooler calls it.
 
-#include "platform/UsbPortName.h"
 #include "backends/linux/LibusbApi.h"
+#include "platform/UsbPortName.h"
 
 #include <QString>
 
@@ -29,7 +29,8 @@ struct LibusbPrinterInterface {
 
     // Identifies the interface while the device stays plugged in (a new plug-in gets a new address).
     auto Key() const {
-        return std::make_tuple(location.busNumber, location.deviceAddress, location.vendorId, location.productId, location.interfaceNumber);
+        return std::make_tuple(location.busNumber, location.deviceAddress, location.vendorId, location.productId,
+                               location.interfaceNumber);
     }
 };
 

@@ -19,7 +19,9 @@ constexpr std::uint8_t kGetPortStatus = 1;
 constexpr int kStringDescriptorBytes = 256;
 
 // libusb waits for ever on a time-out of 0: every transfer gets at least 1 ms.
-unsigned BoundedTimeout(int timeoutMs) { return static_cast<unsigned>(std::max(timeoutMs, 1)); }
+unsigned BoundedTimeout(int timeoutMs) {
+    return static_cast<unsigned>(std::max(timeoutMs, 1));
+}
 
 UsbStatus StatusOf(int code) {
     if (code == libusb_code::kSuccess) return UsbStatus::Ok;
@@ -28,7 +30,8 @@ UsbStatus StatusOf(int code) {
 }
 
 QString Describe(const LibusbPrinterInterface& printer) {
-    const QString where = QStringLiteral("bus %1, device %2").arg(printer.location.busNumber).arg(printer.location.deviceAddress);
+    const QString where =
+        QStringLiteral("bus %1, device %2").arg(printer.location.busNumber).arg(printer.location.deviceAddress);
     return printer.portName.isEmpty() ? where : QStringLiteral("%1 (%2)").arg(printer.portName, where);
 }
 
@@ -37,24 +40,25 @@ QString Describe(const LibusbPrinterInterface& printer) {
 QString LibusbOpenFailureMessage(const LibusbPrinterInterface& printer, int code) {
     const QString device = Describe(printer);
     switch (code) {
-    case libusb_code::kAccess:
-        return QStringLiteral(
-                   "No permission to open the USB printer %1. The user needs read and write access to the USB printer "
-                   "device: the package's udev rule %2 gives it to the group lp; without the package, install a rule such as\n"
-                   "  SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ENV{ID_USB_INTERFACES}==\"*:0701*:*\", MODE=\"0660\", "
-                   "GROUP=\"lp\"\n"
-                   "there. Then add the user to the group lp, log in again, and plug the printer in again.")
-            .arg(device, PackagedUdevRule());
-    case libusb_code::kBusy:
-        return QStringLiteral("The USB printer %1 is in use by another program.").arg(device);
-    case libusb_code::kNoDevice:
-        return QStringLiteral("The USB printer %1 is no longer connected.").arg(device);
-    default:
-        return QStringLiteral("The USB printer %1 cannot be opened (libusb error %2).").arg(device).arg(code);
+        case libusb_code::kAccess:
+            return QStringLiteral(
+                       "No permission to open the USB printer %1. The user needs read and write access to the USB "
+                       "printer "
+                       "device: the package's udev rule %2 gives it to the group lp; without the package, install a "
+                       "rule such as\n"
+                       "  SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ENV{ID_USB_INTERFACES}==\"*:0701*:*\", "
+                       "MODE=\"0660\", "
+                       "GROUP=\"lp\"\n"
+                       "there. Then add the user to the group lp, log in again, and plug the printer in again.")
+                .arg(device, PackagedUdevRule());
+        case libusb_code::kBusy: return QStringLiteral("The USB printer %1 is in use by another program.").arg(device);
+        case libusb_code::kNoDevice: return QStringLiteral("The USB printer %1 is no longer connected.").arg(device);
+        default: return QStringLiteral("The USB printer %1 cannot be opened (libusb error %2).").arg(device).arg(code);
     }
 }
 
-std::shared_ptr<LibusbPrinterSession> LibusbPrinterSession::Open(const LibusbPrinterInterface& printer, QString* error, int* code) {
+std::shared_ptr<LibusbPrinterSession> LibusbPrinterSession::Open(const LibusbPrinterInterface& printer, QString* error,
+                                                                 int* code) {
     auto fail = [&](int failure) -> std::shared_ptr<LibusbPrinterSession> {
         const QString message = LibusbOpenFailureMessage(printer, failure);
         DiagError(message);
@@ -97,7 +101,8 @@ LibusbPrinterSession::~LibusbPrinterSession() {
 
 QByteArray LibusbPrinterSession::DeviceIdReply() {
     std::vector<unsigned char> buffer(kUsbDeviceIdMaxBytes, 0);
-    const auto index = static_cast<std::uint16_t>((m_printer.location.interfaceNumber << 8) | m_printer.alternateSetting);
+    const auto index =
+        static_cast<std::uint16_t>((m_printer.location.interfaceNumber << 8) | m_printer.alternateSetting);
     const int received = m_handle->ControlTransfer(kClassInterfaceIn, kGetDeviceId, 0, index, buffer.data(),
                                                    static_cast<std::uint16_t>(buffer.size()), kControlTimeoutMs);
     if (received <= 0) return {};
@@ -122,8 +127,8 @@ UsbDeviceStrings LibusbPrinterSession::DeviceStrings() {
 
 std::optional<std::uint8_t> LibusbPrinterSession::PortStatus() {
     unsigned char status = 0;
-    const int received = m_handle->ControlTransfer(kClassInterfaceIn, kGetPortStatus, 0, m_printer.location.interfaceNumber, &status, 1,
-                                                   kControlTimeoutMs);
+    const int received = m_handle->ControlTransfer(kClassInterfaceIn, kGetPortStatus, 0,
+                                                   m_printer.location.interfaceNumber, &status, 1, kControlTimeoutMs);
     if (received != 1) return std::nullopt;
     return status;
 }
@@ -134,7 +139,8 @@ UsbTransfer LibusbPrinterSession::Write(QByteArrayView data, int timeoutMs) {
     // libusb does not write through the pointer of an OUT transfer; it only lacks the const.
     std::vector<unsigned char> bytes(data.begin(), data.end());
     int transferred = 0;
-    const int rc = m_handle->BulkTransfer(m_printer.bulkOut, bytes.data(), static_cast<int>(bytes.size()), transferred, BoundedTimeout(timeoutMs));
+    const int rc = m_handle->BulkTransfer(m_printer.bulkOut, bytes.data(), static_cast<int>(bytes.size()), transferred,
+                                          BoundedTimeout(timeoutMs));
     return {std::clamp<qint64>(transferred, 0, data.size()), StatusOf(rc)};
 }
 
@@ -149,7 +155,8 @@ UsbTransfer LibusbPrinterSession::Read(char* buffer, qint64 maxBytes, int timeou
     const qint64 size = std::min((wanted + packet - 1) / packet * packet, kMaxTransferBytes);
     std::vector<unsigned char> bytes(static_cast<std::size_t>(size), 0);
     int transferred = 0;
-    const int rc = m_handle->BulkTransfer(*m_printer.bulkIn, bytes.data(), static_cast<int>(size), transferred, BoundedTimeout(timeoutMs));
+    const int rc = m_handle->BulkTransfer(*m_printer.bulkIn, bytes.data(), static_cast<int>(size), transferred,
+                                          BoundedTimeout(timeoutMs));
     const qint64 kept = std::clamp<qint64>(transferred, 0, wanted);
     if (kept > 0) std::memcpy(buffer, bytes.data(), static_cast<std::size_t>(kept));
     return {kept, StatusOf(rc)};

@@ -5,10 +5,10 @@
 // order, so the kernel driver serves the printer again. Several UsbDevice objects may share one
 // session (libusb lets a process claim an interface only once).
 
-#include "platform/UsbBus.h"
-#include "platform/UsbPortName.h"
 #include "backends/linux/LibusbApi.h"
 #include "backends/linux/LibusbPrinterInterface.h"
+#include "platform/UsbBus.h"
+#include "platform/UsbPortName.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,7 +30,8 @@ public:
 
     // nullptr with a message for the user in *error when the interface cannot be had.
     // code: the libusb error code of a failure (libusb_code::kAccess: no permission).
-    static std::shared_ptr<LibusbPrinterSession> Open(const LibusbPrinterInterface& printer, QString* error, int* code = nullptr);
+    static std::shared_ptr<LibusbPrinterSession> Open(const LibusbPrinterInterface& printer, QString* error,
+                                                      int* code = nullptr);
     ~LibusbPrinterSession();
     LibusbPrinterSession(const LibusbPrinterSession&) = delete;
     LibusbPrinterSession& operator=(const LibusbPrinterSession&) = delete;
@@ -61,7 +62,9 @@ class LibusbPrinterDevice final : public UsbDevice {
 public:
     explicit LibusbPrinterDevice(std::shared_ptr<LibusbPrinterSession> session) : m_session(std::move(session)) {}
     UsbTransfer Write(QByteArrayView data, int timeoutMs) override { return m_session->Write(data, timeoutMs); }
-    UsbTransfer Read(char* buffer, qint64 maxBytes, int timeoutMs) override { return m_session->Read(buffer, maxBytes, timeoutMs); }
+    UsbTransfer Read(char* buffer, qint64 maxBytes, int timeoutMs) override {
+        return m_session->Read(buffer, maxBytes, timeoutMs);
+    }
     // Transfers are synchronous and end by their own time-out: nothing is left pending.
     bool CancelIo() override { return true; }
 

@@ -24,8 +24,7 @@ public:
 
     QByteArray Read(qint64 maxBytes, int timeoutMs, bool* ok) override {
         if (!m_canRead) {
-            if (ok)
-                *ok = false;
+            if (ok) *ok = false;
             return {};
         }
         return ReadWithin(m_fd.Get(), maxBytes, timeoutMs, ok);
@@ -43,28 +42,23 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DeviceConnection> LinuxDeviceTransport::Connect(const QString& portName,
-                                                                QString* error) {
+std::unique_ptr<DeviceConnection> LinuxDeviceTransport::Connect(const QString& portName, QString* error) {
     const auto port = ParseDevicePort(portName, error);
-    if (!port)
-        return nullptr;
+    if (!port) return nullptr;
     switch (port->kind) {
         case DevicePort::Kind::Socket: {
             UniqueFd fd = ConnectTcp(port->host, port->tcpPort, m_connectTimeoutMs, error);
-            if (!fd.Valid())
-                return nullptr;
+            if (!fd.Valid()) return nullptr;
             return std::make_unique<FdConnection>(std::move(fd), true, true);
         }
         case DevicePort::Kind::Serial: {
             UniqueFd fd = OpenSerialTty(port->path, port->serial, error);
-            if (!fd.Valid())
-                return nullptr;
+            if (!fd.Valid()) return nullptr;
             return std::make_unique<FdConnection>(std::move(fd), true, false);
         }
         case DevicePort::Kind::WriteOnly: {
             UniqueFd fd = OpenOutputPath(port->path, OutputOpen::Append, error);
-            if (!fd.Valid())
-                return nullptr;
+            if (!fd.Valid()) return nullptr;
             return std::make_unique<FdConnection>(std::move(fd), false, false);
         }
     }
@@ -73,8 +67,7 @@ std::unique_ptr<DeviceConnection> LinuxDeviceTransport::Connect(const QString& p
 
 int KeptConnectionsLimit() {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 128;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 128;
     return static_cast<int>(std::clamp<rlim_t>(limit.rlim_cur / 8, 8, 128));
 }
 

@@ -13,8 +13,7 @@ namespace ps {
 class LinuxDeviceTransport : public DeviceTransport {
 public:
     // connectTimeoutMs bounds the TCP connection set-up.
-    explicit LinuxDeviceTransport(int connectTimeoutMs = 5000)
-        : m_connectTimeoutMs(connectTimeoutMs) {}
+    explicit LinuxDeviceTransport(int connectTimeoutMs = 5000) : m_connectTimeoutMs(connectTimeoutMs) {}
 
     std::unique_ptr<DeviceConnection> Connect(const QString& portName, QString* error) override;
 

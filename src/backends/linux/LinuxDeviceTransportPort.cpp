@@ -11,8 +11,7 @@ namespace {
 constexpr quint16 kDefaultRawTcpPort = 9100;
 
 void SetError(QString* error, const QString& message) {
-    if (error)
-        *error = message;
+    if (error) *error = message;
 }
 
 // "SCHEME:rest" -> scheme in capitals; empty when the name has no scheme (a plain path, or a
@@ -69,8 +68,7 @@ std::optional<DevicePort> ParseSocket(const QString& portName, QString* error) {
     }
     const int port = url.port(kDefaultRawTcpPort);
     if (port <= 0 || port > 65535) {
-        SetError(error,
-                 QStringLiteral("The network port \"%1\" has no valid TCP port.").arg(portName));
+        SetError(error, QStringLiteral("The network port \"%1\" has no valid TCP port.").arg(portName));
         return std::nullopt;
     }
     DevicePort result;
@@ -89,10 +87,8 @@ std::optional<DevicePort> ParseSerial(const QString& rest, QString* error) {
         SetError(error, QStringLiteral("The serial port \"%1\" names no device path.").arg(rest));
         return std::nullopt;
     }
-    const auto settings =
-        ParseSerialOptions(question < 0 ? QString() : rest.mid(question + 1), error);
-    if (!settings)
-        return std::nullopt;
+    const auto settings = ParseSerialOptions(question < 0 ? QString() : rest.mid(question + 1), error);
+    if (!settings) return std::nullopt;
     result.serial = *settings;
     return result;
 }
@@ -110,8 +106,7 @@ QString DosDeviceToPath(const QString& portName) {
     static const QRegularExpression dos(QStringLiteral("^(LPT|COM)([1-9]):?$"),
                                         QRegularExpression::CaseInsensitiveOption);
     const auto match = dos.match(portName);
-    if (!match.hasMatch())
-        return {};
+    if (!match.hasMatch()) return {};
     const int index = match.captured(2).toInt() - 1;
     const bool parallel = match.captured(1).compare(QLatin1String("LPT"), Qt::CaseInsensitive) == 0;
     return (parallel ? QStringLiteral("/dev/lp%1") : QStringLiteral("/dev/ttyS%1")).arg(index);
@@ -124,29 +119,21 @@ std::optional<DevicePort> ParseDevicePort(const QString& portName, QString* erro
     }
     const QString dosPath = DosDeviceToPath(portName);
     if (!dosPath.isEmpty()) {
-        if (dosPath.startsWith(QLatin1String("/dev/ttyS")))
-            return ParseSerial(dosPath, error);
+        if (dosPath.startsWith(QLatin1String("/dev/ttyS"))) return ParseSerial(dosPath, error);
         return WriteOnly(dosPath);
     }
     const QString scheme = SchemeOf(portName);
     const QString rest = portName.mid(scheme.size() + 1);
-    if (scheme.isEmpty())
-        return WriteOnly(portName);
-    if (scheme == QLatin1String("SOCKET"))
-        return ParseSocket(portName, error);
-    if (scheme == QLatin1String("SERIAL"))
-        return ParseSerial(rest, error);
-    if (scheme == QLatin1String("PARALLEL"))
-        return WriteOnly(rest);
+    if (scheme.isEmpty()) return WriteOnly(portName);
+    if (scheme == QLatin1String("SOCKET")) return ParseSocket(portName, error);
+    if (scheme == QLatin1String("SERIAL")) return ParseSerial(rest, error);
+    if (scheme == QLatin1String("PARALLEL")) return WriteOnly(rest);
     if (scheme == QLatin1String("FILE")) {
         const QUrl url(portName);
         const QString path = url.isLocalFile() ? url.toLocalFile() : rest;
-        if (!path.isEmpty())
-            return WriteOnly(path);
+        if (!path.isEmpty()) return WriteOnly(path);
     }
-    SetError(
-        error,
-        QStringLiteral("The port \"%1\" cannot be reached directly as a device.").arg(portName));
+    SetError(error, QStringLiteral("The port \"%1\" cannot be reached directly as a device.").arg(portName));
     return std::nullopt;
 }
 

@@ -1,11 +1,11 @@
 // WritePortFile: bytes straight to the device or file that a port path names.
 
-#include "platform/DeviceTransport.h"
 #include "backends/linux/LinuxDeviceTransport.h"
 #include "backends/linux/LinuxDeviceTransportFd.h"
 #include "backends/linux/LinuxDeviceTransportOpen.h"
 #include "backends/linux/LinuxDeviceTransportPort.h"
 #include "base/WholeFile.h"
+#include "platform/DeviceTransport.h"
 
 #include <QFileInfo>
 
@@ -24,8 +24,7 @@ bool WriteWhole(DeviceConnection& connection, const QByteArray& data) {
 
 bool WritePortFile(const QByteArray& data, const QString& portPath) {
     const auto port = ParseDevicePort(portPath, nullptr);
-    if (!port)
-        return false;
+    if (!port) return false;
     if (port->kind != DevicePort::Kind::WriteOnly) {
         // Network and serial ports (COMn among them, set to raw mode so bytes pass unchanged).
         LinuxDeviceTransport transport;
@@ -33,11 +32,9 @@ bool WritePortFile(const QByteArray& data, const QString& portPath) {
         return connection && WriteWhole(*connection, data);
     }
     const QFileInfo info(port->path);
-    const bool device = !DosDeviceToPath(portPath).isEmpty() ||
-                        port->path.startsWith(QLatin1String("/dev/")) ||
+    const bool device = !DosDeviceToPath(portPath).isEmpty() || port->path.startsWith(QLatin1String("/dev/")) ||
                         (info.exists() && !info.isFile());
-    if (!device)
-        return ReplaceFileWhole(port->path, data);
+    if (!device) return ReplaceFileWhole(port->path, data);
     UniqueFd fd = OpenOutputPath(port->path, OutputOpen::ExistingOnly, nullptr);
     return fd.Valid() && WriteWithin(fd.Get(), data, kPortWriteTimeoutMs, false) == data.size();
 }

@@ -3,15 +3,15 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits>
 
 namespace ps {
 namespace {
@@ -31,7 +31,9 @@ private:
 // POSIX names are one component starting with '/': the block name (which holds backslashes)
 // is hashed; the user id keeps users apart in the shared /dev/shm, and the process and thread
 // ids keep concurrent exchanges apart.
-QByteArray UserPrefix() { return "printer-settings-" + QByteArray::number(::getuid()) + "-"; }
+QByteArray UserPrefix() {
+    return "printer-settings-" + QByteArray::number(::getuid()) + "-";
+}
 
 QByteArray PosixName(const QString& name) {
     const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(24);
@@ -40,7 +42,9 @@ QByteArray PosixName(const QString& name) {
 }
 
 // Whether a process of that id runs (one of another user's counts: it cannot be signalled).
-bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+bool ProcessRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
 
 }  // namespace
 
@@ -69,7 +73,9 @@ std::unique_ptr<SharedBlock> PosixSharedMemory::Open(const QString& name, qsizet
     return std::make_unique<PosixSharedBlock>(data, size);
 }
 
-void PosixSharedMemory::Remove(const QString& name) { ::shm_unlink(PosixName(name).constData()); }
+void PosixSharedMemory::Remove(const QString& name) {
+    ::shm_unlink(PosixName(name).constData());
+}
 
 int PosixSharedMemory::RemoveLeftovers(const QString& folder) {
     const QByteArray prefix = UserPrefix();

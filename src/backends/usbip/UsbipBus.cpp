@@ -61,7 +61,8 @@ std::optional<std::vector<UsbipServerAddress>> ParseUsbipServers(const QString& 
     return servers;
 }
 
-UsbipBus::UsbipBus(std::vector<UsbipServerAddress> servers, Clock& clock) : m_servers(std::move(servers)), m_clock(clock) {}
+UsbipBus::UsbipBus(std::vector<UsbipServerAddress> servers, Clock& clock)
+    : m_servers(std::move(servers)), m_clock(clock) {}
 
 UsbipBus::~UsbipBus() = default;
 
@@ -119,8 +120,9 @@ std::vector<UsbDeviceInfo> UsbipBus::Refresh() {
             Remote remote{server, record};
             const Identity identity = IdentityOf(remote).value_or(Identity{});
             if (m_identities.count(remote.DeviceKey())) stillThere[remote.DeviceKey()] = identity;
-            const UsbDeviceLocation location{record.vendorId, record.productId, static_cast<std::uint8_t>(record.busNumber),
-                                             static_cast<std::uint8_t>(record.deviceNumber), static_cast<std::uint8_t>(identity.interfaceNumber)};
+            const UsbDeviceLocation location{
+                record.vendorId, record.productId, static_cast<std::uint8_t>(record.busNumber),
+                static_cast<std::uint8_t>(record.deviceNumber), static_cast<std::uint8_t>(identity.interfaceNumber)};
             infos.push_back({UsbPrinterPortName(identity.deviceId, identity.strings, identity.interfaceNumber),
                              UsbDevicePath(location, identity.strings.serialNumber), identity.deviceId,
                              identity.strings});
@@ -135,7 +137,9 @@ std::vector<UsbDeviceInfo> UsbipBus::Refresh() {
 std::unique_ptr<UsbDevice> UsbipBus::Open(int index, QString* error) {
     std::lock_guard lock(m_mutex);
     if (index < 0 || index >= static_cast<int>(m_devices.size())) {
-        if (error) *error = m_refreshError.isEmpty() ? QStringLiteral("There is no USB printer number %1.").arg(index + 1) : m_refreshError;
+        if (error)
+            *error = m_refreshError.isEmpty() ? QStringLiteral("There is no USB printer number %1.").arg(index + 1)
+                                              : m_refreshError;
         return nullptr;
     }
     std::shared_ptr<UsbipPrinterSession> session = SessionFor(m_devices[static_cast<std::size_t>(index)], error);

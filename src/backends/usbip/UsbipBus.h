@@ -44,12 +44,14 @@ public:
 
 private:
     // A device is the same device while its server, place and ids stay the same.
-    using Key = std::tuple<QString, std::uint16_t, QByteArray, std::uint32_t, std::uint32_t, std::uint16_t, std::uint16_t>;
+    using Key =
+        std::tuple<QString, std::uint16_t, QByteArray, std::uint32_t, std::uint32_t, std::uint16_t, std::uint16_t>;
     struct Remote {
         UsbipServerAddress server;
         usbip::DeviceRecord record;
         Key DeviceKey() const {
-            return {server.host, server.port, record.busId, record.busNumber, record.deviceNumber, record.vendorId, record.productId};
+            return {server.host,         server.port,     record.busId,    record.busNumber,
+                    record.deviceNumber, record.vendorId, record.productId};
         }
     };
     struct Identity {

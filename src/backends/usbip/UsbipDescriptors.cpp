@@ -13,7 +13,9 @@ constexpr std::uint8_t kPrinterClass = 7;
 constexpr std::uint8_t kPrinterSubClass = 1;
 constexpr std::uint8_t kBulk = 0x02;
 
-std::uint8_t At(QByteArrayView b, qsizetype i) { return static_cast<std::uint8_t>(b[i]); }
+std::uint8_t At(QByteArrayView b, qsizetype i) {
+    return static_cast<std::uint8_t>(b[i]);
+}
 
 }  // namespace
 
@@ -29,7 +31,8 @@ std::optional<UsbipPrinterInterface> FindPrinterInterface(QByteArrayView b) {
     const auto settle = [&] {
         if (!current || current->bulkOut == 0) return;
         if (current->protocol != 2) current->bulkIn.reset();  // a unidirectional printer is not read
-        if (!best || (current->interfaceNumber == best->interfaceNumber && current->protocol > best->protocol)) best = current;
+        if (!best || (current->interfaceNumber == best->interfaceNumber && current->protocol > best->protocol))
+            best = current;
     };
     for (qsizetype at = 0; at + 2 <= b.size();) {
         const qsizetype length = At(b, at);

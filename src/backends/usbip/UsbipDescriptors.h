@@ -23,8 +23,8 @@ struct UsbipPrinterInterface {
     std::uint8_t interfaceNumber = 0;
     std::uint8_t alternateSetting = 0;
     std::uint8_t protocol = 0;
-    std::uint8_t bulkOut = 0;                  // endpoint address
-    std::optional<std::uint8_t> bulkIn;        // endpoint address, bidirectional printers only
+    std::uint8_t bulkOut = 0;            // endpoint address
+    std::optional<std::uint8_t> bulkIn;  // endpoint address, bidirectional printers only
     std::uint16_t bulkInPacketSize = 0;
 };
 

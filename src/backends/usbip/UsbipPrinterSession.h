@@ -26,8 +26,8 @@ public:
 
     // Imports busId and reads what the session needs; nullptr with a message in *error (and
     // *busy set when another importer holds the device).
-    static std::shared_ptr<UsbipPrinterSession> Open(const UsbipServerAddress& server, const QByteArray& busId, Clock& clock,
-                                                     QString* error, bool* busy = nullptr);
+    static std::shared_ptr<UsbipPrinterSession> Open(const UsbipServerAddress& server, const QByteArray& busId,
+                                                     Clock& clock, QString* error, bool* busy = nullptr);
 
     // The GET_DEVICE_ID reply as received (length prefix included); empty when it failed.
     QByteArray DeviceIdReply();
@@ -54,7 +54,9 @@ class UsbipOpenedDevice final : public UsbDevice {
 public:
     explicit UsbipOpenedDevice(std::shared_ptr<UsbipPrinterSession> session) : m_session(std::move(session)) {}
     UsbTransfer Write(QByteArrayView data, int timeoutMs) override { return m_session->Write(data, timeoutMs); }
-    UsbTransfer Read(char* buffer, qint64 maxBytes, int timeoutMs) override { return m_session->Read(buffer, maxBytes, timeoutMs); }
+    UsbTransfer Read(char* buffer, qint64 maxBytes, int timeoutMs) override {
+        return m_session->Read(buffer, maxBytes, timeoutMs);
+    }
     // A transfer that runs out of time is unlinked before it returns: nothing is left pending.
     bool CancelIo() override { return true; }
 

@@ -16,7 +16,9 @@ namespace ps {
 
 namespace {
 
-QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString ErrnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 }  // namespace
 
@@ -26,14 +28,10 @@ QString UsbipServerAddress::Text() const {
 
 const char* WaitText(UsbipSocket::Wait wait) {
     switch (wait) {
-    case UsbipSocket::Wait::Done:
-        return "done";
-    case UsbipSocket::Wait::TimedOut:
-        return "no answer in time";
-    case UsbipSocket::Wait::Closed:
-        return "the server closed the connection";
-    case UsbipSocket::Wait::Failed:
-        break;
+        case UsbipSocket::Wait::Done: return "done";
+        case UsbipSocket::Wait::TimedOut: return "no answer in time";
+        case UsbipSocket::Wait::Closed: return "the server closed the connection";
+        case UsbipSocket::Wait::Failed: break;
     }
     return "the connection failed";
 }
@@ -55,7 +53,8 @@ UsbipSocket::Wait UsbipSocket::WaitFor(short events, std::int64_t deadlineMs) {
     }
 }
 
-std::unique_ptr<UsbipSocket> UsbipSocket::Connect(const UsbipServerAddress& server, Clock& clock, int timeoutMs, QString* error) {
+std::unique_ptr<UsbipSocket> UsbipSocket::Connect(const UsbipServerAddress& server, Clock& clock, int timeoutMs,
+                                                  QString* error) {
     const auto fail = [&](const QString& why) -> std::unique_ptr<UsbipSocket> {
         if (error) *error = QStringLiteral("The USB/IP server %1 cannot be reached: %2.").arg(server.Text(), why);
         return nullptr;
@@ -89,7 +88,8 @@ std::unique_ptr<UsbipSocket> UsbipSocket::Connect(const UsbipServerAddress& serv
             socklen_t length = sizeof code;
             ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length);
             if (waited != Wait::Done || code != 0) {
-                why = waited == Wait::TimedOut ? QStringLiteral("no answer in time") : QString::fromLocal8Bit(std::strerror(code ? code : EIO));
+                why = waited == Wait::TimedOut ? QStringLiteral("no answer in time")
+                                               : QString::fromLocal8Bit(std::strerror(code ? code : EIO));
                 continue;
             }
         }
@@ -103,7 +103,8 @@ std::unique_ptr<UsbipSocket> UsbipSocket::Connect(const UsbipServerAddress& serv
 
 UsbipSocket::Wait UsbipSocket::Send(QByteArrayView bytes, std::int64_t deadlineMs) {
     while (!bytes.isEmpty()) {
-        const ssize_t n = ::send(m_fd, bytes.data(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(m_fd, bytes.data(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             bytes = bytes.sliced(n);
             continue;

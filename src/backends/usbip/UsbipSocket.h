@@ -31,7 +31,8 @@ public:
     enum class Wait { Done, TimedOut, Closed, Failed };
 
     // nullptr with a message in *error when the server cannot be reached within timeoutMs.
-    static std::unique_ptr<UsbipSocket> Connect(const UsbipServerAddress& server, Clock& clock, int timeoutMs, QString* error);
+    static std::unique_ptr<UsbipSocket> Connect(const UsbipServerAddress& server, Clock& clock, int timeoutMs,
+                                                QString* error);
     ~UsbipSocket();
     UsbipSocket(const UsbipSocket&) = delete;
     UsbipSocket& operator=(const UsbipSocket&) = delete;
@@ -45,7 +46,8 @@ public:
     const UsbipServerAddress& Server() const { return m_server; }
 
 private:
-    UsbipSocket(int fd, UsbipServerAddress server, Clock& clock) : m_fd(fd), m_server(std::move(server)), m_clock(clock) {}
+    UsbipSocket(int fd, UsbipServerAddress server, Clock& clock)
+        : m_fd(fd), m_server(std::move(server)), m_clock(clock) {}
     // Waits until the socket is ready for events; Done, TimedOut or Failed.
     Wait WaitFor(short events, std::int64_t deadlineMs);
 

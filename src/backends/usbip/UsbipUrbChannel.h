@@ -22,12 +22,13 @@
 namespace ps {
 
 // The devices a server exports; nullopt with a message in *error.
-std::optional<std::vector<usbip::DeviceRecord>> UsbipListDevices(const UsbipServerAddress& server, Clock& clock, QString* error);
+std::optional<std::vector<usbip::DeviceRecord>> UsbipListDevices(const UsbipServerAddress& server, Clock& clock,
+                                                                 QString* error);
 
 struct UrbResult {
     enum class Status { Ok, TimedOut, Stalled, Failed };
     Status status = Status::Failed;
-    QByteArray data;             // IN data
+    QByteArray data;  // IN data
     std::uint32_t actualLength = 0;
 };
 
@@ -40,8 +41,8 @@ public:
 
     // Imports busId from the server; nullptr with a message in *error (and *busy set when the
     // server said another importer holds the device).
-    static std::unique_ptr<UsbipUrbChannel> Import(const UsbipServerAddress& server, const QByteArray& busId, Clock& clock,
-                                                   QString* error, bool* busy = nullptr);
+    static std::unique_ptr<UsbipUrbChannel> Import(const UsbipServerAddress& server, const QByteArray& busId,
+                                                   Clock& clock, QString* error, bool* busy = nullptr);
 
     UrbResult Control(const usbip::SetupPacket& setup, int timeoutMs);
     UrbResult BulkOut(std::uint8_t endpoint, QByteArrayView data, int timeoutMs);
@@ -58,8 +59,8 @@ private:
     enum class ReplyRead { Complete, NothingInTime, Incomplete, Malformed };
     // The next reply header and its payload for a request in that direction. NothingInTime:
     // not a byte came by the deadline; Incomplete: the connection failed (wait says how).
-    ReplyRead ReadReply(usbip::UrbHeader& header, QByteArray& payload, std::uint32_t requestDirection, std::int64_t deadlineMs,
-                        UsbipSocket::Wait& wait);
+    ReplyRead ReadReply(usbip::UrbHeader& header, QByteArray& payload, std::uint32_t requestDirection,
+                        std::int64_t deadlineMs, UsbipSocket::Wait& wait);
     UrbResult Break(const QString& why);
     std::uint32_t NextSeqnum() { return m_seqnum++; }
 
