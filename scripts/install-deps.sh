@@ -10,6 +10,8 @@ packages+=(usbip)
 # The USB guest test (tests/usbguest): QEMU and debootstrap; kmod and cpio for its kernel modules
 # and initramfs; socat, its one way out to the emulators; zstd.
 packages+=(qemu-system-x86 debootstrap kmod cpio zstd socat)
+# clang-format checks that the sources follow .clang-format (scripts/check-format.sh).
+packages+=(clang-format)
 # Ansible (Debian's ansible-core): the collection in contrib/ansible and its playbook test.
 packages+=(ansible-core)
 # ipptool reads the queues' IPP attributes in the CUPS filter tests.
