@@ -304,6 +304,8 @@ TEST(CupsSpoolerAtScaleTest, OneRequestAQueueAndOneForTheListing) {
     const auto server = CupsServer::Start(options, &error);
     ASSERT_NE(server, nullptr) << error.toStdString();
     ASSERT_TRUE(server->Disable(QStringLiteral("Q7"), &error)) << error.toStdString();
+    // cupsdisable's own request is logged after its reply: counting starts once it is there.
+    ASSERT_TRUE(server->WaitForLoggedRequest(QStringLiteral("Pause-Printer")));
     QTemporaryDir state;
     CupsSpooler spooler(CupsSpoolerOptions{server->Address(), {}, state.path()});
 
@@ -317,7 +319,7 @@ TEST(CupsSpoolerAtScaleTest, OneRequestAQueueAndOneForTheListing) {
         EXPECT_EQ(queue.printer.driverName, QStringLiteral("Quillory TX-300"));
         EXPECT_EQ(queue.printer.online, i != 7) << queue.name.toStdString();
     }
-    QStringList requests = server->AccessLog().mid(before);
+    QStringList requests = server->AccessLogSince(before, 1);
     ASSERT_EQ(requests.size(), 1) << requests.join(u'\n').toStdString();
     EXPECT_TRUE(requests.front().contains(QStringLiteral("CUPS-Get-Printers"))) << requests.front().toStdString();
 
@@ -327,7 +329,7 @@ TEST(CupsSpoolerAtScaleTest, OneRequestAQueueAndOneForTheListing) {
         ASSERT_TRUE(printer.has_value()) << name;
         EXPECT_EQ(printer->online, std::strcmp(name, "Q7") != 0) << name;
     }
-    requests = server->AccessLog().mid(before);
+    requests = server->AccessLogSince(before, 3);
     ASSERT_EQ(requests.size(), 3) << requests.join(u'\n').toStdString();
     for (const QString& request : requests)
         EXPECT_TRUE(request.contains(QStringLiteral("Get-Printer-Attributes"))) << request.toStdString();

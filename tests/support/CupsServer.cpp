@@ -279,6 +279,26 @@ QStringList CupsServer::AccessLog() const {
     return QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QStringList CupsServer::AccessLogSince(qint64 from, qint64 atLeast, int waitMs) const {
+    // cupsd writes a request's line after its reply has gone out.
+    QDeadlineTimer deadline(waitMs);
+    QStringList lines = AccessLog().mid(from);
+    while (lines.size() < atLeast && !deadline.hasExpired()) {
+        QThread::msleep(10);
+        lines = AccessLog().mid(from);
+    }
+    return lines;
+}
+
+bool CupsServer::WaitForLoggedRequest(const QString& operation, int waitMs) const {
+    QDeadlineTimer deadline(waitMs);
+    while (!AccessLog().join(QLatin1Char('\n')).contains(operation)) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 qint64 CupsServer::AccessLogLines() const {
     return AccessLog().size();
 }

@@ -71,6 +71,10 @@ public:
     // and its lines.
     QStringList AccessLog() const;
     qint64 AccessLogLines() const;
+    // The lines after the first `from`, once there are atLeast of them (or waitMs has passed).
+    QStringList AccessLogSince(qint64 from, qint64 atLeast, int waitMs = 5000) const;
+    // Whether a request of that operation is in the access log, waiting up to waitMs for it.
+    bool WaitForLoggedRequest(const QString& operation, int waitMs = 5000) const;
     // The scheduler's processor time so far (user and system), in milliseconds.
     qint64 CpuMs() const;
 
