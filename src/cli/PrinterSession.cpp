@@ -35,6 +35,12 @@ std::unique_ptr<PrinterSession> PrinterSession::Open(const Services& services, c
         return nullptr;
     }
     const std::optional<SpoolerPrinter> printer = services.spooler->GetPrinter(printerName);
+    if (!printer && !services.spooler->PrinterNames()) {
+        exit = Exit::Communication;
+        error =
+            QStringLiteral("printer \"%1\" cannot be looked up: the print spooler cannot be reached").arg(printerName);
+        return nullptr;
+    }
     if (!printer) {
         exit = Exit::NotFound;
         error = QStringLiteral("printer \"%1\" not found (see: printer-settings-cli list)").arg(printerName);

@@ -57,7 +57,10 @@ QString DriverMenuFileName(Spooler& spooler, const QString& driverName) {
 Delivery DriverWriteAndRead(AppContext& context, const QString& printerName, const QByteArray& command,
                             std::int32_t& replyLength, QByteArray& reply) {
     namespace b = driver_block;
-    if (context.spooler == nullptr || !context.spooler->OpenPrinter(printerName)) return NoAnswer::Offline;
+    if (context.spooler == nullptr) return NoAnswer::NoSpooler;
+    if (!context.spooler->OpenPrinter(printerName))
+        // A spooler that cannot list its printers is not there to ask.
+        return context.spooler->PrinterNames() ? NoAnswer::Offline : NoAnswer::NoSpooler;
     if (context.driver == nullptr || context.sharedMemory == nullptr) return NoAnswer::NotDelivered;
     SharedMemory& memory = *context.sharedMemory;
     const int session = memory.SessionId();

@@ -5,6 +5,7 @@ namespace ps {
 QString NoAnswerText(NoAnswer why) {
     switch (why) {
         case NoAnswer::Offline: return QStringLiteral("is not found or offline");
+        case NoAnswer::NoSpooler: return QStringLiteral("cannot be looked up: the print spooler cannot be reached");
         case NoAnswer::Busy: return QStringLiteral("is busy");
         case NoAnswer::JobsQueued: return QStringLiteral("has jobs waiting in its queue");
         case NoAnswer::NoInkBox: return QStringLiteral("has no ink box");

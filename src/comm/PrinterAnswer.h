@@ -19,6 +19,7 @@ namespace ps {
 enum class NoAnswer : std::uint8_t {
     // Refused before anything was sent:
     Offline,     // the spooler does not know the printer, or it is offline
+    NoSpooler,   // the print spooler cannot be reached
     Busy,        // the printer's status byte says it is still working
     JobsQueued,  // jobs are waiting in the printer's queue
     NoInkBox,    // the printer has no ink box

@@ -449,6 +449,13 @@ TEST_F(EndToEnd, UnknownPrinterAndUnreachableServerAreNamed) {
     EXPECT_NE(RunProgram({QStringLiteral("Q"), QStringLiteral("101")}, kMenuV0, &output), 0);
     EXPECT_TRUE(output.contains(QStringLiteral("The print spooler cannot be reached"))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("communication error"))) << output.toStdString();
+    // The command line tells a spooler it cannot reach from a printer the spooler does not know.
+    EXPECT_EQ(RunProgram({QStringLiteral("get"), QStringLiteral("Q")}, kMenuV0, &output,
+                         QStringLiteral("printer-settings-cli")),
+              5)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("the print spooler cannot be reached"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("not found"))) << output.toStdString();
 }
 
 }  // namespace
