@@ -428,8 +428,8 @@ bool TfrmSetItem::ReadCurrentValue() {
         ShowError(FormatText(m_context.messages.CommandTextInvalid, {item.Title, read.detail()}));
         return false;
     }
-    if (read && *read != kNoValue) m_iPrinterItemValue = *read;
     if (read) {
+        if (*read != kNoValue) m_iPrinterItemValue = *read;  // a reply without a value leaves it
         DiagFormat(QStringLiteral("【%s】返回值 = %d"), {item.Title, m_iPrinterItemValue});
         ShowValue(m_iPrinterItemValue);
         return true;
