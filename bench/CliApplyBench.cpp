@@ -29,6 +29,8 @@
 #include <mutex>
 #include <vector>
 
+#include "ProfilePair.h"
+
 namespace {
 
 const QString kMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
@@ -100,49 +102,11 @@ struct Printers {
     ps::cli::Services services;
 };
 
-// Two profiles of 30 items: the printers' own values (a) and the same with 10 items changed (b).
+// Two profiles of 30 items: the printers' own values (a) and the same with 10 changed (b).
 bool MakeProfiles(Printers& rig, QString& a, QString& b) {
-    QString text;
-    if (rig.Run({QStringLiteral("backup"), QStringLiteral("Net1"), QStringLiteral("--json")}, &text) != 0) return false;
-    QJsonObject profile = QJsonDocument::fromJson(text.toUtf8()).object();
-    QJsonArray items = profile.value(QStringLiteral("items")).toArray();
-    while (items.size() > kProfileItems) items.removeLast();
-    if (rig.Run({QStringLiteral("items"), QStringLiteral("Net1"), QStringLiteral("--page"), QStringLiteral("all"),
-                 QStringLiteral("--json")},
-                &text) != 0)
-        return false;
-    const QJsonArray menu = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("items")).toArray();
-    profile.insert(QStringLiteral("items"), items);
-    a = rig.dir.filePath(QStringLiteral("a.json"));
-    b = rig.dir.filePath(QStringLiteral("b.json"));
-    QFile fa(a);
-    fa.open(QIODevice::WriteOnly);
-    fa.write(QJsonDocument(profile).toJson());
-    fa.close();
-    int changed = 0;
-    for (qsizetype i = 0; i < items.size() && changed < kDiffering; ++i) {
-        QJsonObject item = items.at(i).toObject();
-        for (const QJsonValue& entry : menu) {
-            const QJsonObject m = entry.toObject();
-            if (m.value(QStringLiteral("name")) != item.value(QStringLiteral("name")) ||
-                m.value(QStringLiteral("flags")).toBool())
-                continue;
-            for (const QJsonValue& v : m.value(QStringLiteral("values")).toArray()) {
-                const int value = v.toObject().value(QStringLiteral("value")).toInt();
-                if (value == item.value(QStringLiteral("value")).toInt()) continue;
-                item.insert(QStringLiteral("value"), value);
-                items.replace(i, item);
-                ++changed;
-                break;
-            }
-            break;
-        }
-    }
-    profile.insert(QStringLiteral("items"), items);
-    QFile fb(b);
-    fb.open(QIODevice::WriteOnly);
-    fb.write(QJsonDocument(profile).toJson());
-    return changed == kDiffering;
+    return ps::bench::MakeProfilePair(
+        [&](const QStringList& arguments, QString* out) { return rig.Run(arguments, out); }, QStringLiteral("Net1"),
+        QDir(rig.dir.path()), kProfileItems, kDiffering, a, b);
 }
 
 void BM_ApplyToNetworkPrinters(benchmark::State& state) {

@@ -34,6 +34,8 @@
 #include <memory>
 #include <vector>
 
+#include "ProfilePair.h"
+
 namespace {
 
 const QString kMenu = QStringLiteral(PS_SOURCE_DIR "/resources/Scheme/TX-300_Settings.Dat");
@@ -185,50 +187,11 @@ void BM_ListAt250Queues(benchmark::State& state) {
     ReportCost(state, cost);
 }
 
-// Two profiles of 30 items: the printers' own values (a) and the same with 10 items changed (b).
+// Two profiles of 30 items: the printers' own values (a) and the same with 10 changed (b).
 bool MakeProfiles(Server& server, QString& a, QString& b) {
-    QString text;
-    if (server.Run({QStringLiteral("backup"), QStringLiteral("Q1"), QStringLiteral("--json")}, &text) != 0)
-        return false;
-    QJsonObject profile = QJsonDocument::fromJson(text.toUtf8()).object();
-    QJsonArray items = profile.value(QStringLiteral("items")).toArray();
-    while (items.size() > kProfileItems) items.removeLast();
-    if (server.Run({QStringLiteral("items"), QStringLiteral("Q1"), QStringLiteral("--page"), QStringLiteral("all"),
-                    QStringLiteral("--json")},
-                   &text) != 0)
-        return false;
-    const QJsonArray menu = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("items")).toArray();
-    profile.insert(QStringLiteral("items"), items);
-    a = server.home.filePath(QStringLiteral("a.json"));
-    b = server.home.filePath(QStringLiteral("b.json"));
-    QFile fa(a);
-    if (!fa.open(QIODevice::WriteOnly)) return false;
-    fa.write(QJsonDocument(profile).toJson());
-    fa.close();
-    int changed = 0;
-    for (qsizetype i = 0; i < items.size() && changed < kDiffering; ++i) {
-        QJsonObject item = items.at(i).toObject();
-        for (const QJsonValue& entry : menu) {
-            const QJsonObject m = entry.toObject();
-            if (m.value(QStringLiteral("name")) != item.value(QStringLiteral("name")) ||
-                m.value(QStringLiteral("flags")).toBool())
-                continue;
-            for (const QJsonValue& v : m.value(QStringLiteral("values")).toArray()) {
-                const int value = v.toObject().value(QStringLiteral("value")).toInt();
-                if (value == item.value(QStringLiteral("value")).toInt()) continue;
-                item.insert(QStringLiteral("value"), value);
-                items.replace(i, item);
-                ++changed;
-                break;
-            }
-            break;
-        }
-    }
-    profile.insert(QStringLiteral("items"), items);
-    QFile fb(b);
-    if (!fb.open(QIODevice::WriteOnly)) return false;
-    fb.write(QJsonDocument(profile).toJson());
-    return changed == kDiffering;
+    return ps::bench::MakeProfilePair(
+        [&](const QStringList& arguments, QString* out) { return server.Run(arguments, out); }, QStringLiteral("Q1"),
+        QDir(server.home.path()), kProfileItems, kDiffering, a, b);
 }
 
 void Apply(benchmark::State& state, bool builtInSpooler) {
