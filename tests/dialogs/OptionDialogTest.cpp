@@ -642,33 +642,47 @@ TEST(OptionDialog, ReadFailureWarnsUnlessReadsAreNotAffirmed) {
     }
 }
 
+// A read-back that brings no usable answer (none in time, one cut short, one without its prefix,
+// bytes ahead of it on the driver route) never ends in "Setup is successful.", unless the menu
+// says values cannot be read back.
 TEST(OptionDialog, ReadBackFailure) {
-    for (const bool affirmReadDisable : {false, true}) {
-        Rig rig(kRadio3, affirmReadDisable);
-        rig.SetValue(0x01, 1);
-        const auto dialog = ShowDialog(rig);
-        // From now on the printer takes commands but answers no read.
-        emu::FaultPlan silentReads;
-        silentReads.silent = true;
-        silentReads.onlyFor = QByteArray::fromHex("0503");
-        rig.printer().SetFaults(silentReads);
-        ClickRadio(*dialog, 2);
-        dialog->btnSetClick();
-        EXPECT_EQ(rig.printer().ItemValue(0x01), 3);  // the set itself arrived
-        EXPECT_TRUE(dialog->m_bHasSetPrinter);
-        ASSERT_FALSE(rig.ui().boxes.isEmpty());
-        if (affirmReadDisable) {
-            EXPECT_EQ(rig.ui().boxes.last().text, rig.context().messages.SetPrinterSuccessI);
-            EXPECT_TRUE(dialog->isHidden());
-        } else {
-            EXPECT_EQ(rig.ui().boxes.last().text, rig.context().messages.SetPrinterTimeout);
-            EXPECT_EQ(rig.ui().boxes.last().icon, MsgIcon::Error);
-            EXPECT_TRUE(dialog->isVisible());
-            EXPECT_TRUE(dialog->btnCancel->isEnabled());
-            EXPECT_TRUE(dialog->btnDefault->isEnabled());
-            EXPECT_TRUE(dialog->pnlTop->isEnabled());
+    const struct {
+        const char* name;
+        std::function<void(emu::FaultPlan&)> fault;
+    } faults[] = {
+        {"no reply", [](emu::FaultPlan& p) { p.silent = true; }},
+        {"cut short", [](emu::FaultPlan& p) { p.truncateTo = 7; }},
+        {"wrong prefix", [](emu::FaultPlan& p) { p.wrongPrefix = true; }},
+        {"garbage first", [](emu::FaultPlan& p) { p.garbageBefore = QByteArray("\x00\x7F", 2); }},
+    };
+    for (const auto& fault : faults)
+        for (const bool affirmReadDisable : {false, true}) {
+            SCOPED_TRACE(std::string(fault.name) + (affirmReadDisable ? ", AffirmReadDisable" : ""));
+            Rig rig(kRadio3, affirmReadDisable);
+            rig.SetValue(0x01, 1);
+            const auto dialog = ShowDialog(rig);
+            // From now on the printer takes commands but gives no usable answer to a read.
+            emu::FaultPlan badReads;
+            fault.fault(badReads);
+            badReads.onlyFor = QByteArray::fromHex("0503");
+            rig.printer().SetFaults(badReads);
+            ClickRadio(*dialog, 2);
+            dialog->btnSetClick();
+            EXPECT_EQ(rig.printer().ItemValue(0x01), 3);  // the set itself arrived
+            EXPECT_TRUE(dialog->m_bHasSetPrinter);
+            ASSERT_FALSE(rig.ui().boxes.isEmpty());
+            if (affirmReadDisable) {
+                EXPECT_EQ(rig.ui().boxes.last().text, rig.context().messages.SetPrinterSuccessI);
+                EXPECT_TRUE(dialog->isHidden());
+            } else {
+                EXPECT_EQ(rig.ui().boxes.last().text, rig.context().messages.SetPrinterTimeout);
+                EXPECT_EQ(rig.ui().boxes.last().icon, MsgIcon::Error);
+                EXPECT_TRUE(dialog->isVisible());
+                EXPECT_TRUE(dialog->btnCancel->isEnabled());
+                EXPECT_TRUE(dialog->btnDefault->isEnabled());
+                EXPECT_TRUE(dialog->pnlTop->isEnabled());
+            }
         }
-    }
 }
 
 TEST(OptionDialog, MenuFaultsAreRefusedBeforeAnythingIsSent) {
