@@ -2,6 +2,7 @@
 // reader, symbolic links to a device and to a regular file, the standard output and a socket.
 // Nothing that is no regular file is ever replaced; the bytes reach it where it is.
 
+#include "../support/ReadToEnd.h"
 #include "../support/TempFiles.h"
 #include "base/ExchangeLog.h"
 #include "base/WholeFile.h"
@@ -39,18 +40,6 @@ mode_t TypeOf(const QString& path) {
 QByteArray Contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-// The bytes a reader of fd gets until every writer has closed it.
-QByteArray ReadToEnd(int fd) {
-    QByteArray all;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        all.append(buffer, n);
-    }
-    return all;
 }
 
 struct ShortReaderWait {
@@ -103,7 +92,7 @@ TEST(OutputPath, AFifoWithAReaderGetsTheBytesAndStaysAFifo) {
         QByteArray got;
         std::thread reader([&] {
             const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
-            got = ReadToEnd(fd);
+            got = test::ReadToEnd(fd);
             ::close(fd);
         });
         QString error;
@@ -175,7 +164,7 @@ TEST(OutputPath, TheStandardOutputIsWrittenWhereItIs) {
         EXPECT_EQ(WithStandardOutput(pipeFds[1], [&path] { return ReplaceFileWhole(path, "x"); }), 0) << name;
     }
     ::close(pipeFds[1]);
-    EXPECT_EQ(ReadToEnd(pipeFds[0]), "xxx");
+    EXPECT_EQ(test::ReadToEnd(pipeFds[0]), "xxx");
     ::close(pipeFds[0]);
 
     // A regular file the caller opened to append to: added to, the same file, not replaced.

@@ -3,6 +3,7 @@
 // standard output, and a FIFO nobody reads.
 
 #include "CliRig.h"
+#include "support/ReadToEnd.h"
 
 #include <QJsonArray>
 #include <QProcess>
@@ -24,17 +25,6 @@ namespace {
 mode_t TypeOf(const QString& path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
-}
-
-QByteArray ReadToEnd(int fd) {
-    QByteArray all;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        all.append(buffer, n);
-    }
-    return all;
 }
 
 struct OutputCase {
